@@ -1,0 +1,126 @@
+#include "dbf/file.h"
+
+#include "dbf/error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dbf {
+
+File::File(const std::filesystem::path& path, Mode mode) : path_(path) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+  case Mode::ReadOnly: flags |= O_RDONLY; break;
+  case Mode::ReadWrite: flags |= O_RDWR; break;
+  case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  do {
+    fd_ = ::open(path.c_str(), flags, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    const int err = errno;
+    const std::string p = path.string();
+    if (err == ENOENT)
+      throw Error(ErrorKind::NotFound, p, "No se encuentra el archivo " + p);
+    throw Error(ErrorKind::Io, p, "No se puede abrir " + p + ": " + std::strerror(err));
+  }
+  writable_ = mode != Mode::ReadOnly;
+}
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    writable_ = other.writable_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void File::fail(const std::string& what) const {
+  const int err = errno;
+  const std::string p = path_.string();
+  throw Error(ErrorKind::Io, p, "Error al " + what + " " + p + ": " + std::strerror(err));
+}
+
+std::uint64_t File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fail("consultar");
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t File::readAt(std::uint64_t offset, void* buf, std::size_t n) const {
+  auto* p = static_cast<char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail("leer");
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+void File::readExactly(std::uint64_t offset, void* buf, std::size_t n) const {
+  if (readAt(offset, buf, n) != n) {
+    const std::string p = path_.string();
+    throw Error(ErrorKind::BadFile, p,
+                "El archivo " + p + " está dañado: es más corto de lo que indica su cabecera");
+  }
+}
+
+void File::writeAt(std::uint64_t offset, const void* buf, std::size_t n) {
+  const auto* p = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail("escribir");
+    }
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+void File::truncate(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("recortar");
+}
+
+void File::sync() {
+  if (::fdatasync(fd_) != 0) fail("guardar");
+}
+
+void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    throw Error(ErrorKind::Io, to.string(),
+                "No se puede reemplazar " + to.string() + ": " + std::strerror(err));
+  }
+  const auto dir = to.parent_path();
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+} // namespace dbf

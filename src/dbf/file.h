@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace dbf {
+
+// A file descriptor with 64-bit positioned reads and writes; every failure is
+// a dbf::Error naming the file. Positioned I/O keeps no shared file position,
+// so a table and its companions never disturb each other.
+class File {
+public:
+  enum class Mode { ReadOnly, ReadWrite, CreateNew /* create or truncate */ };
+
+  File() = default;
+  File(const std::filesystem::path& path, Mode mode);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool isOpen() const { return fd_ >= 0; }
+  bool writable() const { return writable_; }
+  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }
+
+  std::uint64_t size() const;
+  // Reads up to n bytes; returns how many were there (short at end of file).
+  std::size_t readAt(std::uint64_t offset, void* buf, std::size_t n) const;
+  // Reads exactly n bytes or throws BadFile ("the file is shorter").
+  void readExactly(std::uint64_t offset, void* buf, std::size_t n) const;
+  void writeAt(std::uint64_t offset, const void* buf, std::size_t n);
+  void truncate(std::uint64_t size);
+  void sync();
+  void close();
+
+private:
+  [[noreturn]] void fail(const std::string& what) const;
+  int fd_ = -1;
+  bool writable_ = false;
+  std::filesystem::path path_;
+};
+
+// Replaces `to` by `from` in one step (rename), and makes the new name
+// durable in its folder.
+void renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace dbf

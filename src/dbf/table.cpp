@@ -1,0 +1,905 @@
+#include "dbf/table.h"
+
+#include "dbf/codepage.h"
+#include "dbf/error.h"
+#include "dbf/file.h"
+#include "dbf/memo.h"
+#include "dbf/paths.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace dbf {
+namespace {
+
+std::atomic<bool> gHideDeleted{false};
+
+constexpr std::uint8_t kVersionPlain = 0x03;
+constexpr std::uint8_t kVersionMemo = 0x83;
+constexpr char kHeaderEnd = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kLive = ' ';
+constexpr char kDeleted = '*';
+constexpr std::uint8_t kLanguageCp1252 = 0x03; // Windows ANSI, for readers that look
+constexpr std::size_t kReadAhead = 64 * 1024;
+
+void putU16(char* p, std::uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+void putU32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint16_t getU16(const char* p) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                    (static_cast<unsigned char>(p[1]) << 8));
+}
+std::uint32_t getU32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// Last-update date of the header: years since 1900, month, day.
+void putToday(char* p) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  p[0] = static_cast<char>(std::clamp(tm.tm_year, 0, 255));
+  p[1] = static_cast<char>(tm.tm_mon + 1);
+  p[2] = static_cast<char>(tm.tm_mday);
+}
+
+bool needsMemo(const std::vector<Field>& fields) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const Field& f) { return f.type == FieldType::Memo; });
+}
+
+std::string buildHeader(const std::vector<Field>& fields, std::uint32_t count) {
+  const std::size_t headerLength = 32 + 32 * fields.size() + 1;
+  int recordLength = 1;
+  for (const auto& f : fields) recordLength += f.width;
+  std::string h(headerLength, '\0');
+  h[0] = static_cast<char>(needsMemo(fields) ? kVersionMemo : kVersionPlain);
+  putToday(&h[1]);
+  putU32(&h[4], count);
+  putU16(&h[8], static_cast<std::uint16_t>(headerLength));
+  putU16(&h[10], static_cast<std::uint16_t>(recordLength));
+  h[29] = static_cast<char>(kLanguageCp1252);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    char* d = &h[32 + 32 * i];
+    std::memcpy(d, fields[i].name.data(), std::min<std::size_t>(fields[i].name.size(), 10));
+    d[11] = static_cast<char>(fields[i].type);
+    d[16] = static_cast<char>(fields[i].width);
+    d[17] = static_cast<char>(fields[i].decimals);
+  }
+  h[headerLength - 1] = kHeaderEnd;
+  return h;
+}
+
+[[noreturn]] void badFile(const fs::path& path, const std::string& why) {
+  const auto p = path.string();
+  throw Error(ErrorKind::BadFile, p, "La tabla " + p + " no se puede leer: " + why);
+}
+
+TableHeader parseHeader(const File& file) {
+  const fs::path& path = file.path();
+  const std::uint64_t size = file.size();
+  if (size < 32) badFile(path, "le falta la cabecera");
+  char fixed[32];
+  file.readExactly(0, fixed, sizeof fixed);
+  TableHeader h;
+  h.version = static_cast<std::uint8_t>(fixed[0]);
+  if (h.version != kVersionPlain && h.version != kVersionMemo) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", h.version);
+    badFile(path, std::string("no es una tabla dBase III (versión ") + hex + ")");
+  }
+  h.recordCount = getU32(&fixed[4]);
+  h.headerLength = getU16(&fixed[8]);
+  h.recordLength = getU16(&fixed[10]);
+  if (h.headerLength < 32 + 32 + 1 || h.headerLength > size)
+    badFile(path, "la longitud de su cabecera (" + std::to_string(h.headerLength) + ") no es válida");
+  std::string raw(h.headerLength, '\0');
+  file.readExactly(0, raw.data(), raw.size());
+
+  int offset = 1;
+  std::size_t pos = 32;
+  bool terminated = false;
+  while (pos < raw.size()) {
+    if (raw[pos] == kHeaderEnd) {
+      terminated = true;
+      break;
+    }
+    if (pos + 32 > raw.size()) break;
+    const char* d = &raw[pos];
+    Field f;
+    for (int i = 0; i < 11 && d[i] != '\0'; ++i)
+      f.name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(d[i]))));
+    const auto n = static_cast<int>(h.fields.size()) + 1;
+    if (f.name.empty()) badFile(path, "el campo " + std::to_string(n) + " no tiene nombre");
+    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
+    const int width = static_cast<unsigned char>(d[16]);
+    const int decimals = static_cast<unsigned char>(d[17]);
+    const auto wrongWidth = [&] {
+      badFile(path, "el campo " + f.name + " tiene un ancho (" + std::to_string(width) +
+                        ") que su tipo no admite");
+    };
+    switch (type) {
+    case 'C':
+      f.type = FieldType::Character;
+      if (width < 1) wrongWidth();
+      break;
+    case 'N':
+      f.type = FieldType::Numeric;
+      if (width < 1 || width > 20 || decimals >= width) wrongWidth();
+      f.decimals = decimals;
+      break;
+    case 'D':
+      f.type = FieldType::Date;
+      if (width != 8) wrongWidth();
+      break;
+    case 'L':
+      f.type = FieldType::Logical;
+      if (width != 1) wrongWidth();
+      break;
+    case 'M':
+      f.type = FieldType::Memo;
+      if (width != 10) wrongWidth();
+      break;
+    default:
+      badFile(path, "el campo " + f.name + " es de un tipo ('" + std::string(1, d[11]) +
+                        "') que una tabla dBase III no tiene");
+    }
+    f.width = width;
+    f.offset = offset;
+    offset += width;
+    h.fields.push_back(std::move(f));
+    pos += 32;
+  }
+  if (!terminated) badFile(path, "su cabecera no termina donde indica su longitud");
+  if (h.fields.empty()) badFile(path, "no tiene campos");
+  if (offset != h.recordLength)
+    badFile(path, "la longitud de registro de la cabecera (" + std::to_string(h.recordLength) +
+                      ") no coincide con la de sus campos (" + std::to_string(offset) + ")");
+  const std::uint64_t needed =
+      h.headerLength + static_cast<std::uint64_t>(h.recordCount) * h.recordLength;
+  if (needed > size)
+    badFile(path, "el archivo es más corto de lo que indica su cabecera (" +
+                      std::to_string(h.recordCount) + " registros)");
+  return h;
+}
+
+// The number as a field of that width and decimals shows it, rounded half
+// away from zero on its shortest decimal form (so 1.005 gives 1.01, as typed);
+// empty when it does not fit.
+std::optional<std::string> formatNumber(double value, int width, int decimals) {
+  if (!std::isfinite(value)) return std::nullopt;
+  char buf[512];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+  if (res.ec != std::errc()) return std::nullopt;
+  std::string digits(buf, res.ptr);
+  std::string intPart = digits;
+  std::string frac;
+  if (const auto dot = digits.find('.'); dot != std::string::npos) {
+    intPart = digits.substr(0, dot);
+    frac = digits.substr(dot + 1);
+  }
+  const auto dec = static_cast<std::size_t>(decimals);
+  bool roundUp = frac.size() > dec && frac[dec] >= '5';
+  frac.resize(dec, '0');
+  std::string all = intPart + frac;
+  if (roundUp) {
+    std::size_t i = all.size();
+    while (i > 0) {
+      --i;
+      if (all[i] == '9') {
+        all[i] = '0';
+      } else {
+        ++all[i];
+        roundUp = false;
+        break;
+      }
+    }
+    if (roundUp) all.insert(all.begin(), '1');
+  }
+  intPart = all.substr(0, all.size() - dec);
+  frac = all.substr(all.size() - dec);
+  const auto nz = intPart.find_first_not_of('0');
+  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+  const bool zero = all.find_first_not_of('0') == std::string::npos;
+  std::string out = (value < 0 && !zero ? "-" : "") + intPart;
+  if (dec > 0) out += "." + frac;
+  if (out.size() > static_cast<std::size_t>(width)) return std::nullopt;
+  return std::string(static_cast<std::size_t>(width) - out.size(), ' ') + out;
+}
+
+std::string trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+fs::path withDefaultExtension(const fs::path& name) {
+  fs::path p = name;
+  if (!p.has_extension()) p += ".dbf";
+  return p;
+}
+
+// A name for a file being built beside `target` until it is complete.
+fs::path scratchPath(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  fs::path p = target;
+  p += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  return p;
+}
+
+// Writes a table file in pieces at a scratch name; commit() puts it in place.
+class TableBuilder {
+public:
+  // `withMemo` false: the table keeps the memo file it has (a pack).
+  TableBuilder(const fs::path& target, const std::vector<Field>& fields, bool withMemo = true)
+      : target_(target), scratch_(scratchPath(target)), fields_(fields),
+        file_(scratch_, File::Mode::CreateNew) {
+    header_ = buildHeader(fields, 0);
+    recordLength_ = getU16(&header_[10]);
+    if (withMemo && needsMemo(fields)) {
+      memoTarget_ = companionPath(target, ".dbt");
+      memoScratch_ = scratchPath(memoTarget_);
+      MemoFile::create(memoScratch_);
+      memo_ = MemoFile(memoScratch_, true);
+    }
+    buffer_.reserve(kReadAhead + recordLength_);
+  }
+  TableBuilder(const TableBuilder&) = delete;
+  TableBuilder& operator=(const TableBuilder&) = delete;
+  ~TableBuilder() {
+    if (!committed_) {
+      std::error_code ec;
+      file_.close();
+      memo_.close();
+      fs::remove(scratch_, ec);
+      if (!memoScratch_.empty()) fs::remove(memoScratch_, ec);
+    }
+  }
+
+  MemoFile& memo() { return memo_; }
+
+  void add(std::string_view record) {
+    buffer_.append(record);
+    ++count_;
+    if (buffer_.size() >= kReadAhead) spill();
+  }
+
+  // `memoFirst`: put the memo file in place before the table (a copy, where
+  // the table's arrival says the pair is complete); otherwise after it (a
+  // re-created table, whose empty records point at no memo text).
+  void commit(bool memoFirst) {
+    spill();
+    const char eof = kEndOfFile;
+    file_.writeAt(header_.size() + static_cast<std::uint64_t>(count_) * recordLength_, &eof, 1);
+    putU32(&header_[4], count_);
+    file_.writeAt(0, header_.data(), header_.size());
+    file_.sync();
+    file_.close();
+    if (memo_.isOpen()) {
+      memo_.sync();
+      memo_.close();
+    }
+    if (memoFirst && !memoScratch_.empty()) renameOver(memoScratch_, memoTarget_);
+    renameOver(scratch_, target_);
+    if (!memoFirst && !memoScratch_.empty()) renameOver(memoScratch_, memoTarget_);
+    committed_ = true;
+  }
+
+private:
+  void spill() {
+    if (buffer_.empty()) return;
+    file_.writeAt(header_.size() + static_cast<std::uint64_t>(written_) * recordLength_,
+                  buffer_.data(), buffer_.size());
+    written_ = count_;
+    buffer_.clear();
+  }
+
+  fs::path target_, scratch_, memoTarget_, memoScratch_;
+  std::vector<Field> fields_;
+  File file_;
+  MemoFile memo_;
+  std::string header_;
+  std::string buffer_;
+  std::uint16_t recordLength_ = 0;
+  std::uint32_t count_ = 0;
+  std::uint32_t written_ = 0;
+  bool committed_ = false;
+};
+
+} // namespace
+
+void setHideDeleted(bool on) { gHideDeleted = on; }
+bool hideDeleted() { return gHideDeleted; }
+
+struct Table::Impl {
+  fs::path path;
+  std::string alias;
+  OpenMode mode = OpenMode::Shared;
+  bool readOnly = false;
+  File file;
+  MemoFile memo;
+  TableHeader header;
+
+  std::uint32_t recno = 0;
+  bool eof = true;
+  bool bof = true;
+  std::string rec;
+  bool dirty = false;
+  bool modified = false;
+
+  // Records read ahead during forward scans.
+  std::string cache;
+  std::uint32_t cacheFirst = 0;
+  std::uint32_t cacheCount = 0;
+
+  std::uint32_t count() const { return header.recordCount; }
+  std::size_t recLen() const { return header.recordLength; }
+  std::uint64_t offsetOf(std::uint32_t n) const {
+    return header.headerLength + static_cast<std::uint64_t>(n - 1) * recLen();
+  }
+
+  void openFiles() {
+    file = File(path, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
+    header = parseHeader(file);
+    if (header.version == kVersionMemo || needsMemo(header.fields)) {
+      const auto dbt = findExisting(companionPath(path, ".dbt"));
+      if (!dbt) {
+        auto expected = path;
+        expected.replace_extension(".dbt");
+        badFile(path, "le falta su archivo de memos " + expected.filename().string());
+      }
+      memo = MemoFile(*dbt, !readOnly);
+    }
+    cacheCount = 0;
+  }
+
+  void load(std::uint32_t n, bool sequential) {
+    if (cacheCount && n >= cacheFirst && n < cacheFirst + cacheCount) {
+      rec.assign(cache, static_cast<std::size_t>(n - cacheFirst) * recLen(), recLen());
+      return;
+    }
+    if (sequential) {
+      const std::uint32_t want = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kReadAhead / recLen()));
+      const std::uint32_t k = std::min(want, count() - n + 1);
+      cache.resize(static_cast<std::size_t>(k) * recLen());
+      file.readExactly(offsetOf(n), cache.data(), cache.size());
+      cacheFirst = n;
+      cacheCount = k;
+      rec.assign(cache, 0, recLen());
+      return;
+    }
+    rec.resize(recLen());
+    file.readExactly(offsetOf(n), rec.data(), rec.size());
+  }
+
+  bool visible() const { return !gHideDeleted || rec[0] == kLive; }
+
+  void phantom() {
+    recno = count() + 1;
+    eof = true;
+    rec.assign(recLen(), ' ');
+  }
+
+  void flush() {
+    if (!dirty) return;
+    file.writeAt(offsetOf(recno), rec.data(), rec.size());
+    if (cacheCount && recno >= cacheFirst && recno < cacheFirst + cacheCount)
+      cache.replace(static_cast<std::size_t>(recno - cacheFirst) * recLen(), recLen(), rec);
+    dirty = false;
+    modified = true;
+  }
+
+  // The first visible record from n in direction step, or 0.
+  std::uint32_t seekVisible(std::uint32_t n, int step) {
+    while (n >= 1 && n <= count()) {
+      load(n, step > 0);
+      if (visible()) return n;
+      n = step > 0 ? n + 1 : n - 1;
+    }
+    return 0;
+  }
+
+  int resolve(const FieldRef& f) const {
+    int i = f.byName() ? findField(header.fields, f.name()) : f.index();
+    if (i < 0 || i >= static_cast<int>(header.fields.size())) {
+      const std::string what = f.byName() ? std::string(f.name()) : "#" + std::to_string(f.index());
+      throw Error(ErrorKind::InvalidArgument, path.string(),
+                  "La tabla " + path.string() + " no tiene el campo " + what);
+    }
+    return i;
+  }
+
+  const Field& typed(const FieldRef& ref, FieldType type) const {
+    const Field& f = header.fields[static_cast<std::size_t>(resolve(ref))];
+    if (f.type != type)
+      throw Error(ErrorKind::InvalidArgument, path.string(),
+                  "El campo " + f.name + " de " + path.string() + " es de tipo " +
+                      std::string(1, static_cast<char>(f.type)) + ", no " +
+                      std::string(1, static_cast<char>(type)));
+    return f;
+  }
+
+  std::string_view bytes(const Field& f) const {
+    return std::string_view(rec).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+  }
+
+  void requireOpen() const {
+    if (!file.isOpen()) throw Error(ErrorKind::InvalidArgument, {}, "La tabla no está abierta");
+  }
+
+  void requireWritable() const {
+    requireOpen();
+    if (readOnly)
+      throw Error(ErrorKind::InvalidArgument, path.string(),
+                  "La tabla " + path.string() + " está abierta sólo para lectura");
+  }
+
+  void requireRecord() const {
+    requireWritable();
+    if (eof)
+      throw Error(ErrorKind::InvalidArgument, path.string(),
+                  "No hay registro actual en " + path.string() + " (fin de archivo)");
+  }
+
+  void requireExclusive(const char* what) const {
+    requireWritable();
+    if (mode != OpenMode::Exclusive)
+      throw Error(ErrorKind::InvalidArgument, path.string(),
+                  std::string(what) + " necesita la tabla " + path.string() + " abierta en exclusiva");
+  }
+
+  void put(const Field& f, std::string_view value) {
+    requireRecord();
+    const auto w = static_cast<std::size_t>(f.width);
+    std::string v(value.substr(0, w));
+    v.resize(w, ' ');
+    rec.replace(static_cast<std::size_t>(f.offset), w, v);
+    dirty = true;
+  }
+
+  [[noreturn]] void invalid(const Field& f, const std::string& why) const {
+    throw Error(ErrorKind::InvalidValue, path.string(),
+                "Campo " + f.name + " del registro " + std::to_string(recno) + " de " +
+                    path.string() + ": " + why);
+  }
+
+  void writeHeaderCount() {
+    char b[7];
+    putToday(b);
+    putU32(&b[3], count());
+    file.writeAt(1, b, sizeof b);
+  }
+
+  void touchDate() {
+    char b[3];
+    putToday(b);
+    file.writeAt(1, b, sizeof b);
+  }
+
+  // Puts a rebuilt table file in place of ours and reopens it.
+  void reopen() {
+    file.close();
+    memo.close();
+    openFiles();
+  }
+};
+
+// --- creation and opening --------------------------------------------------
+
+void Table::create(const fs::path& name, const std::vector<FieldDef>& defs) {
+  const auto fields = normalise(defs);
+  const fs::path target = pathForWrite(withDefaultExtension(name));
+  TableBuilder builder(target, fields);
+  builder.commit(/*memoFirst=*/false);
+  if (!needsMemo(fields)) {
+    // A memo file left from an earlier structure belongs to nothing now.
+    if (auto old = findExisting(companionPath(target, ".dbt"))) {
+      std::error_code ec;
+      fs::remove(*old, ec);
+    }
+  }
+}
+
+Table Table::open(const fs::path& name, const OpenOptions& options) {
+  Table t;
+  auto& d = *t.d_;
+  d.path = requireExisting(withDefaultExtension(name));
+  d.alias = options.alias;
+  if (d.alias.empty()) {
+    d.alias = withDefaultExtension(name).stem().string();
+    for (auto& c : d.alias) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  d.mode = options.mode;
+  d.readOnly = options.readOnly;
+  d.openFiles();
+  t.goTop();
+  return t;
+}
+
+TableHeader Table::readHeader(const fs::path& name) {
+  File f(requireExisting(withDefaultExtension(name)), File::Mode::ReadOnly);
+  return parseHeader(f);
+}
+
+Table::Table() : d_(std::make_unique<Impl>()) {}
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&& other) noexcept {
+  if (this != &other) {
+    try {
+      close();
+    } catch (...) {
+    }
+    d_ = std::move(other.d_);
+  }
+  return *this;
+}
+Table::~Table() {
+  try {
+    close();
+  } catch (...) {
+    // A destructor cannot report; callers that care close() explicitly.
+  }
+}
+
+void Table::close() {
+  if (!d_ || !d_->file.isOpen()) return;
+  d_->flush();
+  if (d_->modified) d_->touchDate();
+  d_->file.close();
+  d_->memo.close();
+}
+
+bool Table::isOpen() const { return d_ && d_->file.isOpen(); }
+const fs::path& Table::path() const { return d_->path; }
+const std::string& Table::alias() const { return d_->alias; }
+OpenMode Table::mode() const { return d_->mode; }
+bool Table::readOnly() const { return d_->readOnly; }
+
+// --- structure --------------------------------------------------------------
+
+const std::vector<Field>& Table::fields() const { return d_->header.fields; }
+int Table::fieldCount() const { return static_cast<int>(d_->header.fields.size()); }
+int Table::fieldIndex(std::string_view name) const { return findField(d_->header.fields, name); }
+const Field& Table::field(FieldRef f) const {
+  return d_->header.fields[static_cast<std::size_t>(d_->resolve(f))];
+}
+int Table::recordLength() const { return d_->header.recordLength; }
+int Table::headerLength() const { return d_->header.headerLength; }
+bool Table::hasMemo() const { return d_->memo.isOpen(); }
+
+// --- navigation -------------------------------------------------------------
+
+std::uint32_t Table::recCount() const { return d_->count(); }
+std::uint32_t Table::recNo() const { return d_->recno; }
+bool Table::eof() const { return d_->eof; }
+bool Table::bof() const { return d_->bof; }
+bool Table::deleted() const { return !d_->eof && d_->rec[0] != kLive; }
+
+void Table::goTop() {
+  d_->requireOpen();
+  d_->flush();
+  if (const auto n = d_->seekVisible(1, +1)) {
+    d_->recno = n;
+    d_->eof = d_->bof = false;
+  } else {
+    d_->phantom();
+    d_->bof = true;
+  }
+}
+
+void Table::goBottom() {
+  d_->requireOpen();
+  d_->flush();
+  if (const auto n = d_->seekVisible(d_->count(), -1)) {
+    d_->recno = n;
+    d_->eof = d_->bof = false;
+  } else {
+    d_->phantom();
+    d_->bof = true;
+  }
+}
+
+void Table::skip(long n) {
+  d_->requireOpen();
+  d_->flush();
+  auto& d = *d_;
+  if (n == 0) {
+    if (!d.eof) d.load(d.recno, false);
+    return;
+  }
+  d.bof = false;
+  for (long i = 0; i < std::abs(n); ++i) {
+    if (n > 0) {
+      if (d.eof) return;
+      if (const auto next = d.seekVisible(d.recno + 1, +1)) {
+        d.recno = next;
+      } else {
+        d.phantom();
+        return;
+      }
+    } else {
+      const std::uint32_t from = d.eof ? d.count() : d.recno - 1;
+      if (const auto prev = d.seekVisible(from, -1)) {
+        d.recno = prev;
+        d.eof = false;
+      } else {
+        // Before the first record: stay on the first visible one.
+        if (const auto first = d.seekVisible(1, +1)) {
+          d.recno = first;
+          d.eof = false;
+        } else {
+          d.phantom();
+        }
+        d.bof = true;
+        return;
+      }
+    }
+  }
+}
+
+void Table::go(std::uint32_t recno) {
+  d_->requireOpen();
+  d_->flush();
+  if (recno >= 1 && recno <= d_->count()) {
+    d_->load(recno, false);
+    d_->recno = recno;
+    d_->eof = d_->bof = false;
+  } else {
+    d_->phantom();
+    d_->bof = d_->count() == 0;
+  }
+}
+
+// --- values -----------------------------------------------------------------
+
+std::string Table::text(FieldRef f) const {
+  return cp1252::toUtf8(d_->bytes(field(f)));
+}
+
+std::string Table::raw(FieldRef f) const { return std::string(d_->bytes(field(f))); }
+
+bool Table::isBlank(FieldRef f) const {
+  return d_->bytes(field(f)).find_first_not_of(' ') == std::string_view::npos;
+}
+
+double Table::number(FieldRef ref) const {
+  const Field& f = d_->typed(ref, FieldType::Numeric);
+  std::string s = trimmed(d_->bytes(f));
+  if (s.empty()) return 0;
+  std::replace(s.begin(), s.end(), ',', '.');
+  const char* b = s.data();
+  const char* e = s.data() + s.size();
+  if (*b == '+') ++b;
+  double v = 0;
+  const auto res = std::from_chars(b, e, v, std::chars_format::fixed);
+  if (res.ec != std::errc() || res.ptr != e)
+    d_->invalid(f, "el valor '" + s + "' no es un número");
+  return v;
+}
+
+Date Table::date(FieldRef ref) const {
+  const Field& f = d_->typed(ref, FieldType::Date);
+  const auto v = Date::fromDtos(d_->bytes(f));
+  if (!v) d_->invalid(f, "el valor '" + std::string(d_->bytes(f)) + "' no es una fecha");
+  return *v;
+}
+
+bool Table::logical(FieldRef ref) const {
+  const Field& f = d_->typed(ref, FieldType::Logical);
+  const char c = d_->bytes(f)[0];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+std::string Table::memo(FieldRef ref) const {
+  const Field& f = d_->typed(ref, FieldType::Memo);
+  const std::string s = trimmed(d_->bytes(f));
+  if (s.empty()) return {};
+  std::uint32_t block = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), block);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+    d_->invalid(f, "la referencia de memo '" + s + "' no es un número de bloque");
+  if (block == 0) return {};
+  return cp1252::toUtf8(d_->memo.read(block));
+}
+
+void Table::setText(FieldRef ref, std::string_view utf8) {
+  const Field& f = d_->typed(ref, FieldType::Character);
+  const auto bytes = cp1252::fromUtf8(utf8);
+  if (!bytes)
+    d_->invalid(f, "el texto tiene caracteres que la tabla no puede guardar (Windows-1252)");
+  d_->put(f, *bytes);
+}
+
+void Table::setRaw(FieldRef ref, std::string_view bytes) { d_->put(field(ref), bytes); }
+
+void Table::setNumber(FieldRef ref, double value) {
+  const Field& f = d_->typed(ref, FieldType::Numeric);
+  const auto s = formatNumber(value, f.width, f.decimals);
+  if (!s) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", f.decimals, value);
+    d_->invalid(f, std::string("el número ") + shown + " no cabe en N" + std::to_string(f.width) +
+                       "." + std::to_string(f.decimals));
+  }
+  d_->put(f, *s);
+}
+
+void Table::setDate(FieldRef ref, Date value) {
+  d_->put(d_->typed(ref, FieldType::Date), value.dtos());
+}
+
+void Table::setLogical(FieldRef ref, bool value) {
+  d_->put(d_->typed(ref, FieldType::Logical), value ? "T" : "F");
+}
+
+void Table::setMemo(FieldRef ref, std::string_view utf8) {
+  const Field& f = d_->typed(ref, FieldType::Memo);
+  d_->requireRecord();
+  const auto bytes = cp1252::fromUtf8(utf8);
+  if (!bytes)
+    d_->invalid(f, "el texto tiene caracteres que la tabla no puede guardar (Windows-1252)");
+  if (bytes->empty()) {
+    d_->put(f, "");
+    return;
+  }
+  // The text is in the memo file before the record points at it.
+  const std::uint32_t block = d_->memo.write(*bytes);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%10u", block);
+  d_->put(f, buf);
+}
+
+void Table::setBlank(FieldRef ref) { d_->put(field(ref), ""); }
+
+// --- records ----------------------------------------------------------------
+
+void Table::append() {
+  auto& d = *d_;
+  d.requireWritable();
+  d.flush();
+  const std::uint32_t n = d.count() + 1;
+  d.rec.assign(d.recLen(), ' ');
+  std::string out = d.rec;
+  out.push_back(kEndOfFile);
+  // The record is in the file before the header counts it.
+  d.file.writeAt(d.offsetOf(n), out.data(), out.size());
+  d.header.recordCount = n;
+  d.writeHeaderCount();
+  d.recno = n;
+  d.eof = d.bof = false;
+  d.dirty = false;
+  d.modified = true;
+}
+
+void Table::deleteRecord() {
+  d_->requireRecord();
+  d_->rec[0] = kDeleted;
+  d_->dirty = true;
+}
+
+void Table::recall() {
+  d_->requireRecord();
+  d_->rec[0] = kLive;
+  d_->dirty = true;
+}
+
+void Table::pack() {
+  auto& d = *d_;
+  d.requireExclusive("Empaquetar");
+  d.flush();
+  {
+    // Memo texts stay where they are: the kept records point at them still,
+    // and the table file alone changes, in one rename.
+    TableBuilder builder(d.path, d.header.fields, /*withMemo=*/false);
+    std::string chunk;
+    const std::size_t per = std::max<std::size_t>(1, kReadAhead / d.recLen());
+    for (std::uint32_t n = 1; n <= d.count();) {
+      const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(per, d.count() - n + 1));
+      chunk.resize(static_cast<std::size_t>(k) * d.recLen());
+      d.file.readExactly(d.offsetOf(n), chunk.data(), chunk.size());
+      for (std::uint32_t i = 0; i < k; ++i) {
+        const std::string_view r(chunk.data() + static_cast<std::size_t>(i) * d.recLen(), d.recLen());
+        if (r[0] == kLive) builder.add(r);
+      }
+      n += k;
+    }
+    builder.commit(/*memoFirst=*/true);
+  }
+  d.reopen();
+  goTop();
+}
+
+void Table::zap() {
+  auto& d = *d_;
+  d.requireExclusive("Vaciar");
+  d.flush();
+  {
+    TableBuilder builder(d.path, d.header.fields);
+    builder.commit(/*memoFirst=*/false);
+  }
+  d.reopen();
+  goTop();
+}
+
+void Table::copyTo(const fs::path& name) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flush();
+  const fs::path target = pathForWrite(withDefaultExtension(name));
+  std::error_code ec;
+  if (fs::equivalent(target, d.path, ec))
+    throw Error(ErrorKind::InvalidArgument, target.string(),
+                "No se puede copiar la tabla " + d.path.string() + " sobre sí misma");
+  TableBuilder builder(target, d.header.fields);
+  std::vector<const Field*> memos;
+  for (const auto& f : d.header.fields)
+    if (f.type == FieldType::Memo) memos.push_back(&f);
+  std::string chunk;
+  std::string r;
+  const std::size_t per = std::max<std::size_t>(1, kReadAhead / d.recLen());
+  for (std::uint32_t n = 1; n <= d.count();) {
+    const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(per, d.count() - n + 1));
+    chunk.resize(static_cast<std::size_t>(k) * d.recLen());
+    d.file.readExactly(d.offsetOf(n), chunk.data(), chunk.size());
+    for (std::uint32_t i = 0; i < k; ++i) {
+      r.assign(chunk, static_cast<std::size_t>(i) * d.recLen(), d.recLen());
+      for (const Field* f : memos) {
+        // The copy gets the text itself: block numbers mean nothing in
+        // another memo file.
+        const auto at = static_cast<std::size_t>(f->offset);
+        const std::string ref = trimmed(std::string_view(r).substr(at, 10));
+        std::string field(10, ' ');
+        std::uint32_t block = 0;
+        const auto res = std::from_chars(ref.data(), ref.data() + ref.size(), block);
+        if (!ref.empty() && (res.ec != std::errc() || res.ptr != ref.data() + ref.size())) {
+          d.recno = n + i;
+          d.invalid(*f, "la referencia de memo '" + ref + "' no es un número de bloque");
+        }
+        if (block != 0) {
+          const std::string text = d.memo.read(block);
+          if (!text.empty()) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%10u", builder.memo().write(text));
+            field = buf;
+          }
+        }
+        r.replace(at, 10, field);
+      }
+      builder.add(r);
+    }
+    n += k;
+  }
+  builder.commit(/*memoFirst=*/true);
+  if (memos.empty()) {
+    if (auto old = findExisting(companionPath(target, ".dbt"))) fs::remove(*old, ec);
+  }
+}
+
+void Table::copyStructureTo(const fs::path& name) const {
+  d_->requireOpen();
+  std::vector<FieldDef> defs;
+  for (const auto& f : d_->header.fields) defs.push_back(f.def());
+  create(name, defs);
+}
+
+void Table::flush() {
+  if (d_->file.isOpen()) d_->flush();
+}
+
+} // namespace dbf

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "dbf/date.h"
+#include "dbf/field.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbf {
+
+// The program-wide switch that hides deleted records from navigation. It is
+// off when the program starts; copies and other operations that would lose
+// data because of it do not consult it.
+void setHideDeleted(bool on);
+bool hideDeleted();
+
+enum class OpenMode { Shared, Exclusive };
+
+struct OpenOptions {
+  std::string alias; // empty: the file's name without extension, lower case
+  OpenMode mode = OpenMode::Shared;
+  bool readOnly = false;
+};
+
+// A field named (without regard to case; the first of that name) or numbered
+// from 0 in stored order.
+class FieldRef {
+public:
+  FieldRef(int index) : index_(index) {}
+  FieldRef(const char* name) : name_(name) {}
+  FieldRef(std::string_view name) : name_(name) {}
+  FieldRef(const std::string& name) : name_(name) {}
+
+  bool byName() const { return index_ < 0; }
+  int index() const { return index_; }
+  std::string_view name() const { return name_; }
+
+private:
+  int index_ = -1;
+  std::string_view name_;
+};
+
+struct TableHeader {
+  std::uint8_t version = 0;
+  std::uint32_t recordCount = 0;
+  std::uint16_t headerLength = 0;
+  std::uint16_t recordLength = 0;
+  std::vector<Field> fields;
+};
+
+// One open table (a work area): a .dbf file, its .dbt memo file when it has
+// memo fields, a current record and the navigation state of dBase.
+//
+// Text accessors speak UTF-8 and store Windows-1252, widths counted in
+// Windows-1252 characters; raw accessors move the stored bytes untouched.
+// Changes to the current record are written when the record is left, on
+// flush() and on close.
+class Table {
+public:
+  // Creates an empty table from a definition, replacing the .dbf and .dbt
+  // of that name. A table with memo fields gets an empty .dbt beside it.
+  static void create(const std::filesystem::path& name, const std::vector<FieldDef>& defs);
+
+  // Opens by bare file name, found without regard to case; a name without an
+  // extension means ".dbf". Positioned on the first record.
+  static Table open(const std::filesystem::path& name, const OpenOptions& options = {});
+
+  // Reads a table's header without opening it as a work area.
+  static TableHeader readHeader(const std::filesystem::path& name);
+
+  Table();
+  Table(Table&&) noexcept;
+  Table& operator=(Table&&) noexcept;
+  ~Table();
+
+  void close();
+  bool isOpen() const;
+
+  const std::filesystem::path& path() const;
+  const std::string& alias() const;
+  OpenMode mode() const;
+  bool readOnly() const;
+
+  // Structure
+  const std::vector<Field>& fields() const;
+  int fieldCount() const;
+  int fieldIndex(std::string_view name) const; // -1 when absent
+  const Field& field(FieldRef f) const;        // throws when absent
+  int recordLength() const;
+  int headerLength() const;
+  bool hasMemo() const;
+
+  // Navigation. recCount() counts deleted records too.
+  std::uint32_t recCount() const;
+  std::uint32_t recNo() const;
+  bool eof() const;
+  bool bof() const;
+  bool deleted() const;
+  void goTop();
+  void goBottom();
+  void skip(long n = 1);
+  void go(std::uint32_t recno); // any record, deleted or not; out of range: end of file
+
+  // Values of the current record; the end-of-file position reads as blanks.
+  std::string text(FieldRef f) const; // stored text as UTF-8, padded to width
+  std::string raw(FieldRef f) const;  // stored bytes
+  double number(FieldRef f) const;    // N field; blank is 0
+  Date date(FieldRef f) const;        // D field
+  bool logical(FieldRef f) const;     // L field; blank or '?' is false
+  std::string memo(FieldRef f) const; // M field as UTF-8; none is ""
+  bool isBlank(FieldRef f) const;
+
+  void setText(FieldRef f, std::string_view utf8); // cut to width
+  void setRaw(FieldRef f, std::string_view bytes); // cut or blank-padded to width
+  void setNumber(FieldRef f, double value);        // does not fit: InvalidValue
+  void setDate(FieldRef f, Date value);
+  void setLogical(FieldRef f, bool value);
+  void setMemo(FieldRef f, std::string_view utf8);
+  void setBlank(FieldRef f);
+
+  // Records
+  void append(); // a blank record, which becomes current
+  void deleteRecord();
+  void recall();
+  void pack(); // exclusive: drops deleted records for good
+  void zap();  // exclusive: drops every record
+
+  // A new table with the same fields holding every record, deleted ones with
+  // their marks, memo texts copied into the copy's own memo file.
+  void copyTo(const std::filesystem::path& name);
+  void copyStructureTo(const std::filesystem::path& name) const;
+
+  void flush();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+} // namespace dbf
