@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dbf {
@@ -25,6 +26,9 @@ struct OpenOptions {
   OpenMode mode = OpenMode::Shared;
   bool readOnly = false;
 };
+
+inline OpenOptions shared(std::string alias = {}) { return {std::move(alias), OpenMode::Shared, false}; }
+inline OpenOptions exclusive(std::string alias = {}) { return {std::move(alias), OpenMode::Exclusive, false}; }
 
 // A field named (without regard to case; the first of that name) or numbered
 // from 0 in stored order.
