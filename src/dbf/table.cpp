@@ -2,8 +2,10 @@
 
 #include "dbf/codepage.h"
 #include "dbf/error.h"
+#include "dbf/expr.h"
 #include "dbf/file.h"
 #include "dbf/memo.h"
+#include "dbf/ntx.h"
 #include "dbf/paths.h"
 
 #include <algorithm>
@@ -222,6 +224,11 @@ std::optional<std::string> formatNumber(double value, int width, int decimals) {
   return std::string(static_cast<std::size_t>(width) - out.size(), ' ') + out;
 }
 
+std::string lowerCase(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::string trimmed(std::string_view s) {
   const auto b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
@@ -327,6 +334,27 @@ private:
 void setHideDeleted(bool on) { gHideDeleted = on; }
 bool hideDeleted() { return gHideDeleted; }
 
+namespace {
+StandardIndexProvider gStandardIndexes;
+
+fs::path withIndexExtension(const fs::path& name) {
+  fs::path p = name;
+  if (!p.has_extension()) p += ".ntx";
+  return p;
+}
+} // namespace
+
+void setStandardIndexProvider(StandardIndexProvider provider) { gStandardIndexes = std::move(provider); }
+
+namespace {
+struct OpenIndex {
+  fs::path path;
+  std::unique_ptr<NtxFile> file;
+  KeyExpression key;
+  bool hidden = false; // kept current by the table itself, not in the open list
+};
+} // namespace
+
 struct Table::Impl {
   fs::path path;
   std::string alias;
@@ -340,8 +368,17 @@ struct Table::Impl {
   bool eof = true;
   bool bof = true;
   std::string rec;
+  std::string before; // the record as stored, while it has unwritten changes
   bool dirty = false;
+  bool fresh = false; // appended, not yet in the file
   bool modified = false;
+  bool found = false;
+
+  std::vector<OpenIndex> indexes; // the open list first, then hidden ones
+  int order = 0;                  // 1-based position in the open list; 0 record order
+  std::string standardAlias;
+  NtxFile::Cursor cursor; // where the current record stands in the order
+  std::uint32_t cursorRecno = 0;
 
   // Records read ahead during forward scans.
   std::string cache;
@@ -396,13 +433,180 @@ struct Table::Impl {
     rec.assign(recLen(), ' ');
   }
 
-  void flush() {
+  // Writes the current record, then brings every index up to it.
+  void flushRecord() {
     if (!dirty) return;
-    file.writeAt(offsetOf(recno), rec.data(), rec.size());
+    if (fresh) {
+      // The record is in the file before the header counts it.
+      std::string out = rec;
+      out.push_back(kEndOfFile);
+      file.writeAt(offsetOf(recno), out.data(), out.size());
+      writeHeaderCount();
+    } else {
+      file.writeAt(offsetOf(recno), rec.data(), rec.size());
+    }
     if (cacheCount && recno >= cacheFirst && recno < cacheFirst + cacheCount)
       cache.replace(static_cast<std::size_t>(recno - cacheFirst) * recLen(), recLen(), rec);
+    std::string oldKey;
+    std::string newKey;
+    for (auto& ix : indexes) {
+      ix.key.evaluate(rec, newKey);
+      if (fresh) {
+        ix.file->insert(newKey, recno);
+        continue;
+      }
+      ix.key.evaluate(before, oldKey);
+      if (oldKey == newKey) continue;
+      ix.file->remove(oldKey, recno);
+      ix.file->insert(newKey, recno);
+    }
     dirty = false;
+    fresh = false;
     modified = true;
+  }
+
+  void flushAll() {
+    flushRecord();
+    for (auto& ix : indexes) ix.file->flush();
+  }
+
+  std::vector<std::string> aliases() const {
+    std::vector<std::string> a{alias, path.stem().string()};
+    if (!standardAlias.empty()) a.push_back(standardAlias);
+    return a;
+  }
+
+  bool openIndexHolds(const fs::path& p) const {
+    return std::any_of(indexes.begin(), indexes.end(), [&](const OpenIndex& ix) { return ix.path == p; });
+  }
+
+  // Every key of the table, deleted records included.
+  std::vector<NtxEntry> allKeys(const KeyExpression& key) {
+    std::vector<NtxEntry> out;
+    out.reserve(count());
+    std::string chunk;
+    const std::size_t per = std::max<std::size_t>(1, kReadAhead / recLen());
+    for (std::uint32_t n = 1; n <= count();) {
+      const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(per, count() - n + 1));
+      chunk.resize(static_cast<std::size_t>(k) * recLen());
+      file.readExactly(offsetOf(n), chunk.data(), chunk.size());
+      for (std::uint32_t i = 0; i < k; ++i)
+        out.push_back({key.evaluate(std::string_view(chunk).substr(static_cast<std::size_t>(i) * recLen(), recLen())), n + i});
+      n += k;
+    }
+    return out;
+  }
+
+  void build(const fs::path& where, const KeyExpression& key, bool unique) {
+    NtxFile::build(where, key.text(), key.size(), key.decimals(), unique, allKeys(key));
+  }
+
+  // Opens an index file of this table; one left half-updated is rebuilt.
+  OpenIndex openIndex(const fs::path& where, bool hidden) {
+    const NtxHeader stored = NtxFile::readHeader(where);
+    std::optional<KeyExpression> key;
+    try {
+      key.emplace(stored.expression, header.fields, aliases());
+    } catch (const Error& e) {
+      throw Error(ErrorKind::BadFile, where.string(),
+                  "El índice " + where.string() + " no corresponde a la tabla " + path.string() + ": " + e.what());
+    }
+    if (key->size() != stored.keySize)
+      throw Error(ErrorKind::BadFile, where.string(),
+                  "El índice " + where.string() + " no corresponde a la tabla " + path.string() +
+                      ": su clave mide " + std::to_string(stored.keySize) + " y la de la tabla " +
+                      std::to_string(key->size()));
+    if (stored.dirty) build(where, *key, stored.unique);
+    OpenIndex ix{where, std::make_unique<NtxFile>(where, !readOnly), std::move(*key), hidden};
+    return ix;
+  }
+
+  // Attaches the standard indexes of a table opened for writing.
+  void attachStandard() {
+    if (readOnly || !gStandardIndexes) return;
+    const auto standard = gStandardIndexes(lowerCase(path.stem().string()));
+    if (!standard) return;
+    standardAlias = standard->alias;
+    for (const auto& s : standard->indexes) {
+      const auto where = findExisting(path.parent_path() / withIndexExtension(s.file));
+      if (!where || openIndexHolds(*where)) continue;
+      indexes.push_back(openIndex(*where, true));
+    }
+  }
+
+  std::size_t openCount() const {
+    return static_cast<std::size_t>(std::count_if(indexes.begin(), indexes.end(),
+                                                  [](const OpenIndex& ix) { return !ix.hidden; }));
+  }
+
+  OpenIndex* controlling() { return order > 0 ? &indexes[static_cast<std::size_t>(order - 1)] : nullptr; }
+
+  // Puts the cursor of the controlling index on the current record.
+  void placeCursor(OpenIndex& ix) {
+    if (ix.file->current(cursor) && cursorRecno == recno) return;
+    ix.file->lowerBound(ix.key.evaluate(rec), recno, cursor);
+    cursorRecno = recno;
+  }
+
+  // The first (step +1) or last (-1) visible record in the current order.
+  bool edge(int step) {
+    if (OpenIndex* ix = controlling()) {
+      const bool ok = step > 0 ? ix->file->first(cursor) : ix->file->last(cursor);
+      return settle(*ix, ok, step);
+    }
+    const std::uint32_t n = seekVisible(step > 0 ? 1 : count(), step);
+    if (n == 0) return false;
+    recno = n;
+    eof = bof = false;
+    return true;
+  }
+
+  // One visible record on from the current one; false at either end, with
+  // the current record unchanged.
+  bool move(int step) {
+    if (OpenIndex* ix = controlling()) {
+      const std::string saved = rec;
+      placeCursor(*ix);
+      // The cursor stands on the current record, or where its key would be.
+      bool ok = true;
+      if (ix->file->current(cursor) && cursor.valid() && ix->file->recno(cursor) == recno)
+        ok = step > 0 ? ix->file->next(cursor) : ix->file->prev(cursor);
+      else if (!cursor.valid())
+        ok = step > 0 ? false : ix->file->last(cursor);
+      else if (step < 0)
+        ok = ix->file->prev(cursor);
+      const std::uint32_t was = recno;
+      if (settle(*ix, ok, step)) return true;
+      recno = was;
+      rec = saved;
+      cursor = {};
+      return false;
+    }
+    const std::uint32_t n = step > 0 ? seekVisible(recno + 1, +1) : seekVisible(recno - 1, -1);
+    if (n == 0) {
+      load(recno, false);
+      return false;
+    }
+    recno = n;
+    return true;
+  }
+
+  // From the cursor's entry on, in direction step, the first visible record.
+  bool settle(OpenIndex& ix, bool ok, int step) {
+    while (ok) {
+      const std::uint32_t n = ix.file->recno(cursor);
+      if (n >= 1 && n <= count()) {
+        load(n, false);
+        if (visible()) {
+          recno = n;
+          cursorRecno = n;
+          eof = false;
+          return true;
+        }
+      }
+      ok = step > 0 ? ix.file->next(cursor) : ix.file->prev(cursor);
+    }
+    return false;
   }
 
   // The first visible record from n in direction step, or 0.
@@ -464,13 +668,30 @@ struct Table::Impl {
                   std::string(what) + " necesita la tabla " + path.string() + " abierta en exclusiva");
   }
 
-  void put(const Field& f, std::string_view value) {
+  // About to change the current record: keep it as stored, for the indexes.
+  void touch() {
     requireRecord();
+    if (!dirty) before = rec;
+    dirty = true;
+  }
+
+  void put(const Field& f, std::string_view value) {
+    touch();
     const auto w = static_cast<std::size_t>(f.width);
     std::string v(value.substr(0, w));
     v.resize(w, ' ');
     rec.replace(static_cast<std::size_t>(f.offset), w, v);
-    dirty = true;
+  }
+
+  // Builds every open index again from the table (after its records moved).
+  void rebuildIndexes() {
+    for (auto& ix : indexes) {
+      const bool unique = ix.file->header().unique;
+      ix.file.reset();
+      build(ix.path, ix.key, unique);
+      ix.file = std::make_unique<NtxFile>(ix.path, !readOnly);
+    }
+    cursor = {};
   }
 
   [[noreturn]] void invalid(const Field& f, const std::string& why) const {
@@ -528,6 +749,7 @@ Table Table::open(const fs::path& name, const OpenOptions& options) {
   d.mode = options.mode;
   d.readOnly = options.readOnly;
   d.openFiles();
+  d.attachStandard();
   t.goTop();
   return t;
 }
@@ -559,8 +781,10 @@ Table::~Table() {
 
 void Table::close() {
   if (!d_ || !d_->file.isOpen()) return;
-  d_->flush();
+  d_->flushAll();
   if (d_->modified) d_->touchDate();
+  d_->indexes.clear();
+  d_->order = 0;
   d_->file.close();
   d_->memo.close();
 }
@@ -593,11 +817,8 @@ bool Table::deleted() const { return !d_->eof && d_->rec[0] != kLive; }
 
 void Table::goTop() {
   d_->requireOpen();
-  d_->flush();
-  if (const auto n = d_->seekVisible(1, +1)) {
-    d_->recno = n;
-    d_->eof = d_->bof = false;
-  } else {
+  d_->flushRecord();
+  if (!d_->edge(+1)) {
     d_->phantom();
     d_->bof = true;
   }
@@ -605,11 +826,8 @@ void Table::goTop() {
 
 void Table::goBottom() {
   d_->requireOpen();
-  d_->flush();
-  if (const auto n = d_->seekVisible(d_->count(), -1)) {
-    d_->recno = n;
-    d_->eof = d_->bof = false;
-  } else {
+  d_->flushRecord();
+  if (!d_->edge(-1)) {
     d_->phantom();
     d_->bof = true;
   }
@@ -617,45 +835,39 @@ void Table::goBottom() {
 
 void Table::skip(long n) {
   d_->requireOpen();
-  d_->flush();
+  d_->flushRecord();
   auto& d = *d_;
   if (n == 0) {
     if (!d.eof) d.load(d.recno, false);
     return;
   }
   d.bof = false;
+  const int dir = n > 0 ? +1 : -1;
   for (long i = 0; i < std::abs(n); ++i) {
-    if (n > 0) {
-      if (d.eof) return;
-      if (const auto next = d.seekVisible(d.recno + 1, +1)) {
-        d.recno = next;
-      } else {
+    if (dir > 0 && d.eof) return;
+    if (dir < 0 && d.eof) {
+      if (!d.edge(-1)) {
         d.phantom();
-        return;
-      }
-    } else {
-      const std::uint32_t from = d.eof ? d.count() : d.recno - 1;
-      if (const auto prev = d.seekVisible(from, -1)) {
-        d.recno = prev;
-        d.eof = false;
-      } else {
-        // Before the first record: stay on the first visible one.
-        if (const auto first = d.seekVisible(1, +1)) {
-          d.recno = first;
-          d.eof = false;
-        } else {
-          d.phantom();
-        }
         d.bof = true;
         return;
       }
+      continue;
     }
+    if (d.move(dir)) continue;
+    if (dir > 0) {
+      d.phantom();
+    } else {
+      // Before the first record: stay on the first visible one.
+      if (!d.edge(+1)) d.phantom();
+      d.bof = true;
+    }
+    return;
   }
 }
 
 void Table::go(std::uint32_t recno) {
   d_->requireOpen();
-  d_->flush();
+  d_->flushRecord();
   if (recno >= 1 && recno <= d_->count()) {
     d_->load(recno, false);
     d_->recno = recno;
@@ -772,37 +984,32 @@ void Table::setBlank(FieldRef ref) { d_->put(field(ref), ""); }
 void Table::append() {
   auto& d = *d_;
   d.requireWritable();
-  d.flush();
-  const std::uint32_t n = d.count() + 1;
+  d.flushRecord();
+  // The new record reaches the file, the header count and the indexes when
+  // it is left or flushed, with the values it was given by then.
+  d.header.recordCount += 1;
+  d.recno = d.count();
   d.rec.assign(d.recLen(), ' ');
-  std::string out = d.rec;
-  out.push_back(kEndOfFile);
-  // The record is in the file before the header counts it.
-  d.file.writeAt(d.offsetOf(n), out.data(), out.size());
-  d.header.recordCount = n;
-  d.writeHeaderCount();
-  d.recno = n;
   d.eof = d.bof = false;
-  d.dirty = false;
-  d.modified = true;
+  d.dirty = true;
+  d.fresh = true;
+  d.cursor = {};
 }
 
 void Table::deleteRecord() {
-  d_->requireRecord();
+  d_->touch();
   d_->rec[0] = kDeleted;
-  d_->dirty = true;
 }
 
 void Table::recall() {
-  d_->requireRecord();
+  d_->touch();
   d_->rec[0] = kLive;
-  d_->dirty = true;
 }
 
 void Table::pack() {
   auto& d = *d_;
   d.requireExclusive("Empaquetar");
-  d.flush();
+  d.flushAll();
   {
     // Memo texts stay where they are: the kept records point at them still,
     // and the table file alone changes, in one rename.
@@ -822,25 +1029,27 @@ void Table::pack() {
     builder.commit(/*memoFirst=*/true);
   }
   d.reopen();
+  d.rebuildIndexes();
   goTop();
 }
 
 void Table::zap() {
   auto& d = *d_;
   d.requireExclusive("Vaciar");
-  d.flush();
+  d.flushAll();
   {
     TableBuilder builder(d.path, d.header.fields);
     builder.commit(/*memoFirst=*/false);
   }
   d.reopen();
+  d.rebuildIndexes();
   goTop();
 }
 
 void Table::copyTo(const fs::path& name) {
   auto& d = *d_;
   d.requireOpen();
-  d.flush();
+  d.flushRecord();
   const fs::path target = pathForWrite(withDefaultExtension(name));
   std::error_code ec;
   if (fs::equivalent(target, d.path, ec))
@@ -899,7 +1108,147 @@ void Table::copyStructureTo(const fs::path& name) const {
 }
 
 void Table::flush() {
-  if (d_->file.isOpen()) d_->flush();
+  if (d_->file.isOpen()) d_->flushAll();
 }
+
+// --- indexes ----------------------------------------------------------------
+
+void Table::createIndex(const fs::path& name, std::string_view expression, bool unique) {
+  auto& d = *d_;
+  d.requireWritable();
+  d.flushAll();
+  KeyExpression key(expression, d.header.fields, d.aliases());
+  const fs::path where = pathForWrite(withIndexExtension(name));
+  // The open list is replaced; a hidden index of that file now gets the new
+  // file, so its old handle goes too.
+  std::erase_if(d.indexes, [&](const OpenIndex& ix) { return !ix.hidden || ix.path == where; });
+  d.build(where, key, unique);
+  d.indexes.insert(d.indexes.begin(), OpenIndex{where, std::make_unique<NtxFile>(where, true), std::move(key), false});
+  d.order = 1;
+  d.cursor = {};
+  goTop();
+}
+
+void Table::setIndexes(const std::vector<fs::path>& names) {
+  closeIndexes();
+  for (const auto& n : names) addIndex(n);
+  if (!names.empty()) goTop();
+}
+
+void Table::addIndex(const fs::path& name) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  const fs::path where = requireExisting(withIndexExtension(name));
+  const auto pos = static_cast<std::ptrdiff_t>(d.openCount());
+  auto it = std::find_if(d.indexes.begin(), d.indexes.end(), [&](const OpenIndex& ix) { return ix.path == where; });
+  if (it != d.indexes.end()) {
+    if (!it->hidden) return; // already in the list
+    OpenIndex ix = std::move(*it);
+    d.indexes.erase(it);
+    ix.hidden = false;
+    d.indexes.insert(d.indexes.begin() + pos, std::move(ix));
+  } else {
+    d.indexes.insert(d.indexes.begin() + pos, d.openIndex(where, false));
+  }
+  if (d.order == 0) d.order = 1;
+  d.cursor = {};
+}
+
+void Table::closeIndexes() {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushAll();
+  // Standard indexes stay open, hidden, to be kept current.
+  std::vector<OpenIndex> kept;
+  for (auto& ix : d.indexes) {
+    if (ix.hidden) {
+      kept.push_back(std::move(ix));
+    } else if (!d.readOnly && gStandardIndexes) {
+      const auto standard = gStandardIndexes(lowerCase(d.path.stem().string()));
+      const bool isStandard = standard && std::any_of(standard->indexes.begin(), standard->indexes.end(), [&](const StandardIndex& s) {
+        const auto p = findExisting(d.path.parent_path() / withIndexExtension(s.file));
+        return p && *p == ix.path;
+      });
+      if (isStandard) {
+        ix.hidden = true;
+        kept.push_back(std::move(ix));
+      }
+    }
+  }
+  d.indexes = std::move(kept);
+  d.order = 0;
+  d.cursor = {};
+}
+
+void Table::setOrder(int n) {
+  auto& d = *d_;
+  d.requireOpen();
+  if (n < 0 || static_cast<std::size_t>(n) > d.openCount())
+    throw Error(ErrorKind::InvalidArgument, d.path.string(),
+                "La tabla " + d.path.string() + " no tiene abierto el índice " + std::to_string(n));
+  d.flushRecord();
+  d.order = n;
+  d.cursor = {};
+}
+
+int Table::order() const { return d_->order; }
+int Table::indexCount() const { return static_cast<int>(d_->openCount()); }
+
+std::string Table::indexExpression(int n) const {
+  const int i = n == 0 ? d_->order : n;
+  if (i < 1 || static_cast<std::size_t>(i) > d_->openCount()) return {};
+  return d_->indexes[static_cast<std::size_t>(i - 1)].key.text();
+}
+
+fs::path Table::indexPath(int n) const {
+  const int i = n == 0 ? d_->order : n;
+  if (i < 1 || static_cast<std::size_t>(i) > d_->openCount()) return {};
+  return d_->indexes[static_cast<std::size_t>(i - 1)].path;
+}
+
+void Table::reindex() {
+  auto& d = *d_;
+  d.requireWritable();
+  d.flushAll();
+  d.rebuildIndexes();
+  goTop();
+}
+
+bool Table::seek(std::string_view key, bool soft) {
+  const auto bytes = cp1252::fromUtf8(key);
+  if (!bytes)
+    throw Error(ErrorKind::InvalidValue, d_->path.string(), "La clave buscada tiene caracteres que la tabla no puede guardar");
+  return seekRaw(*bytes, soft);
+}
+
+bool Table::seek(double key, bool soft) {
+  auto& d = *d_;
+  OpenIndex* ix = d.controlling();
+  if (!ix || !ix->key.numeric())
+    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice numérico activo");
+  return seekRaw(encodeNumericKey(key, ix->key.size(), ix->key.decimals()), soft);
+}
+
+bool Table::seekRaw(std::string_view keyBytes, bool soft) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  OpenIndex* ix = d.controlling();
+  if (!ix)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");
+  const std::string_view key = keyBytes.substr(0, static_cast<std::size_t>(ix->key.size()));
+  const bool ok = ix->file->lowerBound(key, 0, d.cursor);
+  d.bof = false;
+  if (d.settle(*ix, ok, +1)) {
+    d.found = d.rec.size() == d.recLen() && ix->file->key(d.cursor).substr(0, key.size()) == key;
+    if (d.found || soft) return d.found;
+  }
+  d.found = false;
+  d.phantom();
+  return false;
+}
+
+bool Table::found() const { return d_->found; }
 
 } // namespace dbf

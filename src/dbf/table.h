@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,22 @@ namespace dbf {
 // data because of it do not consult it.
 void setHideDeleted(bool on);
 bool hideDeleted();
+
+// The index files a table keeps current by itself whenever it is open for
+// writing, so that no later seek misses a record written in between by a
+// window that attached only some of them.
+struct StandardIndex {
+  std::string file;       // name without extension, beside the table
+  std::string expression; // key expression as stored in the file
+  bool unique = false;
+};
+struct StandardIndexes {
+  std::string alias; // the alias the key expressions use
+  std::vector<StandardIndex> indexes;
+};
+// Answers, for a table's file name without extension, its standard indexes.
+using StandardIndexProvider = std::function<std::optional<StandardIndexes>(std::string_view)>;
+void setStandardIndexProvider(StandardIndexProvider provider);
 
 enum class OpenMode { Shared, Exclusive };
 
@@ -133,11 +151,37 @@ public:
   void pack(); // exclusive: drops deleted records for good
   void zap();  // exclusive: drops every record
 
+  // Indexes. Names without an extension mean ".ntx"; relative names resolve
+  // against the working folder. While an index controls the order,
+  // navigation follows it.
+  //
+  // Builds an index on every record (deleted ones too) and makes it the only
+  // open index of the table and the controlling one, positioned at the top.
+  void createIndex(const std::filesystem::path& name, std::string_view expression, bool unique = false);
+  // Opens index files in place of the open ones; the first controls.
+  void setIndexes(const std::vector<std::filesystem::path>& names);
+  void addIndex(const std::filesystem::path& name);
+  void closeIndexes();
+  void setOrder(int n); // 0: record order; n: the n-th open index
+  int order() const;
+  int indexCount() const;
+  std::string indexExpression(int n = 0) const; // 0: the controlling one; "" for none
+  std::filesystem::path indexPath(int n = 0) const;
+  void reindex(); // rebuilds every open index from the table
+  // Positions on the first visible record whose key begins with `key`
+  // (UTF-8 text, or a number for a numeric index). Not found: the end of
+  // file, or with `soft` the next greater key. Needs a controlling index.
+  bool seek(std::string_view key, bool soft = false);
+  bool seek(double key, bool soft = false);
+  bool seekRaw(std::string_view keyBytes, bool soft = false);
+  bool found() const;
+
   // A new table with the same fields holding every record, deleted ones with
   // their marks, memo texts copied into the copy's own memo file.
   void copyTo(const std::filesystem::path& name);
   void copyStructureTo(const std::filesystem::path& name) const;
 
+  // Writes the current record and every pending index page.
   void flush();
 
 private:

@@ -1,0 +1,724 @@
+#include "dbf/ntx.h"
+
+#include "dbf/error.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace dbf {
+namespace {
+
+constexpr std::uint16_t kSignature = 6;
+constexpr std::size_t kExpressionAt = 22;
+constexpr std::size_t kExpressionMax = 256;
+constexpr std::size_t kUniqueAt = 278;
+// A byte no other reader uses: set while an update is under way, so that an
+// index left half-written by a crash is rebuilt rather than trusted.
+constexpr std::size_t kDirtyAt = 1023;
+
+void putU16(char* p, std::uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+void putU32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint16_t getU16(const char* p) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                    (static_cast<unsigned char>(p[1]) << 8));
+}
+std::uint32_t getU32(const char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+[[noreturn]] void badIndex(const fs::path& path, const std::string& why) {
+  const auto p = path.string();
+  throw Error(ErrorKind::BadFile, p, "El índice " + p + " no se puede usar: " + why);
+}
+
+// (key, recno) against (key, recno); a target key shorter than the entry's
+// compares as a prefix and sorts before every entry it begins.
+int compareEntry(const char* entryKey, std::size_t keySize, std::uint32_t entryRecno,
+                 std::string_view key, std::uint32_t recno) {
+  const std::size_t n = std::min(keySize, key.size());
+  const int c = std::memcmp(entryKey, key.data(), n);
+  if (c != 0) return c;
+  if (key.size() < keySize) return 1;
+  if (entryRecno != recno) return entryRecno < recno ? -1 : 1;
+  return 0;
+}
+
+std::string encodeHeader(const NtxHeader& h) {
+  std::string b(NtxFile::kPageSize, '\0');
+  putU16(&b[0], h.signature);
+  putU16(&b[2], h.version);
+  putU32(&b[4], h.root);
+  putU32(&b[8], h.freeList);
+  putU16(&b[12], static_cast<std::uint16_t>(h.keySize + 8));
+  putU16(&b[14], h.keySize);
+  putU16(&b[16], h.decimals);
+  putU16(&b[18], h.maxItems);
+  putU16(&b[20], static_cast<std::uint16_t>(h.maxItems / 2));
+  std::memcpy(&b[kExpressionAt], h.expression.data(), std::min(h.expression.size(), kExpressionMax - 1));
+  b[kUniqueAt] = h.unique ? 1 : 0;
+  b[kDirtyAt] = h.dirty ? 1 : 0;
+  return b;
+}
+
+NtxHeader decodeHeader(const File& file) {
+  const fs::path& path = file.path();
+  const std::uint64_t size = file.size();
+  if (size < NtxFile::kPageSize || size % NtxFile::kPageSize != 0)
+    badIndex(path, "su tamaño no es un número entero de páginas");
+  std::array<char, NtxFile::kPageSize> b{};
+  file.readExactly(0, b.data(), b.size());
+  NtxHeader h;
+  h.signature = getU16(&b[0]);
+  if ((h.signature & 0xFF) != 3 && (h.signature & 0xFF) != 6)
+    badIndex(path, "no es un índice NTX (firma " + std::to_string(h.signature) + ")");
+  h.version = getU16(&b[2]);
+  h.root = getU32(&b[4]);
+  h.freeList = getU32(&b[8]);
+  const std::uint16_t itemSize = getU16(&b[12]);
+  h.keySize = getU16(&b[14]);
+  h.decimals = getU16(&b[16]);
+  h.maxItems = getU16(&b[18]);
+  if (h.keySize == 0 || itemSize != h.keySize + 8)
+    badIndex(path, "el tamaño de clave de su cabecera no es coherente");
+  if (h.maxItems < 2 || h.maxItems > NtxFile::maxItemsFor(h.keySize))
+    badIndex(path, "el número de claves por página de su cabecera no es válido");
+  if (h.root == 0 || h.root % NtxFile::kPageSize != 0 || h.root >= size)
+    badIndex(path, "su página raíz está fuera del archivo");
+  if (h.freeList % NtxFile::kPageSize != 0 || h.freeList >= size)
+    badIndex(path, "su lista de páginas libres está fuera del archivo");
+  const char* e = &b[kExpressionAt];
+  const void* end = std::memchr(e, '\0', kExpressionMax);
+  if (!end) badIndex(path, "su expresión clave no termina");
+  h.expression.assign(e, static_cast<const char*>(end));
+  h.unique = b[kUniqueAt] != 0;
+  h.dirty = b[kDirtyAt] != 0;
+  return h;
+}
+
+fs::path scratchFor(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  fs::path p = target;
+  p += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  return p;
+}
+
+} // namespace
+
+struct NtxFile::Page {
+  std::uint32_t offset = 0;
+  int n = 0;
+  std::string keys;                    // n keys of keySize bytes
+  std::vector<std::uint32_t> recnos;   // n
+  std::vector<std::uint32_t> children; // n + 1, all 0 in a leaf
+  bool dirty = false;
+
+  bool leaf() const { return children.empty() || children[0] == 0; }
+  const char* keyAt(int i, std::size_t ks) const { return keys.data() + static_cast<std::size_t>(i) * ks; }
+
+  // Index of the first entry at or after (key, recno).
+  int lowerBound(std::string_view key, std::uint32_t recno, std::size_t ks) const {
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (compareEntry(keyAt(mid, ks), ks, recnos[static_cast<std::size_t>(mid)], key, recno) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
+  void insertEntry(int i, std::string_view key, std::uint32_t recno, std::size_t ks) {
+    keys.insert(static_cast<std::size_t>(i) * ks, key.data(), ks);
+    recnos.insert(recnos.begin() + i, recno);
+    ++n;
+  }
+
+  void eraseEntry(int i, std::size_t ks) {
+    keys.erase(static_cast<std::size_t>(i) * ks, ks);
+    recnos.erase(recnos.begin() + i);
+    --n;
+  }
+
+  std::string encode(std::size_t ks, int maxItems) const {
+    std::string b(kPageSize, '\0');
+    putU16(&b[0], static_cast<std::uint16_t>(n));
+    const std::size_t item = ks + 8;
+    const std::size_t base = 2 + 2 * static_cast<std::size_t>(maxItems + 1);
+    for (int j = 0; j <= maxItems; ++j)
+      putU16(&b[2 + 2 * static_cast<std::size_t>(j)], static_cast<std::uint16_t>(base + static_cast<std::size_t>(j) * item));
+    for (int j = 0; j < n; ++j) {
+      char* e = &b[base + static_cast<std::size_t>(j) * item];
+      putU32(e, leaf() ? 0 : children[static_cast<std::size_t>(j)]);
+      putU32(e + 4, recnos[static_cast<std::size_t>(j)]);
+      std::memcpy(e + 8, keyAt(j, ks), ks);
+    }
+    // A branch page carries one more entry whose only content is the
+    // rightmost child.
+    if (!leaf()) putU32(&b[base + static_cast<std::size_t>(n) * item], children[static_cast<std::size_t>(n)]);
+    return b;
+  }
+};
+
+int NtxFile::maxItemsFor(int keySize) {
+  return static_cast<int>((kPageSize - 2) / static_cast<std::size_t>(keySize + 10)) - 1;
+}
+
+int NtxFile::minDegree() const { return (header_.maxItems + 1) / 2; }
+
+// --- building ---------------------------------------------------------------
+
+namespace {
+
+class Builder {
+public:
+  Builder(File& file, std::size_t keySize, int maxItems, const std::vector<NtxEntry>& entries)
+      : file_(file), ks_(keySize), maxItems_(maxItems), entries_(entries) {
+    const int t = (maxItems + 1) / 2;
+    capacity_ = 2 * t - 1;
+    // Entries a subtree of each height holds at most.
+    std::uint64_t cap = static_cast<std::uint64_t>(capacity_);
+    caps_.push_back(cap);
+    while (cap < entries.size()) {
+      cap = std::min<std::uint64_t>(cap * static_cast<std::uint64_t>(capacity_ + 1) + static_cast<std::uint64_t>(capacity_),
+                                    std::uint64_t{1} << 60);
+      caps_.push_back(cap);
+    }
+  }
+
+  std::uint32_t build() { return node(0, entries_.size(), static_cast<int>(caps_.size()) - 1); }
+
+private:
+  std::uint32_t node(std::size_t lo, std::size_t hi, int height) {
+    NtxFile::Page p;
+    const std::size_t count = hi - lo;
+    if (height == 0) {
+      for (std::size_t i = lo; i < hi; ++i) add(p, entries_[i]);
+      p.children.assign(static_cast<std::size_t>(p.n) + 1, 0);
+      return write(p);
+    }
+    const std::uint64_t below = caps_[static_cast<std::size_t>(height - 1)];
+    std::size_t c = static_cast<std::size_t>((count + 1 + below) / (below + 1)); // ceil((count+1)/(below+1))
+    c = std::max<std::size_t>(c, 2);
+    const std::size_t inChildren = count - (c - 1);
+    const std::size_t base = inChildren / c;
+    const std::size_t extra = inChildren % c;
+    std::size_t at = lo;
+    for (std::size_t j = 0; j < c; ++j) {
+      const std::size_t size = base + (j < extra ? 1 : 0);
+      p.children.push_back(node(at, at + size, height - 1));
+      at += size;
+      if (j + 1 < c) add(p, entries_[at++]);
+    }
+    return write(p);
+  }
+
+  void add(NtxFile::Page& p, const NtxEntry& e) {
+    p.keys.append(e.key);
+    p.recnos.push_back(e.recno);
+    ++p.n;
+  }
+
+  std::uint32_t write(const NtxFile::Page& p) {
+    const auto offset = static_cast<std::uint32_t>(next_);
+    const std::string b = p.encode(ks_, maxItems_);
+    file_.writeAt(next_, b.data(), b.size());
+    next_ += NtxFile::kPageSize;
+    return offset;
+  }
+
+  File& file_;
+  std::size_t ks_;
+  int maxItems_;
+  int capacity_ = 0;
+  const std::vector<NtxEntry>& entries_;
+  std::vector<std::uint64_t> caps_;
+  std::uint64_t next_ = NtxFile::kPageSize;
+};
+
+} // namespace
+
+void NtxFile::build(const fs::path& path, std::string_view expression, int keySize, int decimals,
+                    bool unique, std::vector<NtxEntry> entries) {
+  if (keySize < 1 || maxItemsFor(keySize) < 3)
+    throw Error(ErrorKind::InvalidArgument, path.string(),
+                "La clave del índice " + path.string() + " es demasiado larga (" + std::to_string(keySize) + " bytes)");
+  if (expression.size() >= kExpressionMax)
+    throw Error(ErrorKind::InvalidArgument, path.string(),
+                "La expresión del índice " + path.string() + " pasa de 255 caracteres");
+  const auto ks = static_cast<std::size_t>(keySize);
+  for (const auto& e : entries)
+    if (e.key.size() != ks)
+      throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
+  std::sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) {
+    const int c = a.key.compare(b.key);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  });
+  if (unique)
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const NtxEntry& a, const NtxEntry& b) { return a.key == b.key; }),
+                  entries.end());
+
+  const fs::path scratch = scratchFor(path);
+  try {
+    File f(scratch, File::Mode::CreateNew);
+    NtxHeader h;
+    h.signature = kSignature;
+    h.keySize = static_cast<std::uint16_t>(keySize);
+    h.decimals = static_cast<std::uint16_t>(decimals);
+    h.maxItems = static_cast<std::uint16_t>(maxItemsFor(keySize));
+    h.expression = std::string(expression);
+    h.unique = unique;
+    Builder b(f, ks, h.maxItems, entries);
+    h.root = b.build();
+    const std::string hb = encodeHeader(h);
+    f.writeAt(0, hb.data(), hb.size());
+    f.sync();
+    f.close();
+    renameOver(scratch, path);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(scratch, ec);
+    throw;
+  }
+}
+
+NtxHeader NtxFile::readHeader(const fs::path& path) {
+  File f(path, File::Mode::ReadOnly);
+  return decodeHeader(f);
+}
+
+// --- the open file ----------------------------------------------------------
+
+NtxFile::NtxFile(const fs::path& path, bool writable)
+    : file_(path, writable ? File::Mode::ReadWrite : File::Mode::ReadOnly) {
+  header_ = decodeHeader(file_);
+  fileEnd_ = file_.size();
+}
+
+NtxFile::~NtxFile() = default;
+
+NtxFile::Page& NtxFile::page(std::uint32_t offset) {
+  if (auto it = pages_.find(offset); it != pages_.end()) return *it->second;
+  if (offset == 0 || offset % kPageSize != 0 || offset + kPageSize > fileEnd_)
+    badIndex(file_.path(), "una página apunta fuera del archivo (" + std::to_string(offset) + ")");
+  std::array<char, kPageSize> b{};
+  file_.readExactly(offset, b.data(), b.size());
+  auto p = std::make_unique<Page>();
+  p->offset = offset;
+  p->n = getU16(&b[0]);
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const std::size_t item = ks + 8;
+  if (p->n > header_.maxItems) badIndex(file_.path(), "una página tiene demasiadas claves");
+  const auto entryAt = [&](int j) -> const char* {
+    const std::size_t off = getU16(&b[2 + 2 * static_cast<std::size_t>(j)]);
+    if (off + item > kPageSize) badIndex(file_.path(), "una página está dañada");
+    return &b[off];
+  };
+  p->keys.reserve(static_cast<std::size_t>(p->n) * ks);
+  for (int j = 0; j < p->n; ++j) {
+    const char* e = entryAt(j);
+    p->children.push_back(getU32(e));
+    p->recnos.push_back(getU32(e + 4));
+    p->keys.append(e + 8, ks);
+  }
+  p->children.push_back(getU32(entryAt(p->n)));
+  const bool leaf = p->children[0] == 0;
+  for (auto child : p->children)
+    if ((child == 0) != leaf) badIndex(file_.path(), "una página mezcla hojas y ramas");
+  Page& ref = *p;
+  pages_.emplace(offset, std::move(p));
+  return ref;
+}
+
+NtxFile::Page& NtxFile::newPage() {
+  std::uint32_t offset = 0;
+  if (header_.freeList != 0) {
+    offset = header_.freeList;
+    char link[4];
+    file_.readExactly(offset, link, sizeof link);
+    header_.freeList = getU32(link);
+  } else {
+    if (fileEnd_ + kPageSize > 0xFFFFFFFFull)
+      throw Error(ErrorKind::Io, file_.path().string(), "El índice " + file_.path().string() + " está lleno");
+    offset = static_cast<std::uint32_t>(fileEnd_);
+    fileEnd_ += kPageSize;
+  }
+  auto p = std::make_unique<Page>();
+  p->offset = offset;
+  p->dirty = true;
+  Page& ref = *p;
+  pages_[offset] = std::move(p);
+  return ref;
+}
+
+void NtxFile::freePage(std::uint32_t offset) {
+  pages_.erase(offset);
+  std::string b(kPageSize, '\0');
+  putU32(b.data(), header_.freeList);
+  file_.writeAt(offset, b.data(), b.size());
+  header_.freeList = offset;
+}
+
+void NtxFile::beginChange() {
+  ++generation_;
+  if (changing_) return;
+  header_.dirty = true;
+  writeHeader();
+  changing_ = true;
+}
+
+void NtxFile::writeHeader() {
+  const std::string b = encodeHeader(header_);
+  file_.writeAt(0, b.data(), b.size());
+}
+
+void NtxFile::flush() {
+  if (!changing_) return;
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  for (auto& [offset, p] : pages_) {
+    if (!p->dirty) continue;
+    if (p->children.size() != static_cast<std::size_t>(p->n) + 1) p->children.resize(static_cast<std::size_t>(p->n) + 1, 0);
+    const std::string b = p->encode(ks, header_.maxItems);
+    file_.writeAt(offset, b.data(), b.size());
+    p->dirty = false;
+  }
+  ++header_.version;
+  header_.dirty = false;
+  writeHeader();
+  changing_ = false;
+}
+
+// --- cursors ----------------------------------------------------------------
+
+void NtxFile::descendLeftmost(Cursor& c, std::uint32_t offset) {
+  for (;;) {
+    Page& p = page(offset);
+    c.path.emplace_back(offset, 0);
+    if (p.leaf()) return;
+    offset = p.children[0];
+  }
+}
+
+void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
+  for (;;) {
+    Page& p = page(offset);
+    if (p.leaf()) {
+      c.path.emplace_back(offset, p.n - 1);
+      return;
+    }
+    c.path.emplace_back(offset, p.n);
+    offset = p.children[static_cast<std::size_t>(p.n)];
+  }
+}
+
+bool NtxFile::first(Cursor& c) {
+  c.path.clear();
+  c.generation = generation_;
+  descendLeftmost(c, header_.root);
+  // Only a leaf can be empty, and only when it is the root.
+  if (page(c.path.back().first).n == 0) c.path.clear();
+  return c.valid();
+}
+
+bool NtxFile::last(Cursor& c) {
+  c.path.clear();
+  c.generation = generation_;
+  descendRightmost(c, header_.root);
+  if (c.path.back().second < 0) c.path.clear();
+  return c.valid();
+}
+
+bool NtxFile::next(Cursor& c) {
+  if (!c.valid()) return false;
+  auto& [offset, i] = c.path.back();
+  Page& p = page(offset);
+  if (!p.leaf()) {
+    // The entries after this one begin with the leftmost of the next child.
+    const std::uint32_t child = p.children[static_cast<std::size_t>(i) + 1];
+    ++i; // the parent now stands at that child
+    descendLeftmost(c, child);
+    return true;
+  }
+  if (i + 1 < p.n) {
+    ++i;
+    return true;
+  }
+  c.path.pop_back();
+  while (!c.path.empty()) {
+    auto& [po, ci] = c.path.back();
+    if (ci < page(po).n) return true; // the parent's entry after that child
+    c.path.pop_back();
+  }
+  return false;
+}
+
+bool NtxFile::prev(Cursor& c) {
+  if (!c.valid()) return false;
+  auto& [offset, i] = c.path.back();
+  Page& p = page(offset);
+  if (!p.leaf()) {
+    const std::uint32_t child = p.children[static_cast<std::size_t>(i)];
+    descendRightmost(c, child);
+    return true;
+  }
+  if (i > 0) {
+    --i;
+    return true;
+  }
+  c.path.pop_back();
+  while (!c.path.empty()) {
+    auto& [po, ci] = c.path.back();
+    if (ci > 0) {
+      --ci; // the parent's entry before that child
+      return true;
+    }
+    c.path.pop_back();
+  }
+  return false;
+}
+
+bool NtxFile::lowerBound(std::string_view key, std::uint32_t recno, Cursor& c) {
+  c.path.clear();
+  c.generation = generation_;
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  std::size_t best = 0; // depth + 1 of the last candidate entry
+  std::uint32_t offset = header_.root;
+  for (;;) {
+    Page& p = page(offset);
+    const int i = p.lowerBound(key, recno, ks);
+    c.path.emplace_back(offset, i);
+    if (i < p.n) best = c.path.size();
+    if (p.leaf()) break;
+    offset = p.children[static_cast<std::size_t>(i)];
+  }
+  if (best == 0) {
+    c.path.clear();
+    return false;
+  }
+  c.path.resize(best);
+  return true;
+}
+
+std::string_view NtxFile::key(const Cursor& c) {
+  const auto& [offset, i] = c.path.back();
+  return {page(offset).keyAt(i, header_.keySize), header_.keySize};
+}
+
+std::uint32_t NtxFile::recno(const Cursor& c) {
+  const auto& [offset, i] = c.path.back();
+  return page(offset).recnos[static_cast<std::size_t>(i)];
+}
+
+std::vector<NtxEntry> NtxFile::entries() {
+  std::vector<NtxEntry> out;
+  Cursor c;
+  for (bool ok = first(c); ok; ok = next(c)) out.push_back({std::string(key(c)), recno(c)});
+  return out;
+}
+
+// --- changes ----------------------------------------------------------------
+
+void NtxFile::splitChild(Page& parent, int i) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const std::uint32_t parentOffset = parent.offset;
+  const std::uint32_t fullOffset = parent.children[static_cast<std::size_t>(i)];
+  Page& right = newPage(); // may rehash: look the others up again
+  Page& full = page(fullOffset);
+  Page& up = page(parentOffset);
+  const int m = full.n / 2; // the entry that moves up
+  const auto mi = static_cast<std::size_t>(m);
+  right.keys.assign(full.keys, (mi + 1) * ks, std::string::npos);
+  right.recnos.assign(full.recnos.begin() + m + 1, full.recnos.end());
+  right.children.assign(full.children.begin() + m + 1, full.children.end());
+  right.n = full.n - m - 1;
+  up.insertEntry(i, std::string_view(full.keyAt(m, ks), ks), full.recnos[mi], ks);
+  up.children.insert(up.children.begin() + i + 1, right.offset);
+  full.keys.resize(mi * ks);
+  full.recnos.resize(mi);
+  full.children.resize(mi + 1);
+  full.n = m;
+  full.dirty = up.dirty = right.dirty = true;
+}
+
+void NtxFile::insert(std::string_view key, std::uint32_t recno) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  if (key.size() != ks)
+    throw Error(ErrorKind::InvalidArgument, file_.path().string(), "Clave de longitud distinta a la del índice");
+  if (header_.unique) {
+    Cursor c;
+    if (lowerBound(key, 0, c) && this->key(c) == key) return;
+  }
+  beginChange();
+  const int full = 2 * minDegree() - 1;
+  if (page(header_.root).n >= full) {
+    const std::uint32_t oldRoot = header_.root;
+    Page& top = newPage();
+    top.children.push_back(oldRoot);
+    header_.root = top.offset;
+    splitChild(top, 0);
+  }
+  std::uint32_t offset = header_.root;
+  for (;;) {
+    Page& p = page(offset);
+    int i = p.lowerBound(key, recno, ks);
+    if (p.leaf()) {
+      p.insertEntry(i, key, recno, ks);
+      if (p.children.empty()) p.children.push_back(0);
+      p.children.push_back(0);
+      p.dirty = true;
+      return;
+    }
+    if (page(p.children[static_cast<std::size_t>(i)]).n >= full) {
+      splitChild(p, i);
+      Page& again = page(offset);
+      if (compareEntry(again.keyAt(i, ks), ks, again.recnos[static_cast<std::size_t>(i)], key, recno) < 0) ++i;
+      offset = again.children[static_cast<std::size_t>(i)];
+    } else {
+      offset = p.children[static_cast<std::size_t>(i)];
+    }
+  }
+}
+
+void NtxFile::mergeChildren(Page& parent, int i) {
+  // child i takes entry i of the parent and all of child i + 1.
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const auto ii = static_cast<std::size_t>(i);
+  const std::uint32_t leftOffset = parent.children[ii];
+  const std::uint32_t rightOffset = parent.children[ii + 1];
+  Page& left = page(leftOffset);
+  Page& right = page(rightOffset);
+  left.keys.append(parent.keyAt(i, ks), ks);
+  left.recnos.push_back(parent.recnos[ii]);
+  left.keys.append(right.keys);
+  left.recnos.insert(left.recnos.end(), right.recnos.begin(), right.recnos.end());
+  if (left.leaf()) {
+    left.children.assign(left.recnos.size() + 1, 0);
+  } else {
+    left.children.insert(left.children.end(), right.children.begin(), right.children.end());
+  }
+  left.n += 1 + right.n;
+  parent.eraseEntry(i, ks);
+  parent.children.erase(parent.children.begin() + i + 1);
+  left.dirty = parent.dirty = true;
+  freePage(rightOffset);
+}
+
+bool NtxFile::remove(std::string_view key, std::uint32_t recno) {
+  if (key.size() != static_cast<std::size_t>(header_.keySize)) return false;
+  Cursor c;
+  if (!lowerBound(key, recno, c) || this->key(c) != key || this->recno(c) != recno) return false;
+  beginChange();
+  const bool removed = removeFrom(header_.root, key, recno);
+  Page& root = page(header_.root);
+  if (root.n == 0 && !root.leaf()) {
+    const std::uint32_t old = header_.root;
+    header_.root = root.children[0];
+    freePage(old);
+  }
+  return removed;
+}
+
+bool NtxFile::removeFrom(std::uint32_t offset, std::string_view key, std::uint32_t recno) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const int t = minDegree();
+  for (;;) {
+    Page& x = page(offset);
+    const int i = x.lowerBound(key, recno, ks);
+    const auto ii = static_cast<std::size_t>(i);
+    const bool here = i < x.n && compareEntry(x.keyAt(i, ks), ks, x.recnos[ii], key, recno) == 0;
+    if (here && x.leaf()) {
+      x.eraseEntry(i, ks);
+      x.children.pop_back();
+      x.dirty = true;
+      return true;
+    }
+    if (x.leaf()) return false;
+    if (here) {
+      const std::uint32_t leftOffset = x.children[ii];
+      const std::uint32_t rightOffset = x.children[ii + 1];
+      if (page(leftOffset).n >= t) {
+        // Replace by the predecessor, then remove that from the left subtree.
+        Cursor c;
+        descendRightmost(c, leftOffset);
+        const std::string k(this->key(c));
+        const std::uint32_t r = this->recno(c);
+        Page& again = page(offset);
+        again.keys.replace(ii * ks, ks, k);
+        again.recnos[ii] = r;
+        again.dirty = true;
+        return removeFrom(leftOffset, k, r);
+      }
+      if (page(rightOffset).n >= t) {
+        Cursor c;
+        descendLeftmost(c, rightOffset);
+        const std::string k(this->key(c));
+        const std::uint32_t r = this->recno(c);
+        Page& again = page(offset);
+        again.keys.replace(ii * ks, ks, k);
+        again.recnos[ii] = r;
+        again.dirty = true;
+        return removeFrom(rightOffset, k, r);
+      }
+      mergeChildren(page(offset), i);
+      offset = page(offset).children[ii];
+      continue;
+    }
+    // Make sure the child we go down into can lose an entry.
+    int ci = i;
+    Page& child = page(x.children[ii]);
+    if (child.n < t) {
+      Page& parent = page(offset);
+      const std::uint32_t childOffset = parent.children[ii];
+      const bool hasLeft = ci > 0;
+      const bool hasRight = ci < parent.n;
+      if (hasLeft && page(parent.children[ii - 1]).n >= t) {
+        // Borrow through the parent from the left sibling.
+        Page& c = page(childOffset);
+        Page& l = page(parent.children[ii - 1]);
+        Page& up = page(offset);
+        c.insertEntry(0, std::string_view(up.keyAt(ci - 1, ks), ks), up.recnos[ii - 1], ks);
+        if (c.leaf()) c.children.push_back(0);
+        else c.children.insert(c.children.begin(), l.children.back());
+        up.keys.replace((ii - 1) * ks, ks, l.keyAt(l.n - 1, ks), ks);
+        up.recnos[ii - 1] = l.recnos.back();
+        l.eraseEntry(l.n - 1, ks);
+        l.children.pop_back();
+        c.dirty = l.dirty = up.dirty = true;
+      } else if (hasRight && page(parent.children[ii + 1]).n >= t) {
+        Page& c = page(childOffset);
+        Page& r = page(parent.children[ii + 1]);
+        Page& up = page(offset);
+        c.insertEntry(c.n, std::string_view(up.keyAt(ci, ks), ks), up.recnos[ii], ks);
+        if (c.leaf()) c.children.push_back(0);
+        else c.children.push_back(r.children.front());
+        up.keys.replace(ii * ks, ks, r.keyAt(0, ks), ks);
+        up.recnos[ii] = r.recnos.front();
+        r.eraseEntry(0, ks);
+        r.children.erase(r.children.begin());
+        c.dirty = r.dirty = up.dirty = true;
+      } else if (hasRight) {
+        mergeChildren(page(offset), ci);
+      } else {
+        mergeChildren(page(offset), ci - 1);
+        --ci;
+      }
+    }
+    offset = page(offset).children[static_cast<std::size_t>(ci)];
+  }
+}
+
+} // namespace dbf

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "dbf/file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace dbf {
+
+struct NtxHeader {
+  std::uint16_t signature = 6;
+  std::uint16_t version = 0; // update counter: a changed value means pages changed
+  std::uint32_t root = 0;    // byte offset of the root page
+  std::uint32_t freeList = 0; // byte offset of the first free page, 0 for none
+  std::uint16_t keySize = 0;
+  std::uint16_t decimals = 0;
+  std::uint16_t maxItems = 0;
+  std::string expression;
+  bool unique = false;
+  bool dirty = false; // an update began and did not finish: rebuild before use
+};
+
+struct NtxEntry {
+  std::string key;
+  std::uint32_t recno = 0;
+};
+
+// A single-key NTX index file: 1024-byte pages holding a B-tree in which every
+// entry (key, record number) is a real one, branch entries included. Entries
+// are ordered by key bytes, then by record number.
+class NtxFile {
+public:
+  static constexpr std::size_t kPageSize = 1024;
+
+  // Largest number of entries a page of that key size holds.
+  static int maxItemsFor(int keySize);
+
+  // Writes a complete index from the entries (sorted here; a unique index
+  // keeps the lowest record number of each key) under a scratch name and
+  // renames it over `path`.
+  static void build(const std::filesystem::path& path, std::string_view expression, int keySize,
+                    int decimals, bool unique, std::vector<NtxEntry> entries);
+
+  static NtxHeader readHeader(const std::filesystem::path& path);
+
+  NtxFile(const std::filesystem::path& path, bool writable);
+  ~NtxFile();
+  NtxFile(const NtxFile&) = delete;
+  NtxFile& operator=(const NtxFile&) = delete;
+
+  const std::filesystem::path& path() const { return file_.path(); }
+  const NtxHeader& header() const { return header_; }
+  int keySize() const { return header_.keySize; }
+
+  // A position in key order. Any change to the tree invalidates it.
+  struct Cursor {
+    std::vector<std::pair<std::uint32_t, int>> path; // (page, entry or child index)
+    std::uint64_t generation = 0;
+    bool valid() const { return !path.empty(); }
+  };
+
+  bool first(Cursor& c);
+  bool last(Cursor& c);
+  bool next(Cursor& c);
+  bool prev(Cursor& c);
+  // First entry at or after (key, recno); a key shorter than the index's
+  // compares as a prefix. False when there is none.
+  bool lowerBound(std::string_view key, std::uint32_t recno, Cursor& c);
+  bool current(const Cursor& c) const { return c.valid() && c.generation == generation_; }
+  std::string_view key(const Cursor& c);
+  std::uint32_t recno(const Cursor& c);
+
+  // A unique index ignores a key it already holds.
+  void insert(std::string_view key, std::uint32_t recno);
+  bool remove(std::string_view key, std::uint32_t recno);
+
+  // Writes every changed page, then the header marked clean.
+  void flush();
+
+  // Every entry in key order (for checks and tests).
+  std::vector<NtxEntry> entries();
+
+  struct Page;
+
+private:
+  Page& page(std::uint32_t offset);
+  Page& newPage();
+  void freePage(std::uint32_t offset);
+  void beginChange();
+  void writeHeader();
+  int minDegree() const;
+  void splitChild(Page& parent, int i);
+  void mergeChildren(Page& parent, int i);
+  bool removeFrom(std::uint32_t offset, std::string_view key, std::uint32_t recno);
+  void descendLeftmost(Cursor& c, std::uint32_t offset);
+  void descendRightmost(Cursor& c, std::uint32_t offset);
+
+  File file_;
+  NtxHeader header_;
+  std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages_;
+  std::uint64_t generation_ = 1;
+  std::uint64_t fileEnd_ = 0;
+  bool changing_ = false;
+};
+
+} // namespace dbf
