@@ -421,6 +421,23 @@ bool ensureBpmodalDefault(dbf::Table& bpmodal) {
   return true;
 }
 
+void registerStandardIndexes() {
+  dbf::setStandardIndexProvider([](std::string_view file) -> std::optional<dbf::StandardIndexes> {
+    for (const auto& t : persistentTables()) {
+      if (t.file != file) continue;
+      dbf::StandardIndexes out{std::string(t.alias), {}};
+      for (const auto& ix : t.indexes) out.indexes.push_back({std::string(ix.file), std::string(ix.key), ix.unique});
+      return out;
+    }
+    return std::nullopt;
+  });
+}
+
+void buildStandardIndexes(dbf::Table& table, const TableDef& def) {
+  for (const auto& ix : def.indexes)
+    table.createIndex(table.path().parent_path() / std::string(ix.file), ix.key, ix.unique);
+}
+
 void createTable(const TableDef& def, const std::filesystem::path& folder) {
   dbf::Table::create(folder / (std::string(def.file) + ".dbf"), def.fields);
 }

@@ -41,6 +41,14 @@ const TableDef& tableDef(std::string_view file);
 // a table holding any record, deleted or not, is left alone (false).
 bool ensureBpmodalDefault(dbf::Table& bpmodal);
 
+// From now on every table of the schema opened for writing keeps its
+// standard index files current, whichever of them its user attached.
+void registerStandardIndexes();
+
+// Builds the standard index files of a table, beside it; the last one built
+// is left controlling.
+void buildStandardIndexes(dbf::Table& table, const TableDef& def);
+
 // Creates (replacing) `<folder>/<file>.dbf`, and its memo file when the table
 // has memo fields, empty. Indexes are not built here.
 void createTable(const TableDef& def, const std::filesystem::path& folder);

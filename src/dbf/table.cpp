@@ -534,6 +534,32 @@ struct Table::Impl {
     }
   }
 
+  bool isStandard(const fs::path& index) const {
+    if (readOnly || !gStandardIndexes) return false;
+    const auto standard = gStandardIndexes(lowerCase(path.stem().string()));
+    return standard && std::any_of(standard->indexes.begin(), standard->indexes.end(), [&](const StandardIndex& s) {
+             const auto p = findExisting(path.parent_path() / withIndexExtension(s.file));
+             return p && *p == index;
+           });
+  }
+
+  // Closes the open list; standard indexes stay open, hidden, to be kept
+  // current. `rebuilt`: a file about to be replaced, closed in any case.
+  void leaveOpenList(const fs::path& rebuilt) {
+    std::vector<OpenIndex> kept;
+    for (auto& ix : indexes) {
+      if (ix.path == rebuilt) continue;
+      if (ix.hidden || isStandard(ix.path)) {
+        ix.file->flush();
+        ix.hidden = true;
+        kept.push_back(std::move(ix));
+      }
+    }
+    indexes = std::move(kept);
+    order = 0;
+    cursor = {};
+  }
+
   std::size_t openCount() const {
     return static_cast<std::size_t>(std::count_if(indexes.begin(), indexes.end(),
                                                   [](const OpenIndex& ix) { return !ix.hidden; }));
@@ -1119,9 +1145,9 @@ void Table::createIndex(const fs::path& name, std::string_view expression, bool 
   d.flushAll();
   KeyExpression key(expression, d.header.fields, d.aliases());
   const fs::path where = pathForWrite(withIndexExtension(name));
-  // The open list is replaced; a hidden index of that file now gets the new
-  // file, so its old handle goes too.
-  std::erase_if(d.indexes, [&](const OpenIndex& ix) { return !ix.hidden || ix.path == where; });
+  // The open list is replaced; an open handle of that file would keep the
+  // old file, so it goes too.
+  d.leaveOpenList(where);
   d.build(where, key, unique);
   d.indexes.insert(d.indexes.begin(), OpenIndex{where, std::make_unique<NtxFile>(where, true), std::move(key), false});
   d.order = 1;
@@ -1159,26 +1185,7 @@ void Table::closeIndexes() {
   auto& d = *d_;
   d.requireOpen();
   d.flushAll();
-  // Standard indexes stay open, hidden, to be kept current.
-  std::vector<OpenIndex> kept;
-  for (auto& ix : d.indexes) {
-    if (ix.hidden) {
-      kept.push_back(std::move(ix));
-    } else if (!d.readOnly && gStandardIndexes) {
-      const auto standard = gStandardIndexes(lowerCase(d.path.stem().string()));
-      const bool isStandard = standard && std::any_of(standard->indexes.begin(), standard->indexes.end(), [&](const StandardIndex& s) {
-        const auto p = findExisting(d.path.parent_path() / withIndexExtension(s.file));
-        return p && *p == ix.path;
-      });
-      if (isStandard) {
-        ix.hidden = true;
-        kept.push_back(std::move(ix));
-      }
-    }
-  }
-  d.indexes = std::move(kept);
-  d.order = 0;
-  d.cursor = {};
+  d.leaveOpenList({});
 }
 
 void Table::setOrder(int n) {
