@@ -210,12 +210,35 @@ public:
 
   NodePtr parse() {
     NodePtr n = sum();
-    skipBlanks();
-    if (pos_ != text_.size()) refuse(text_, "sobra \"" + std::string(text_.substr(pos_)) + "\"");
+    finish();
+    return n;
+  }
+
+  std::unique_ptr<Condition::Node> parseCondition() {
+    auto n = disjunction();
+    finish();
     return n;
   }
 
 private:
+  void finish() {
+    skipBlanks();
+    if (pos_ != text_.size()) refuse(text_, "sobra \"" + std::string(text_.substr(pos_)) + "\"");
+  }
+
+  bool takeWord(std::string_view word) {
+    skipBlanks();
+    if (text_.size() - pos_ < word.size()) return false;
+    if (lower(text_.substr(pos_, word.size())) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  std::unique_ptr<Condition::Node> disjunction();
+  std::unique_ptr<Condition::Node> conjunction();
+  std::unique_ptr<Condition::Node> negation();
+  std::unique_ptr<Condition::Node> comparison();
+
   void skipBlanks() {
     while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
   }
@@ -294,6 +317,21 @@ private:
       n->value = std::string(text_.substr(pos_ + 1, end - pos_ - 1));
       n->width = static_cast<int>(n->value.size());
       pos_ = end + 1;
+      return n;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-') {
+      const auto start = pos_++;
+      while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.'))
+        ++pos_;
+      const std::string_view digits = text_.substr(start, pos_ - start);
+      if (digits == "-" || digits == ".") refuse(text_, "número mal escrito");
+      auto n = std::make_unique<LiteralNode>();
+      n->kind = Kind::Number;
+      n->num = readNumber(digits);
+      n->value = std::string(digits);
+      n->width = static_cast<int>(digits.size());
+      const auto dot = digits.find('.');
+      n->decimals = dot == std::string_view::npos ? 0 : static_cast<int>(digits.size() - dot - 1);
       return n;
     }
     std::string name = identifier();
@@ -398,6 +436,149 @@ private:
 };
 
 } // namespace
+
+struct Condition::Node {
+  virtual ~Node() = default;
+  virtual bool test(std::string_view rec) const = 0;
+};
+
+namespace {
+
+enum class Compare { Prefix, Exact, Different };
+
+struct CompareNode : Condition::Node {
+  NodePtr a, b;
+  Compare op = Compare::Prefix;
+  bool test(std::string_view rec) const override {
+    if (a->kind == Kind::Number) {
+      const bool same = a->number(rec) == b->number(rec);
+      return op == Compare::Different ? !same : same;
+    }
+    std::string l, r;
+    a->text(rec, l);
+    b->text(rec, r);
+    if (op == Compare::Exact) {
+      // "==" ignores trailing blanks, as fixed-width fields carry them.
+      const auto trim = [](std::string& s) { s.erase(s.find_last_not_of(' ') + 1); };
+      trim(l);
+      trim(r);
+      return l == r;
+    }
+    const bool same = l.compare(0, r.size(), r) == 0 && l.size() >= r.size();
+    return op == Compare::Different ? !same : same;
+  }
+};
+
+struct LogicNode : Condition::Node {
+  std::unique_ptr<Condition::Node> a, b;
+  bool conjunction = true;
+  bool test(std::string_view rec) const override {
+    return conjunction ? a->test(rec) && b->test(rec) : a->test(rec) || b->test(rec);
+  }
+};
+
+struct NotNode : Condition::Node {
+  std::unique_ptr<Condition::Node> a;
+  bool test(std::string_view rec) const override { return !a->test(rec); }
+};
+
+struct LogicalFieldNode : Condition::Node {
+  std::size_t offset = 0;
+  bool test(std::string_view rec) const override {
+    const char c = rec[offset];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+  }
+};
+
+} // namespace
+
+std::unique_ptr<Condition::Node> Parser::disjunction() {
+  auto left = conjunction();
+  while (takeWord(".or.")) {
+    auto n = std::make_unique<LogicNode>();
+    n->conjunction = false;
+    n->a = std::move(left);
+    n->b = conjunction();
+    left = std::move(n);
+  }
+  return left;
+}
+
+std::unique_ptr<Condition::Node> Parser::conjunction() {
+  auto left = negation();
+  while (takeWord(".and.")) {
+    auto n = std::make_unique<LogicNode>();
+    n->a = std::move(left);
+    n->b = negation();
+    left = std::move(n);
+  }
+  return left;
+}
+
+std::unique_ptr<Condition::Node> Parser::negation() {
+  if (takeWord(".not.") || take('!')) {
+    auto n = std::make_unique<NotNode>();
+    n->a = negation();
+    return n;
+  }
+  skipBlanks();
+  if (pos_ < text_.size() && text_[pos_] == '(') {
+    // A parenthesised condition, or a parenthesised term compared below.
+    const auto save = pos_;
+    ++pos_;
+    try {
+      auto inner = disjunction();
+      if (take(')')) return inner;
+    } catch (const Error&) {
+    }
+    pos_ = save;
+  }
+  return comparison();
+}
+
+std::unique_ptr<Condition::Node> Parser::comparison() {
+  NodePtr left = sum();
+  Compare op;
+  skipBlanks();
+  if (text_.compare(pos_, 2, "==") == 0) {
+    pos_ += 2;
+    op = Compare::Exact;
+  } else if (text_.compare(pos_, 2, "!=") == 0 || text_.compare(pos_, 2, "<>") == 0) {
+    pos_ += 2;
+    op = Compare::Different;
+  } else if (take('#')) {
+    op = Compare::Different;
+  } else if (take('=')) {
+    op = Compare::Prefix;
+  } else {
+    auto* f = dynamic_cast<FieldNode*>(left.get());
+    if (f && f->type == FieldType::Logical) {
+      auto n = std::make_unique<LogicalFieldNode>();
+      n->offset = f->offset;
+      return n;
+    }
+    refuse(text_, "se esperaba una comparación");
+  }
+  NodePtr right = sum();
+  if (left->kind != right->kind) refuse(text_, "no se puede comparar un texto con un número");
+  auto n = std::make_unique<CompareNode>();
+  n->op = op;
+  n->a = std::move(left);
+  n->b = std::move(right);
+  return n;
+}
+
+Condition::Condition(std::string_view text, const std::vector<Field>& fields,
+                     const std::vector<std::string>& aliases)
+    : text_(text) {
+  root_ = Parser(text, fields, aliases).parseCondition();
+}
+
+Condition::~Condition() = default;
+Condition::Condition(Condition&&) noexcept = default;
+Condition& Condition::operator=(Condition&&) noexcept = default;
+
+bool Condition::evaluate(std::string_view record) const { return root_->test(record); }
 
 KeyExpression::KeyExpression(std::string_view text, const std::vector<Field>& fields,
                              const std::vector<std::string>& aliases)

@@ -44,6 +44,27 @@ private:
   int decimals_ = 0;
 };
 
+// The condition of a conditional index ("FOR"): comparisons of key terms
+// ("thorario = 'N'", "=" comparing as far as the right side goes, "==" the
+// whole text, "!=" or "<>"), joined by .and., .or. and .not..
+class Condition {
+public:
+  Condition(std::string_view text, const std::vector<Field>& fields,
+            const std::vector<std::string>& aliases);
+  ~Condition();
+  Condition(Condition&&) noexcept;
+  Condition& operator=(Condition&&) noexcept;
+
+  const std::string& text() const { return text_; }
+  bool evaluate(std::string_view record) const;
+
+  struct Node;
+
+private:
+  std::string text_;
+  std::unique_ptr<Node> root_;
+};
+
 // The key bytes a number takes in a numeric index of that width and decimals.
 std::string encodeNumericKey(double value, int width, int decimals);
 

@@ -17,6 +17,7 @@ constexpr std::uint16_t kSignature = 6;
 constexpr std::size_t kExpressionAt = 22;
 constexpr std::size_t kExpressionMax = 256;
 constexpr std::size_t kUniqueAt = 278;
+constexpr std::size_t kConditionAt = 282; // where conditional indexes keep their condition
 // A byte no other reader uses: set while an update is under way, so that an
 // index left half-written by a crash is rebuilt rather than trusted.
 constexpr std::size_t kDirtyAt = 1023;
@@ -68,6 +69,7 @@ std::string encodeHeader(const NtxHeader& h) {
   putU16(&b[20], static_cast<std::uint16_t>(h.maxItems / 2));
   std::memcpy(&b[kExpressionAt], h.expression.data(), std::min(h.expression.size(), kExpressionMax - 1));
   b[kUniqueAt] = h.unique ? 1 : 0;
+  std::memcpy(&b[kConditionAt], h.condition.data(), std::min(h.condition.size(), kExpressionMax - 1));
   b[kDirtyAt] = h.dirty ? 1 : 0;
   return b;
 }
@@ -102,6 +104,10 @@ NtxHeader decodeHeader(const File& file) {
   const void* end = std::memchr(e, '\0', kExpressionMax);
   if (!end) badIndex(path, "su expresión clave no termina");
   h.expression.assign(e, static_cast<const char*>(end));
+  const char* cond = &b[kConditionAt];
+  const void* condEnd = std::memchr(cond, '\0', kExpressionMax);
+  if (!condEnd) badIndex(path, "su condición no termina");
+  h.condition.assign(cond, static_cast<const char*>(condEnd));
   h.unique = b[kUniqueAt] != 0;
   h.dirty = b[kDirtyAt] != 0;
   return h;
@@ -252,11 +258,11 @@ private:
 } // namespace
 
 void NtxFile::build(const fs::path& path, std::string_view expression, int keySize, int decimals,
-                    bool unique, std::vector<NtxEntry> entries) {
+                    bool unique, std::vector<NtxEntry> entries, std::string_view condition) {
   if (keySize < 1 || maxItemsFor(keySize) < 3)
     throw Error(ErrorKind::InvalidArgument, path.string(),
                 "La clave del índice " + path.string() + " es demasiado larga (" + std::to_string(keySize) + " bytes)");
-  if (expression.size() >= kExpressionMax)
+  if (expression.size() >= kExpressionMax || condition.size() >= kExpressionMax)
     throw Error(ErrorKind::InvalidArgument, path.string(),
                 "La expresión del índice " + path.string() + " pasa de 255 caracteres");
   const auto ks = static_cast<std::size_t>(keySize);
@@ -281,6 +287,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
     h.decimals = static_cast<std::uint16_t>(decimals);
     h.maxItems = static_cast<std::uint16_t>(maxItemsFor(keySize));
     h.expression = std::string(expression);
+    h.condition = std::string(condition);
     h.unique = unique;
     Builder b(f, ks, h.maxItems, entries);
     h.root = b.build();

@@ -22,6 +22,7 @@ struct NtxHeader {
   std::uint16_t decimals = 0;
   std::uint16_t maxItems = 0;
   std::string expression;
+  std::string condition; // of a conditional index: only records meeting it are entered
   bool unique = false;
   bool dirty = false; // an update began and did not finish: rebuild before use
 };
@@ -45,7 +46,8 @@ public:
   // keeps the lowest record number of each key) under a scratch name and
   // renames it over `path`.
   static void build(const std::filesystem::path& path, std::string_view expression, int keySize,
-                    int decimals, bool unique, std::vector<NtxEntry> entries);
+                    int decimals, bool unique, std::vector<NtxEntry> entries,
+                    std::string_view condition = {});
 
   static NtxHeader readHeader(const std::filesystem::path& path);
 

@@ -351,7 +351,10 @@ struct OpenIndex {
   fs::path path;
   std::unique_ptr<NtxFile> file;
   KeyExpression key;
+  std::optional<Condition> condition;
   bool hidden = false; // kept current by the table itself, not in the open list
+
+  bool holds(std::string_view record) const { return !condition || condition->evaluate(record); }
 };
 } // namespace
 
@@ -450,15 +453,13 @@ struct Table::Impl {
     std::string oldKey;
     std::string newKey;
     for (auto& ix : indexes) {
-      ix.key.evaluate(rec, newKey);
-      if (fresh) {
-        ix.file->insert(newKey, recno);
-        continue;
-      }
-      ix.key.evaluate(before, oldKey);
-      if (oldKey == newKey) continue;
-      ix.file->remove(oldKey, recno);
-      ix.file->insert(newKey, recno);
+      const bool isIn = ix.holds(rec);
+      const bool wasIn = !fresh && ix.holds(before);
+      if (isIn) ix.key.evaluate(rec, newKey);
+      if (wasIn) ix.key.evaluate(before, oldKey);
+      if (isIn && wasIn && oldKey == newKey) continue;
+      if (wasIn) ix.file->remove(oldKey, recno);
+      if (isIn) ix.file->insert(newKey, recno);
     }
     dirty = false;
     fresh = false;
@@ -481,7 +482,7 @@ struct Table::Impl {
   }
 
   // Every key of the table, deleted records included.
-  std::vector<NtxEntry> allKeys(const KeyExpression& key) {
+  std::vector<NtxEntry> allKeys(const KeyExpression& key, const Condition* condition) {
     std::vector<NtxEntry> out;
     out.reserve(count());
     std::string chunk;
@@ -490,23 +491,28 @@ struct Table::Impl {
       const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(per, count() - n + 1));
       chunk.resize(static_cast<std::size_t>(k) * recLen());
       file.readExactly(offsetOf(n), chunk.data(), chunk.size());
-      for (std::uint32_t i = 0; i < k; ++i)
-        out.push_back({key.evaluate(std::string_view(chunk).substr(static_cast<std::size_t>(i) * recLen(), recLen())), n + i});
+      for (std::uint32_t i = 0; i < k; ++i) {
+        const auto r = std::string_view(chunk).substr(static_cast<std::size_t>(i) * recLen(), recLen());
+        if (!condition || condition->evaluate(r)) out.push_back({key.evaluate(r), n + i});
+      }
       n += k;
     }
     return out;
   }
 
-  void build(const fs::path& where, const KeyExpression& key, bool unique) {
-    NtxFile::build(where, key.text(), key.size(), key.decimals(), unique, allKeys(key));
+  void build(const fs::path& where, const KeyExpression& key, const std::optional<Condition>& condition, bool unique) {
+    const Condition* c = condition ? &*condition : nullptr;
+    NtxFile::build(where, key.text(), key.size(), key.decimals(), unique, allKeys(key, c), c ? c->text() : "");
   }
 
   // Opens an index file of this table; one left half-updated is rebuilt.
   OpenIndex openIndex(const fs::path& where, bool hidden) {
     const NtxHeader stored = NtxFile::readHeader(where);
     std::optional<KeyExpression> key;
+    std::optional<Condition> condition;
     try {
       key.emplace(stored.expression, header.fields, aliases());
+      if (!stored.condition.empty()) condition.emplace(stored.condition, header.fields, aliases());
     } catch (const Error& e) {
       throw Error(ErrorKind::BadFile, where.string(),
                   "El índice " + where.string() + " no corresponde a la tabla " + path.string() + ": " + e.what());
@@ -516,8 +522,8 @@ struct Table::Impl {
                   "El índice " + where.string() + " no corresponde a la tabla " + path.string() +
                       ": su clave mide " + std::to_string(stored.keySize) + " y la de la tabla " +
                       std::to_string(key->size()));
-    if (stored.dirty) build(where, *key, stored.unique);
-    OpenIndex ix{where, std::make_unique<NtxFile>(where, !readOnly), std::move(*key), hidden};
+    if (stored.dirty) build(where, *key, condition, stored.unique);
+    OpenIndex ix{where, std::make_unique<NtxFile>(where, !readOnly), std::move(*key), std::move(condition), hidden};
     return ix;
   }
 
@@ -714,7 +720,7 @@ struct Table::Impl {
     for (auto& ix : indexes) {
       const bool unique = ix.file->header().unique;
       ix.file.reset();
-      build(ix.path, ix.key, unique);
+      build(ix.path, ix.key, ix.condition, unique);
       ix.file = std::make_unique<NtxFile>(ix.path, !readOnly);
     }
     cursor = {};
@@ -1139,17 +1145,21 @@ void Table::flush() {
 
 // --- indexes ----------------------------------------------------------------
 
-void Table::createIndex(const fs::path& name, std::string_view expression, bool unique) {
+void Table::createIndex(const fs::path& name, std::string_view expression, bool unique,
+                        std::string_view condition) {
   auto& d = *d_;
   d.requireWritable();
   d.flushAll();
   KeyExpression key(expression, d.header.fields, d.aliases());
+  std::optional<Condition> cond;
+  if (!condition.empty()) cond.emplace(condition, d.header.fields, d.aliases());
   const fs::path where = pathForWrite(withIndexExtension(name));
   // The open list is replaced; an open handle of that file would keep the
   // old file, so it goes too.
   d.leaveOpenList(where);
-  d.build(where, key, unique);
-  d.indexes.insert(d.indexes.begin(), OpenIndex{where, std::make_unique<NtxFile>(where, true), std::move(key), false});
+  d.build(where, key, cond, unique);
+  d.indexes.insert(d.indexes.begin(),
+                   OpenIndex{where, std::make_unique<NtxFile>(where, true), std::move(key), std::move(cond), false});
   d.order = 1;
   d.cursor = {};
   goTop();

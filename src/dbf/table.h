@@ -155,9 +155,11 @@ public:
   // against the working folder. While an index controls the order,
   // navigation follows it.
   //
-  // Builds an index on every record (deleted ones too) and makes it the only
-  // open index of the table and the controlling one, positioned at the top.
-  void createIndex(const std::filesystem::path& name, std::string_view expression, bool unique = false);
+  // Builds an index on every record (deleted ones too; with a condition, the
+  // records meeting it) and makes it the only open index of the table and
+  // the controlling one, positioned at the top.
+  void createIndex(const std::filesystem::path& name, std::string_view expression, bool unique = false,
+                   std::string_view condition = {});
   // Opens index files in place of the open ones; the first controls.
   void setIndexes(const std::vector<std::filesystem::path>& names);
   void addIndex(const std::filesystem::path& name);

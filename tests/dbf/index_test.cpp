@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -466,4 +467,63 @@ TEST(Index, StandardIndexesAreKeptCurrentWhateverTheWindowAttached) {
   EXPECT_EQ(t.text("codperson"), "00000007");
   EXPECT_TRUE(t.seek("09876543"));
   dbf::setStandardIndexProvider({});
+}
+
+TEST(Condition, ComparesAsXbaseDoes) {
+  const auto fields = dbf::normalise({{"thorario", 'C', 1, 0}, {"ingreso1", 'C', 5, 0},
+                                      {"n", 'N', 4, 0}, {"activo", 'L', 1, 0}});
+  const auto rec = record(fields, {"N", "08:00", "  12", "T"});
+  struct Case {
+    const char* condition;
+    bool result;
+  } cases[] = {
+      {"thorario = 'N'", true},           {"horario->thorario == \"N\"", true},
+      {"thorario != 'N'", false},          {"thorario <> 'V'", true},
+      {"ingreso1 = '08'", true},           {"ingreso1 == '08'", false},
+      {"n = 12", true},                    {"n # 12", false},
+      {"activo", true},                    {".not. activo", false},
+      {"thorario = 'V' .or. n = 12", true}, {"thorario = 'N' .and. (n = 1 .or. activo)", true},
+      {"(ingreso1) = '08:00' .AND. !activo", false},
+  };
+  for (const auto& c : cases) {
+    dbf::Condition cond(c.condition, fields, {"horario"});
+    EXPECT_EQ(cond.evaluate(rec), c.result) << c.condition;
+  }
+  for (const char* bad : {"thorario", "thorario = 3", "thorario = 'N' .and.", "otra->n = 1"})
+    EXPECT_THROW(dbf::Condition(bad, fields, {"horario"}), dbf::Error) << bad;
+}
+
+TEST(Index, AConditionalIndexHoldsOnlyTheRecordsMeetingIt) {
+  TempDir dir;
+  Table::create(dir / "horario", {{"codhorario", 'C', 2, 0}, {"thorario", 'C', 1, 0}, {"ingreso1", 'C', 5, 0}});
+  auto t = Table::open(dir / "horario", dbf::exclusive());
+  const std::vector<std::array<const char*, 3>> rows = {
+      {"01", "N", "08:00"}, {"02", "V", "07:00"}, {"03", "N", "06:00"}, {"04", "V", "08:00"}};
+  for (const auto& r : rows) {
+    t.append();
+    t.setText("codhorario", r[0]);
+    t.setText("thorario", r[1]);
+    t.setText("ingreso1", r[2]);
+  }
+  t.createIndex(dir / "iingres", "ingreso1", false, "thorario = 'N'");
+  EXPECT_EQ(walk(t), (std::vector<std::uint32_t>{3, 1}));
+  EXPECT_TRUE(t.seek("08:00"));
+  EXPECT_EQ(t.recNo(), 1u);
+  // A record that comes to meet the condition enters; one that stops leaves.
+  t.go(4);
+  t.setText("thorario", "N");
+  t.go(3);
+  t.setText("thorario", "V");
+  EXPECT_EQ(walk(t), (std::vector<std::uint32_t>{1, 4}));
+  t.close();
+  EXPECT_EQ(dbf::NtxFile::readHeader(dir / "iingres.ntx").condition, "thorario = 'N'");
+  t = Table::open(dir / "horario", dbf::exclusive());
+  t.setIndexes({dir / "iingres"});
+  t.append();
+  t.setText("thorario", "N");
+  t.setText("ingreso1", "05:00");
+  t.append();
+  t.setText("thorario", "V");
+  t.setText("ingreso1", "04:00");
+  EXPECT_EQ(walk(t), (std::vector<std::uint32_t>{5, 1, 4}));
 }
