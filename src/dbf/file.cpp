@@ -105,6 +105,38 @@ void File::truncate(std::uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("recortar");
 }
 
+bool File::tryLock(std::uint64_t offset, bool exclusive) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    fail("bloquear");
+  }
+}
+
+void File::unlock(std::uint64_t offset) {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = 1;
+  while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0)
+    if (errno != EINTR) fail("desbloquear");
+}
+
+bool File::replacedOnDisk() const {
+  struct stat mine {};
+  struct stat there {};
+  if (::fstat(fd_, &mine) != 0) fail("consultar");
+  if (::stat(path_.c_str(), &there) != 0) return true;
+  return mine.st_ino != there.st_ino || mine.st_dev != there.st_dev;
+}
+
 void File::sync() {
   if (::fdatasync(fd_) != 0) fail("guardar");
 }

@@ -33,6 +33,16 @@ public:
   void readExactly(std::uint64_t offset, void* buf, std::size_t n) const;
   void writeAt(std::uint64_t offset, const void* buf, std::size_t n);
   void truncate(std::uint64_t size);
+
+  // Open-file-description locks on one byte: they belong to this open file,
+  // so they exclude other opens in this process as well as other processes,
+  // and survive other handles of the same file being closed. False when
+  // another holder has a conflicting lock.
+  bool tryLock(std::uint64_t offset, bool exclusive);
+  void unlock(std::uint64_t offset);
+  // The file at `path` is no longer the one this handle has open (it was
+  // replaced by a rename, or removed).
+  bool replacedOnDisk() const;
   void sync();
   void close();
 

@@ -311,9 +311,31 @@ NtxHeader NtxFile::readHeader(const fs::path& path) {
 // --- the open file ----------------------------------------------------------
 
 NtxFile::NtxFile(const fs::path& path, bool writable)
-    : file_(path, writable ? File::Mode::ReadWrite : File::Mode::ReadOnly) {
+    : file_(path, writable ? File::Mode::ReadWrite : File::Mode::ReadOnly), writable_(writable) {
   header_ = decodeHeader(file_);
+  headerBytes_ = encodeHeader(header_);
   fileEnd_ = file_.size();
+}
+
+bool NtxFile::refresh() {
+  if (changing_) return header_.dirty; // our own update is under way
+  bool reload = false;
+  if (file_.replacedOnDisk()) {
+    file_ = File(file_.path(), writable_ ? File::Mode::ReadWrite : File::Mode::ReadOnly);
+    reload = true;
+  } else {
+    std::string now(kPageSize, '\0');
+    reload = file_.readAt(0, now.data(), now.size()) != now.size() || now != headerBytes_ ||
+             file_.size() != fileEnd_;
+  }
+  if (reload) {
+    header_ = decodeHeader(file_);
+    headerBytes_ = encodeHeader(header_);
+    fileEnd_ = file_.size();
+    pages_.clear();
+    ++generation_;
+  }
+  return header_.dirty;
 }
 
 NtxFile::~NtxFile() = default;
@@ -389,8 +411,8 @@ void NtxFile::beginChange() {
 }
 
 void NtxFile::writeHeader() {
-  const std::string b = encodeHeader(header_);
-  file_.writeAt(0, b.data(), b.size());
+  headerBytes_ = encodeHeader(header_);
+  file_.writeAt(0, headerBytes_.data(), headerBytes_.size());
 }
 
 void NtxFile::flush() {

@@ -85,6 +85,14 @@ public:
   // Writes every changed page, then the header marked clean.
   void flush();
 
+  // Marks the file as under update on disk (it is rebuilt if the holder
+  // stops before the next flush), for changes made behind its back.
+  void markDirty() { beginChange(); }
+
+  // Forgets what it read when another holder changed or replaced the file
+  // since. True when the file is marked as left half-updated.
+  bool refresh();
+
   // Every entry in key order (for checks and tests).
   std::vector<NtxEntry> entries();
 
@@ -104,7 +112,9 @@ private:
   void descendRightmost(Cursor& c, std::uint32_t offset);
 
   File file_;
+  bool writable_ = false;
   NtxHeader header_;
+  std::string headerBytes_; // as last read or written, to notice changes by others
   std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages_;
   std::uint64_t generation_ = 1;
   std::uint64_t fileEnd_ = 0;

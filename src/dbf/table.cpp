@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -32,6 +34,29 @@ constexpr char kLive = ' ';
 constexpr char kDeleted = '*';
 constexpr std::uint8_t kLanguageCp1252 = 0x03; // Windows ANSI, for readers that look
 constexpr std::size_t kReadAhead = 64 * 1024;
+
+// Lock bytes far past any data: the open lock (shared or exclusive, held for
+// as long as the table is open) and the whole-table lock around appends and
+// index updates of a shared table.
+constexpr std::uint64_t kOpenLock = 1'000'000'000'000ull;
+constexpr std::uint64_t kTableLock = kOpenLock + 1;
+// How long a whole-table lock is waited for before the caller hears the
+// table is in use: other stations hold it for a record at a time.
+constexpr auto kLockPatience = std::chrono::seconds(2);
+
+[[noreturn]] void inUse(const fs::path& path) {
+  const auto p = path.string();
+  throw Error(ErrorKind::InUse, p, "La tabla " + p + " está siendo usada por otro puesto");
+}
+
+// A table about to be replaced must not be open anywhere: the lock taken
+// here keeps it so until the new file is in place.
+File holdForReplacing(const fs::path& target) {
+  if (!fs::exists(target)) return {};
+  File f(target, File::Mode::ReadWrite); // a write lock needs a writable handle
+  if (!f.tryLock(kOpenLock, true)) inUse(target);
+  return f;
+}
 
 void putU16(char* p, std::uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -290,14 +315,16 @@ public:
   // `memoFirst`: put the memo file in place before the table (a copy, where
   // the table's arrival says the pair is complete); otherwise after it (a
   // re-created table, whose empty records point at no memo text).
-  void commit(bool memoFirst) {
+  // The new table file is locked for its owner before anyone can open it
+  // under the table's name: exclusively (a rebuild of an open table) or not.
+  void commit(bool memoFirst, bool exclusive = false) {
     spill();
     const char eof = kEndOfFile;
     file_.writeAt(header_.size() + static_cast<std::uint64_t>(count_) * recordLength_, &eof, 1);
     putU32(&header_[4], count_);
     file_.writeAt(0, header_.data(), header_.size());
     file_.sync();
-    file_.close();
+    if (exclusive) file_.tryLock(kOpenLock, true);
     if (memo_.isOpen()) {
       memo_.sync();
       memo_.close();
@@ -307,6 +334,9 @@ public:
     if (!memoFirst && !memoScratch_.empty()) renameOver(memoScratch_, memoTarget_);
     committed_ = true;
   }
+
+  // The committed table file, still open (and locked, if asked).
+  File release() { return std::move(file_); }
 
 private:
   void spill() {
@@ -395,7 +425,17 @@ struct Table::Impl {
   }
 
   void openFiles() {
-    file = File(path, readOnly ? File::Mode::ReadOnly : File::Mode::ReadWrite);
+    // An exclusive (write) lock needs a writable handle even to read.
+    const bool writableHandle = !readOnly || mode == OpenMode::Exclusive;
+    file = File(path, writableHandle ? File::Mode::ReadWrite : File::Mode::ReadOnly);
+    if (!file.tryLock(kOpenLock, mode == OpenMode::Exclusive)) {
+      file.close();
+      inUse(path);
+    }
+    readStructure();
+  }
+
+  void readStructure() {
     header = parseHeader(file);
     if (header.version == kVersionMemo || needsMemo(header.fields)) {
       const auto dbt = findExisting(companionPath(path, ".dbt"));
@@ -436,9 +476,58 @@ struct Table::Impl {
     rec.assign(recLen(), ' ');
   }
 
-  // Writes the current record, then brings every index up to it.
+  // Writes the current record; on a shared table, a write that moves index
+  // entries does so under the table lock, and one that cannot have it is
+  // dropped and reported rather than left to corrupt an index.
   void flushRecord() {
     if (!dirty) return;
+    if (shared() && !lockHeld && (fresh || keysChange())) {
+      if (!acquireLock()) {
+        rec = before;
+        dirty = false;
+        inUse(path);
+      }
+      try {
+        writeRecord();
+      } catch (...) {
+        try {
+          releaseLock();
+        } catch (...) {
+        }
+        throw;
+      }
+      releaseLock();
+      return;
+    }
+    writeRecord();
+  }
+
+  bool keysChange() const {
+    std::string a;
+    std::string b;
+    for (const auto& ix : indexes) {
+      const bool wasIn = ix.holds(before);
+      if (wasIn != ix.holds(rec)) return true;
+      if (!wasIn) continue;
+      ix.key.evaluate(before, a);
+      ix.key.evaluate(rec, b);
+      if (a != b) return true;
+    }
+    return false;
+  }
+
+  void startAppend() {
+    header.recordCount += 1;
+    recno = count();
+    rec.assign(recLen(), ' ');
+    eof = bof = false;
+    dirty = true;
+    fresh = true;
+    cursor = {};
+  }
+
+  // Writes the current record, then brings every index up to it.
+  void writeRecord() {
     if (fresh) {
       // The record is in the file before the header counts it.
       std::string out = rec;
@@ -746,20 +835,153 @@ struct Table::Impl {
   }
 
   // Puts a rebuilt table file in place of ours and reopens it.
-  void reopen() {
-    file.close();
+  void reopen(File rebuilt) {
+    file = std::move(rebuilt);
     memo.close();
-    openFiles();
+    readStructure();
+  }
+
+  // --- stations sharing the table ---
+
+  bool lockHeld = false;
+  int explicitLocks = 0;
+
+  bool shared() const { return mode == OpenMode::Shared && !readOnly; }
+
+  // Takes the whole-table lock and reads again what other stations may have
+  // changed while it was free.
+  bool acquireLock() {
+    if (lockHeld) return true;
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    auto pause = std::chrono::microseconds(50);
+    while (!file.tryLock(kTableLock, true)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(pause);
+      pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+    }
+    lockHeld = true;
+    try {
+      reconcile();
+    } catch (...) {
+      releaseLock();
+      throw;
+    }
+    return true;
+  }
+
+  void releaseLock() {
+    if (!lockHeld) return;
+    try {
+      flushAll();
+    } catch (...) {
+      lockHeld = false;
+      file.unlock(kTableLock);
+      throw;
+    }
+    lockHeld = false;
+    file.unlock(kTableLock);
+  }
+
+  // Under the table lock: the header count is the truth; bytes past the
+  // counted records are an append that never completed.
+  void reconcile() {
+    char b[4];
+    file.readExactly(4, b, sizeof b);
+    const std::uint32_t onDisk = getU32(b);
+    const std::uint64_t end = offsetOf(onDisk + 1);
+    const std::uint64_t size = file.size();
+    if (size < end) badFile(path, "el archivo es más corto de lo que indica su cabecera (" + std::to_string(onDisk) + " registros)");
+    if (size > end + 1) {
+      file.truncate(end);
+      const char eofByte = kEndOfFile;
+      file.writeAt(end, &eofByte, 1);
+    }
+    if (onDisk != header.recordCount) cacheCount = 0;
+    header.recordCount = onDisk;
+    refreshIndexes();
+  }
+
+  void refreshIndexes() {
+    for (auto& ix : indexes)
+      if (ix.file->refresh()) {
+        // Left half-updated by a station that stopped: rebuild it.
+        const bool unique = ix.file->header().unique;
+        ix.file.reset();
+        build(ix.path, ix.key, ix.condition, unique);
+        ix.file = std::make_unique<NtxFile>(ix.path, !readOnly);
+      }
+    cursor = {};
+  }
+
+  // A station reading a shared table sees the records and index entries
+  // others added since it last looked.
+  void refreshForReading() {
+    if (mode != OpenMode::Shared || lockHeld) return;
+    char b[4];
+    file.readExactly(4, b, sizeof b);
+    const std::uint32_t onDisk = getU32(b);
+    if (onDisk != header.recordCount && !(dirty && fresh)) {
+      header.recordCount = onDisk;
+      cacheCount = 0;
+    }
+    for (auto& ix : indexes)
+      if (ix.file->refresh()) {
+        if (readOnly) badFile(ix.path, "el índice quedó a medio actualizar");
+        if (acquireLock()) releaseLock(); // rebuilds it under the lock
+      }
+  }
+
+  // Runs a change that touches what all stations share (the record count,
+  // index pages, the memo file) under the table lock when the table is
+  // shared and the caller does not hold it already.
+  template <class F>
+  void underLock(F&& change) {
+    if (!shared() || lockHeld) {
+      change();
+      return;
+    }
+    if (!acquireLock()) inUse(path);
+    try {
+      change();
+    } catch (...) {
+      try {
+        releaseLock();
+      } catch (...) {
+      }
+      throw;
+    }
+    releaseLock();
   }
 };
 
 // --- creation and opening --------------------------------------------------
 
+namespace {
+
+// The standard index files already beside a table that was just replaced
+// describe its old records: they are built again from the new ones.
+void rebuildStandardIndexes(const fs::path& table) {
+  if (!gStandardIndexes) return;
+  const auto standard = gStandardIndexes(lowerCase(table.stem().string()));
+  if (!standard) return;
+  std::vector<fs::path> present;
+  for (const auto& s : standard->indexes)
+    if (findExisting(table.parent_path() / withIndexExtension(s.file))) present.push_back(s.file);
+  if (present.empty()) return;
+  Table t = Table::open(table, exclusive(standard->alias));
+  for (const auto& s : standard->indexes)
+    if (std::find(present.begin(), present.end(), fs::path(s.file)) != present.end())
+      t.createIndex(table.parent_path() / s.file, s.expression, s.unique);
+}
+
+} // namespace
+
 void Table::create(const fs::path& name, const std::vector<FieldDef>& defs) {
   const auto fields = normalise(defs);
   const fs::path target = pathForWrite(withDefaultExtension(name));
+  const File held = holdForReplacing(target);
   TableBuilder builder(target, fields);
-  builder.commit(/*memoFirst=*/false);
+  builder.commit(/*memoFirst=*/false, /*exclusive=*/true);
   if (!needsMemo(fields)) {
     // A memo file left from an earlier structure belongs to nothing now.
     if (auto old = findExisting(companionPath(target, ".dbt"))) {
@@ -767,6 +989,8 @@ void Table::create(const fs::path& name, const std::vector<FieldDef>& defs) {
       fs::remove(*old, ec);
     }
   }
+  builder.release().close();
+  rebuildStandardIndexes(target);
 }
 
 Table Table::open(const fs::path& name, const OpenOptions& options) {
@@ -813,6 +1037,8 @@ Table::~Table() {
 
 void Table::close() {
   if (!d_ || !d_->file.isOpen()) return;
+  d_->explicitLocks = 0;
+  if (d_->lockHeld) d_->releaseLock();
   d_->flushAll();
   if (d_->modified) d_->touchDate();
   d_->indexes.clear();
@@ -850,6 +1076,7 @@ bool Table::deleted() const { return !d_->eof && d_->rec[0] != kLive; }
 void Table::goTop() {
   d_->requireOpen();
   d_->flushRecord();
+  d_->refreshForReading();
   if (!d_->edge(+1)) {
     d_->phantom();
     d_->bof = true;
@@ -859,6 +1086,7 @@ void Table::goTop() {
 void Table::goBottom() {
   d_->requireOpen();
   d_->flushRecord();
+  d_->refreshForReading();
   if (!d_->edge(-1)) {
     d_->phantom();
     d_->bof = true;
@@ -900,6 +1128,7 @@ void Table::skip(long n) {
 void Table::go(std::uint32_t recno) {
   d_->requireOpen();
   d_->flushRecord();
+  d_->refreshForReading();
   if (recno >= 1 && recno <= d_->count()) {
     d_->load(recno, false);
     d_->recno = recno;
@@ -1002,8 +1231,10 @@ void Table::setMemo(FieldRef ref, std::string_view utf8) {
     d_->put(f, "");
     return;
   }
-  // The text is in the memo file before the record points at it.
-  const std::uint32_t block = d_->memo.write(*bytes);
+  // The text is in the memo file before the record points at it; stations
+  // sharing the table take turns at the memo file's end.
+  std::uint32_t block = 0;
+  d_->underLock([&] { block = d_->memo.write(*bytes); });
   char buf[16];
   std::snprintf(buf, sizeof buf, "%10u", block);
   d_->put(f, buf);
@@ -1017,16 +1248,54 @@ void Table::append() {
   auto& d = *d_;
   d.requireWritable();
   d.flushRecord();
-  // The new record reaches the file, the header count and the indexes when
-  // it is left or flushed, with the values it was given by then.
-  d.header.recordCount += 1;
-  d.recno = d.count();
-  d.rec.assign(d.recLen(), ' ');
-  d.eof = d.bof = false;
-  d.dirty = true;
-  d.fresh = true;
-  d.cursor = {};
+  if (d.shared() && !d.lockHeld) {
+    // Another station may append too: the blank record is numbered, written
+    // and counted under the table lock, and its values follow as changes.
+    if (!d.acquireLock()) {
+      d.phantom();
+      inUse(d.path);
+    }
+    try {
+      d.startAppend();
+      d.writeRecord();
+      d.releaseLock();
+    } catch (...) {
+      d.phantom();
+      try {
+        d.releaseLock();
+      } catch (...) {
+      }
+      throw;
+    }
+    return;
+  }
+  // Alone with the table: the new record reaches the file, the header count
+  // and the indexes when it is left or flushed, with its values by then.
+  d.startAppend();
 }
+
+bool Table::lockAppend() {
+  auto& d = *d_;
+  d.requireWritable();
+  d.flushRecord();
+  if (d.mode == OpenMode::Exclusive) return true;
+  if (d.explicitLocks == 0 && !d.acquireLock()) {
+    // No later field write may land on the record that happened to be
+    // current: there is none.
+    d.phantom();
+    return false;
+  }
+  ++d.explicitLocks;
+  return true;
+}
+
+void Table::unlockAppend() {
+  auto& d = *d_;
+  if (d.explicitLocks == 0) return;
+  if (--d.explicitLocks == 0) d.releaseLock();
+}
+
+bool Table::appendLocked() const { return d_->mode == OpenMode::Exclusive || d_->explicitLocks > 0; }
 
 void Table::deleteRecord() {
   d_->touch();
@@ -1042,6 +1311,9 @@ void Table::pack() {
   auto& d = *d_;
   d.requireExclusive("Empaquetar");
   d.flushAll();
+  // The records move: until their indexes are rebuilt they must not be
+  // trusted, even by the next open after a crash.
+  for (auto& ix : d.indexes) ix.file->markDirty();
   {
     // Memo texts stay where they are: the kept records point at them still,
     // and the table file alone changes, in one rename.
@@ -1058,9 +1330,9 @@ void Table::pack() {
       }
       n += k;
     }
-    builder.commit(/*memoFirst=*/true);
+    builder.commit(/*memoFirst=*/true, /*exclusive=*/true);
+    d.reopen(builder.release());
   }
-  d.reopen();
   d.rebuildIndexes();
   goTop();
 }
@@ -1069,11 +1341,12 @@ void Table::zap() {
   auto& d = *d_;
   d.requireExclusive("Vaciar");
   d.flushAll();
+  for (auto& ix : d.indexes) ix.file->markDirty();
   {
     TableBuilder builder(d.path, d.header.fields);
-    builder.commit(/*memoFirst=*/false);
+    builder.commit(/*memoFirst=*/false, /*exclusive=*/true);
+    d.reopen(builder.release());
   }
-  d.reopen();
   d.rebuildIndexes();
   goTop();
 }
@@ -1087,6 +1360,7 @@ void Table::copyTo(const fs::path& name) {
   if (fs::equivalent(target, d.path, ec))
     throw Error(ErrorKind::InvalidArgument, target.string(),
                 "No se puede copiar la tabla " + d.path.string() + " sobre sí misma");
+  const File held = holdForReplacing(target);
   TableBuilder builder(target, d.header.fields);
   std::vector<const Field*> memos;
   for (const auto& f : d.header.fields)
@@ -1126,10 +1400,12 @@ void Table::copyTo(const fs::path& name) {
     }
     n += k;
   }
-  builder.commit(/*memoFirst=*/true);
+  builder.commit(/*memoFirst=*/true, /*exclusive=*/true);
   if (memos.empty()) {
     if (auto old = findExisting(companionPath(target, ".dbt"))) fs::remove(*old, ec);
   }
+  builder.release().close();
+  rebuildStandardIndexes(target);
 }
 
 void Table::copyStructureTo(const fs::path& name) const {
@@ -1157,7 +1433,7 @@ void Table::createIndex(const fs::path& name, std::string_view expression, bool 
   // The open list is replaced; an open handle of that file would keep the
   // old file, so it goes too.
   d.leaveOpenList(where);
-  d.build(where, key, cond, unique);
+  d.underLock([&] { d.build(where, key, cond, unique); });
   d.indexes.insert(d.indexes.begin(),
                    OpenIndex{where, std::make_unique<NtxFile>(where, true), std::move(key), std::move(cond), false});
   d.order = 1;
@@ -1251,6 +1527,7 @@ bool Table::seekRaw(std::string_view keyBytes, bool soft) {
   auto& d = *d_;
   d.requireOpen();
   d.flushRecord();
+  d.refreshForReading();
   OpenIndex* ix = d.controlling();
   if (!ix)
     throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");

@@ -144,8 +144,18 @@ public:
   void setMemo(FieldRef f, std::string_view utf8);
   void setBlank(FieldRef f);
 
-  // Records
+  // Records. On a shared table, an append and any change that moves index
+  // entries or adds memo text happen under the whole-table lock, taken for
+  // the moment it needs (or held by lockAppend()); when another station
+  // keeps it, the change is dropped and dbf::Error(InUse) says so.
   void append(); // a blank record, which becomes current
+
+  // The whole-table lock held across appends to a shared table (the punch
+  // imports): waits a moment for another holder; false when it cannot be
+  // had, leaving no current record. Exclusive tables need none.
+  bool lockAppend();
+  void unlockAppend(); // writes what is pending, then lets others in
+  bool appendLocked() const;
   void deleteRecord();
   void recall();
   void pack(); // exclusive: drops deleted records for good

@@ -380,6 +380,7 @@ TEST(Index, AnIndexOfAnotherTableIsRefused) {
   fs::copy_file(dir / "asiste.dbf", dir / "tasiste.dbf");
   auto w = Table::open(dir / "tasiste", dbf::exclusive("asiste"));
   EXPECT_NO_THROW(w.setIndexes({dir / "iasiscod"}));
+  w.close();
 
   for (const auto& [table, alias] : {std::pair{"otra", "asiste"}, std::pair{"tercera", "asiste"}, std::pair{"tasiste", "tasiste"}}) {
     auto o = Table::open(dir / table, dbf::exclusive(alias));
