@@ -502,18 +502,15 @@ struct Table::Impl {
     writeRecord();
   }
 
+  // Whether writing the current record moves its entry in that index.
+  bool changes(const OpenIndex& ix) const {
+    const bool wasIn = ix.holds(before);
+    if (wasIn != ix.holds(rec)) return true;
+    return wasIn && ix.key.evaluate(before) != ix.key.evaluate(rec);
+  }
+
   bool keysChange() const {
-    std::string a;
-    std::string b;
-    for (const auto& ix : indexes) {
-      const bool wasIn = ix.holds(before);
-      if (wasIn != ix.holds(rec)) return true;
-      if (!wasIn) continue;
-      ix.key.evaluate(before, a);
-      ix.key.evaluate(rec, b);
-      if (a != b) return true;
-    }
-    return false;
+    return std::any_of(indexes.begin(), indexes.end(), [&](const OpenIndex& ix) { return changes(ix); });
   }
 
   void startAppend() {
@@ -526,8 +523,12 @@ struct Table::Impl {
     cursor = {};
   }
 
-  // Writes the current record, then brings every index up to it.
+  // Writes the current record, then brings every index up to it. The indexes
+  // it changes are marked as under update first: a crash right after the
+  // record write must leave them rebuilt, not trusted.
   void writeRecord() {
+    for (auto& ix : indexes)
+      if (fresh ? ix.holds(rec) : changes(ix)) ix.file->markDirty();
     if (fresh) {
       // The record is in the file before the header counts it.
       std::string out = rec;
