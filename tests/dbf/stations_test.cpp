@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,4 +269,34 @@ TEST(Stations, EachSeesWhatTheOtherWroteAndRebuilt) {
   EXPECT_EQ(other.exitCode(), 0);
   EXPECT_TRUE(t.seek("00000007"));
   EXPECT_TRUE(t.seek("00000005"));
+}
+
+TEST(Stations, AnAppendCutShortIsSetRightUnderTheLock) {
+  TempDir dir;
+  Table::create(dir / "asiste", kPunch);
+  {
+    auto t = Table::open(dir / "asiste");
+    t.append();
+    t.setText("codpersona", "00000001");
+  }
+  const auto counted = fs::file_size(dir / "asiste.dbf");
+  {
+    // A station died after writing a record and a half past the count.
+    std::ofstream out(dir / "asiste.dbf", std::ios::binary | std::ios::app);
+    out << std::string(60, 'X');
+  }
+  auto t = Table::open(dir / "asiste");
+  EXPECT_EQ(t.recCount(), 1u);
+  ASSERT_TRUE(t.lockAppend());
+  EXPECT_EQ(fs::file_size(dir / "asiste.dbf"), counted);
+  t.append();
+  t.setText("codpersona", "00000002");
+  t.unlockAppend();
+  t.close();
+  t = Table::open(dir / "asiste");
+  EXPECT_EQ(t.recCount(), 2u);
+  t.goBottom();
+  EXPECT_EQ(t.text("codpersona"), "00000002");
+  EXPECT_EQ(t.raw("hora"), std::string(8, ' ')); // nothing of the cut-short append came back
+  EXPECT_EQ(fs::file_size(dir / "asiste.dbf"), counted + static_cast<unsigned>(t.recordLength()));
 }
