@@ -2,6 +2,7 @@
 
 #include "dbf/error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -139,6 +140,13 @@ bool File::replacedOnDisk() const {
 
 void File::sync() {
   if (::fdatasync(fd_) != 0) fail("guardar");
+}
+
+std::filesystem::path scratchPath(const std::filesystem::path& target) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path p = target;
+  p += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  return p;
 }
 
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -53,6 +53,10 @@ private:
   std::filesystem::path path_;
 };
 
+// A name beside `target` for a file being built until it is complete, unique
+// to this process and call.
+std::filesystem::path scratchPath(const std::filesystem::path& target);
+
 // Replaces `to` by `from` in one step (rename), and makes the new name
 // durable in its folder.
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,5 +1,6 @@
 #include "dbf/memo.h"
 
+#include "dbf/bytes.h"
 #include "dbf/error.h"
 
 #include <algorithm>
@@ -9,17 +10,14 @@
 namespace dbf {
 namespace {
 
+using bytes::getU16;
+using bytes::getU32;
+using bytes::putU16;
+using bytes::putU32;
+
 constexpr char kEndOfText = 0x1A;
 
-void putU32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
-std::uint32_t getU32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "dbf/ntx.h"
 
+#include "dbf/bytes.h"
 #include "dbf/error.h"
 
 #include <algorithm>
@@ -13,6 +14,11 @@ namespace fs = std::filesystem;
 namespace dbf {
 namespace {
 
+using bytes::getU16;
+using bytes::getU32;
+using bytes::putU16;
+using bytes::putU32;
+
 constexpr std::uint16_t kSignature = 6;
 constexpr std::size_t kExpressionAt = 22;
 constexpr std::size_t kExpressionMax = 256;
@@ -22,22 +28,6 @@ constexpr std::size_t kConditionAt = 282; // where conditional indexes keep thei
 // index left half-written by a crash is rebuilt rather than trusted.
 constexpr std::size_t kDirtyAt = 1023;
 
-void putU16(char* p, std::uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
-void putU32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint16_t getU16(const char* p) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                    (static_cast<unsigned char>(p[1]) << 8));
-}
-std::uint32_t getU32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
 
 [[noreturn]] void badIndex(const fs::path& path, const std::string& why) {
   const auto p = path.string();
@@ -113,12 +103,6 @@ NtxHeader decodeHeader(const File& file) {
   return h;
 }
 
-fs::path scratchFor(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  fs::path p = target;
-  p += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  return p;
-}
 
 } // namespace
 
@@ -278,7 +262,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
                               [](const NtxEntry& a, const NtxEntry& b) { return a.key == b.key; }),
                   entries.end());
 
-  const fs::path scratch = scratchFor(path);
+  const fs::path scratch = scratchPath(path);
   try {
     File f(scratch, File::Mode::CreateNew);
     NtxHeader h;

@@ -1,6 +1,7 @@
 #include "dbf/table.h"
 
 #include "dbf/codepage.h"
+#include "dbf/bytes.h"
 #include "dbf/error.h"
 #include "dbf/expr.h"
 #include "dbf/file.h"
@@ -23,6 +24,11 @@ namespace fs = std::filesystem;
 
 namespace dbf {
 namespace {
+
+using bytes::getU16;
+using bytes::getU32;
+using bytes::putU16;
+using bytes::putU32;
 
 std::atomic<bool> gHideDeleted{false};
 
@@ -58,22 +64,6 @@ File holdForReplacing(const fs::path& target) {
   return f;
 }
 
-void putU16(char* p, std::uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>(v >> 8);
-}
-void putU32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-std::uint16_t getU16(const char* p) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                    (static_cast<unsigned char>(p[1]) << 8));
-}
-std::uint32_t getU32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
 
 // Last-update date of the header: years since 1900, month, day.
 void putToday(char* p) {
@@ -267,13 +257,6 @@ fs::path withDefaultExtension(const fs::path& name) {
   return p;
 }
 
-// A name for a file being built beside `target` until it is complete.
-fs::path scratchPath(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  fs::path p = target;
-  p += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  return p;
-}
 
 // Writes a table file in pieces at a scratch name; commit() puts it in place.
 class TableBuilder {
@@ -612,7 +595,19 @@ struct Table::Impl {
                   "El índice " + where.string() + " no corresponde a la tabla " + path.string() +
                       ": su clave mide " + std::to_string(stored.keySize) + " y la de la tabla " +
                       std::to_string(key->size()));
-    if (stored.dirty) build(where, *key, condition, stored.unique);
+    if (stored.dirty) {
+      // Left half-updated, or being updated by a station that holds the
+      // table lock: only under that lock can we tell, and rebuild.
+      const auto rebuildIfStillDirty = [&] {
+        if (NtxFile::readHeader(where).dirty) build(where, *key, condition, stored.unique);
+      };
+      if (readOnly)
+        waitUntilClean(where);
+      else if (shared() && !lockHeld)
+        underLock(rebuildIfStillDirty);
+      else
+        rebuildIfStillDirty();
+    }
     OpenIndex ix{where, std::make_unique<NtxFile>(where, !readOnly), std::move(*key), std::move(condition), hidden};
     return ix;
   }
@@ -927,9 +922,26 @@ struct Table::Impl {
     }
     for (auto& ix : indexes)
       if (ix.file->refresh()) {
-        if (readOnly) badFile(ix.path, "el índice quedó a medio actualizar");
-        if (acquireLock()) releaseLock(); // rebuilds it under the lock
+        if (readOnly) {
+          waitUntilClean(ix.path);
+          ix.file->refresh();
+        } else if (acquireLock()) {
+          releaseLock(); // rebuilt under the lock if it is still half-updated
+        } else {
+          inUse(path);
+        }
       }
+  }
+
+  // A station that cannot write waits for the one updating an index to
+  // finish with it.
+  void waitUntilClean(const fs::path& index) const {
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    while (NtxFile::readHeader(index).dirty) {
+      if (std::chrono::steady_clock::now() >= deadline)
+        badFile(index, "el índice quedó a medio actualizar y esta tabla está abierta sólo para lectura");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // Runs a change that touches what all stations share (the record count,
