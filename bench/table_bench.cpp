@@ -302,9 +302,9 @@ std::uint64_t scanRaw(dbf::Table& t, const AsisteFields& f, std::uint32_t& recor
   std::uint64_t sum = 0;
   records = 0;
   for (t.goTop(); !t.eof(); t.skip()) {
-    const std::string cod = t.raw(f.codpersona);
-    const std::string fecha = t.raw(f.fecha);
-    const std::string hora = t.raw(f.hora);
+    const std::string_view cod = t.rawView(f.codpersona);
+    const std::string_view fecha = t.rawView(f.fecha);
+    const std::string_view hora = t.rawView(f.hora);
     sum += consume(cod) + consume(fecha) + consume(hora);
     ++records;
   }

@@ -144,9 +144,13 @@ void File::sync() {
 
 std::filesystem::path scratchPath(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
-  std::filesystem::path p = target;
-  p += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  return p;
+  std::string name = target.string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += '-';
+  name += std::to_string(counter++);
+  name += ".tmp";
+  return name;
 }
 
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -175,28 +175,34 @@ namespace {
 
 class Builder {
 public:
-  Builder(File& file, std::size_t keySize, int maxItems, const std::vector<NtxEntry>& entries)
-      : file_(file), ks_(keySize), maxItems_(maxItems), entries_(entries) {
+  // `order`: positions in `block` in key order.
+  Builder(File& file, std::size_t keySize, int maxItems, const NtxFile::KeyBlock& block,
+          const std::vector<std::uint32_t>& order)
+      : file_(file), ks_(keySize), maxItems_(maxItems), block_(block), order_(order) {
     const int t = (maxItems + 1) / 2;
     capacity_ = 2 * t - 1;
     // Entries a subtree of each height holds at most.
     std::uint64_t cap = static_cast<std::uint64_t>(capacity_);
     caps_.push_back(cap);
-    while (cap < entries.size()) {
+    while (cap < order.size()) {
       cap = std::min<std::uint64_t>(cap * static_cast<std::uint64_t>(capacity_ + 1) + static_cast<std::uint64_t>(capacity_),
                                     std::uint64_t{1} << 60);
       caps_.push_back(cap);
     }
   }
 
-  std::uint32_t build() { return node(0, entries_.size(), static_cast<int>(caps_.size()) - 1); }
+  std::uint32_t build() {
+    const std::uint32_t root = node(0, order_.size(), static_cast<int>(caps_.size()) - 1);
+    spill();
+    return root;
+  }
 
 private:
   std::uint32_t node(std::size_t lo, std::size_t hi, int height) {
     NtxFile::Page p;
     const std::size_t count = hi - lo;
     if (height == 0) {
-      for (std::size_t i = lo; i < hi; ++i) add(p, entries_[i]);
+      for (std::size_t i = lo; i < hi; ++i) add(p, i);
       p.children.assign(static_cast<std::size_t>(p.n) + 1, 0);
       return write(p);
     }
@@ -211,38 +217,61 @@ private:
       const std::size_t size = base + (j < extra ? 1 : 0);
       p.children.push_back(node(at, at + size, height - 1));
       at += size;
-      if (j + 1 < c) add(p, entries_[at++]);
+      if (j + 1 < c) add(p, at++);
     }
     return write(p);
   }
 
-  void add(NtxFile::Page& p, const NtxEntry& e) {
-    p.keys.append(e.key);
-    p.recnos.push_back(e.recno);
+  void add(NtxFile::Page& p, std::size_t i) {
+    const std::uint32_t at = order_[i];
+    p.keys.append(block_.keys, static_cast<std::size_t>(at) * ks_, ks_);
+    p.recnos.push_back(block_.recnos[at]);
     ++p.n;
   }
 
+  // Pages are numbered in the order they are finished and written in runs.
   std::uint32_t write(const NtxFile::Page& p) {
     const auto offset = static_cast<std::uint32_t>(next_);
-    const std::string b = p.encode(ks_, maxItems_);
-    file_.writeAt(next_, b.data(), b.size());
+    buffer_ += p.encode(ks_, maxItems_);
     next_ += NtxFile::kPageSize;
+    if (buffer_.size() >= 256 * NtxFile::kPageSize) spill();
     return offset;
+  }
+
+  void spill() {
+    file_.writeAt(written_, buffer_.data(), buffer_.size());
+    written_ += buffer_.size();
+    buffer_.clear();
   }
 
   File& file_;
   std::size_t ks_;
   int maxItems_;
   int capacity_ = 0;
-  const std::vector<NtxEntry>& entries_;
+  const NtxFile::KeyBlock& block_;
+  const std::vector<std::uint32_t>& order_;
   std::vector<std::uint64_t> caps_;
   std::uint64_t next_ = NtxFile::kPageSize;
+  std::uint64_t written_ = NtxFile::kPageSize;
+  std::string buffer_;
 };
 
 } // namespace
 
 void NtxFile::build(const fs::path& path, std::string_view expression, int keySize, int decimals,
                     bool unique, std::vector<NtxEntry> entries, std::string_view condition) {
+  KeyBlock block;
+  for (auto& e : entries) {
+    if (e.key.size() != static_cast<std::size_t>(keySize))
+      throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
+    block.keys += e.key;
+    block.recnos.push_back(e.recno);
+  }
+  build(path, expression, keySize, decimals, unique, block, condition);
+}
+
+void NtxFile::build(const fs::path& path, std::string_view expression, int keySize, int decimals,
+                    bool unique, const KeyBlock& block, std::string_view condition) {
   if (keySize < 1 || maxItemsFor(keySize) < 3)
     throw Error(ErrorKind::InvalidArgument, path.string(),
                 "La clave del índice " + path.string() + " es demasiado larga (" + std::to_string(keySize) + " bytes)");
@@ -250,17 +279,22 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
     throw Error(ErrorKind::InvalidArgument, path.string(),
                 "La expresión del índice " + path.string() + " pasa de 255 caracteres");
   const auto ks = static_cast<std::size_t>(keySize);
-  for (const auto& e : entries)
-    if (e.key.size() != ks)
-      throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
-  std::sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) {
-    const int c = a.key.compare(b.key);
-    return c != 0 ? c < 0 : a.recno < b.recno;
+  if (block.keys.size() != block.recnos.size() * ks)
+    throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
+  std::vector<std::uint32_t> order(block.recnos.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const char* keys = block.keys.data();
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int c = std::memcmp(keys + static_cast<std::size_t>(a) * ks, keys + static_cast<std::size_t>(b) * ks, ks);
+    return c != 0 ? c < 0 : block.recnos[a] < block.recnos[b];
   });
   if (unique)
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const NtxEntry& a, const NtxEntry& b) { return a.key == b.key; }),
-                  entries.end());
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](std::uint32_t a, std::uint32_t b) {
+                              return std::memcmp(keys + static_cast<std::size_t>(a) * ks,
+                                                 keys + static_cast<std::size_t>(b) * ks, ks) == 0;
+                            }),
+                order.end());
 
   const fs::path scratch = scratchPath(path);
   try {
@@ -273,7 +307,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
     h.expression = std::string(expression);
     h.condition = std::string(condition);
     h.unique = unique;
-    Builder b(f, ks, h.maxItems, entries);
+    Builder b(f, ks, h.maxItems, block, order);
     h.root = b.build();
     const std::string hb = encodeHeader(h);
     f.writeAt(0, hb.data(), hb.size());
@@ -325,7 +359,8 @@ bool NtxFile::refresh() {
 NtxFile::~NtxFile() = default;
 
 NtxFile::Page& NtxFile::page(std::uint32_t offset) {
-  if (auto it = pages_.find(offset); it != pages_.end()) return *it->second;
+  const std::size_t slot = offset / kPageSize;
+  if (slot < pages_.size() && pages_[slot]) return *pages_[slot];
   if (offset == 0 || offset % kPageSize != 0 || offset + kPageSize > fileEnd_)
     badIndex(file_.path(), "una página apunta fuera del archivo (" + std::to_string(offset) + ")");
   std::array<char, kPageSize> b{};
@@ -353,7 +388,8 @@ NtxFile::Page& NtxFile::page(std::uint32_t offset) {
   for (auto child : p->children)
     if ((child == 0) != leaf) badIndex(file_.path(), "una página mezcla hojas y ramas");
   Page& ref = *p;
-  pages_.emplace(offset, std::move(p));
+  if (pages_.size() <= slot) pages_.resize(slot + 1);
+  pages_[slot] = std::move(p);
   return ref;
 }
 
@@ -374,12 +410,14 @@ NtxFile::Page& NtxFile::newPage() {
   p->offset = offset;
   p->dirty = true;
   Page& ref = *p;
-  pages_[offset] = std::move(p);
+  const std::size_t slot = offset / kPageSize;
+  if (pages_.size() <= slot) pages_.resize(slot + 1);
+  pages_[slot] = std::move(p);
   return ref;
 }
 
 void NtxFile::freePage(std::uint32_t offset) {
-  pages_.erase(offset);
+  if (offset / kPageSize < pages_.size()) pages_[offset / kPageSize].reset();
   std::string b(kPageSize, '\0');
   putU32(b.data(), header_.freeList);
   file_.writeAt(offset, b.data(), b.size());
@@ -402,8 +440,9 @@ void NtxFile::writeHeader() {
 void NtxFile::flush() {
   if (!changing_) return;
   const auto ks = static_cast<std::size_t>(header_.keySize);
-  for (auto& [offset, p] : pages_) {
-    if (!p->dirty) continue;
+  for (auto& p : pages_) {
+    if (!p || !p->dirty) continue;
+    const std::uint32_t offset = p->offset;
     if (p->children.size() != static_cast<std::size_t>(p->n) + 1) p->children.resize(static_cast<std::size_t>(p->n) + 1, 0);
     const std::string b = p->encode(ks, header_.maxItems);
     file_.writeAt(offset, b.data(), b.size());

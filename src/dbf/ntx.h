@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +47,15 @@ public:
   static void build(const std::filesystem::path& path, std::string_view expression, int keySize,
                     int decimals, bool unique, std::vector<NtxEntry> entries,
                     std::string_view condition = {});
+
+  // The same from keys laid end to end (keySize bytes each) with their
+  // record numbers: no allocation per key, for tables of a million records.
+  struct KeyBlock {
+    std::string keys;
+    std::vector<std::uint32_t> recnos;
+  };
+  static void build(const std::filesystem::path& path, std::string_view expression, int keySize,
+                    int decimals, bool unique, const KeyBlock& block, std::string_view condition = {});
 
   static NtxHeader readHeader(const std::filesystem::path& path);
 
@@ -115,7 +123,7 @@ private:
   bool writable_ = false;
   NtxHeader header_;
   std::string headerBytes_; // as last read or written, to notice changes by others
-  std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages_;
+  std::vector<std::unique_ptr<Page>> pages_; // by page number (offset / 1024)
   std::uint64_t generation_ = 1;
   std::uint64_t fileEnd_ = 0;
   bool changing_ = false;

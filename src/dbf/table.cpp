@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <unordered_map>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -396,12 +397,24 @@ struct Table::Impl {
   NtxFile::Cursor cursor; // where the current record stands in the order
   std::uint32_t cursorRecno = 0;
 
+  // Records appended while the table is ours alone (exclusive, or under the
+  // table lock), written in one go when flushed: records first, then the
+  // header count that makes them part of the table.
+  std::string tail;
+  std::uint32_t tailFirst = 0;
+  std::string oldKey, newKey; // reused for every record written
+
   // Records read ahead during forward scans.
   std::string cache;
   std::uint32_t cacheFirst = 0;
   std::uint32_t cacheCount = 0;
 
   std::uint32_t count() const { return header.recordCount; }
+  // Records in the file itself; the rest wait in the tail.
+  std::uint32_t written() const { return tail.empty() ? count() : tailFirst - 1; }
+  bool inTail(std::uint32_t n) const {
+    return !tail.empty() && n >= tailFirst && static_cast<std::size_t>(n - tailFirst) * recLen() < tail.size();
+  }
   std::size_t recLen() const { return header.recordLength; }
   std::uint64_t offsetOf(std::uint32_t n) const {
     return header.headerLength + static_cast<std::uint64_t>(n - 1) * recLen();
@@ -420,6 +433,8 @@ struct Table::Impl {
 
   void readStructure() {
     header = parseHeader(file);
+    byName.clear();
+    for (std::size_t i = 0; i < header.fields.size(); ++i) byName.emplace(header.fields[i].name, static_cast<int>(i));
     if (header.version == kVersionMemo || needsMemo(header.fields)) {
       const auto dbt = findExisting(companionPath(path, ".dbt"));
       if (!dbt) {
@@ -433,13 +448,17 @@ struct Table::Impl {
   }
 
   void load(std::uint32_t n, bool sequential) {
+    if (inTail(n)) {
+      rec.assign(tail, static_cast<std::size_t>(n - tailFirst) * recLen(), recLen());
+      return;
+    }
     if (cacheCount && n >= cacheFirst && n < cacheFirst + cacheCount) {
       rec.assign(cache, static_cast<std::size_t>(n - cacheFirst) * recLen(), recLen());
       return;
     }
     if (sequential) {
       const std::uint32_t want = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kReadAhead / recLen()));
-      const std::uint32_t k = std::min(want, count() - n + 1);
+      const std::uint32_t k = std::min(want, written() - n + 1);
       cache.resize(static_cast<std::size_t>(k) * recLen());
       file.readExactly(offsetOf(n), cache.data(), cache.size());
       cacheFirst = n;
@@ -513,18 +532,16 @@ struct Table::Impl {
     for (auto& ix : indexes)
       if (fresh ? ix.holds(rec) : changes(ix)) ix.file->markDirty();
     if (fresh) {
-      // The record is in the file before the header counts it.
-      std::string out = rec;
-      out.push_back(kEndOfFile);
-      file.writeAt(offsetOf(recno), out.data(), out.size());
-      writeHeaderCount();
+      if (tail.empty()) tailFirst = recno;
+      tail += rec;
+      if (tail.size() >= kReadAhead) writeTail();
+    } else if (inTail(recno)) {
+      tail.replace(static_cast<std::size_t>(recno - tailFirst) * recLen(), recLen(), rec);
     } else {
       file.writeAt(offsetOf(recno), rec.data(), rec.size());
     }
     if (cacheCount && recno >= cacheFirst && recno < cacheFirst + cacheCount)
       cache.replace(static_cast<std::size_t>(recno - cacheFirst) * recLen(), recLen(), rec);
-    std::string oldKey;
-    std::string newKey;
     for (auto& ix : indexes) {
       const bool isIn = ix.holds(rec);
       const bool wasIn = !fresh && ix.holds(before);
@@ -539,8 +556,18 @@ struct Table::Impl {
     modified = true;
   }
 
+  // The appended records, then the header count that takes them in.
+  void writeTail() {
+    if (tail.empty()) return;
+    tail.push_back(kEndOfFile);
+    file.writeAt(offsetOf(tailFirst), tail.data(), tail.size());
+    tail.clear();
+    writeHeaderCount();
+  }
+
   void flushAll() {
     flushRecord();
+    writeTail();
     for (auto& ix : indexes) ix.file->flush();
   }
 
@@ -555,10 +582,13 @@ struct Table::Impl {
   }
 
   // Every key of the table, deleted records included.
-  std::vector<NtxEntry> allKeys(const KeyExpression& key, const Condition* condition) {
-    std::vector<NtxEntry> out;
-    out.reserve(count());
+  NtxFile::KeyBlock allKeys(const KeyExpression& key, const Condition* condition) {
+    writeTail();
+    NtxFile::KeyBlock out;
+    out.keys.reserve(static_cast<std::size_t>(count()) * static_cast<std::size_t>(key.size()));
+    out.recnos.reserve(count());
     std::string chunk;
+    std::string k1;
     const std::size_t per = std::max<std::size_t>(1, kReadAhead / recLen());
     for (std::uint32_t n = 1; n <= count();) {
       const auto k = static_cast<std::uint32_t>(std::min<std::size_t>(per, count() - n + 1));
@@ -566,7 +596,10 @@ struct Table::Impl {
       file.readExactly(offsetOf(n), chunk.data(), chunk.size());
       for (std::uint32_t i = 0; i < k; ++i) {
         const auto r = std::string_view(chunk).substr(static_cast<std::size_t>(i) * recLen(), recLen());
-        if (!condition || condition->evaluate(r)) out.push_back({key.evaluate(r), n + i});
+        if (condition && !condition->evaluate(r)) continue;
+        key.evaluate(r, k1);
+        out.keys += k1;
+        out.recnos.push_back(n + i);
       }
       n += k;
     }
@@ -736,8 +769,19 @@ struct Table::Impl {
     return 0;
   }
 
+  // Field numbers by stored name (the first of a repeated name).
+  std::unordered_map<std::string, int> byName;
+
+  int lookup(std::string_view name) const {
+    if (name.size() > static_cast<std::size_t>(kMaxFieldNameLength)) return -1;
+    std::string upper(name);
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto it = byName.find(upper);
+    return it == byName.end() ? -1 : it->second;
+  }
+
   int resolve(const FieldRef& f) const {
-    int i = f.byName() ? findField(header.fields, f.name()) : f.index();
+    int i = f.byName() ? lookup(f.name()) : f.index();
     if (i < 0 || i >= static_cast<int>(header.fields.size())) {
       const std::string what = f.byName() ? std::string(f.name()) : "#" + std::to_string(f.index());
       throw Error(ErrorKind::InvalidArgument, path.string(),
@@ -795,9 +839,10 @@ struct Table::Impl {
   void put(const Field& f, std::string_view value) {
     touch();
     const auto w = static_cast<std::size_t>(f.width);
-    std::string v(value.substr(0, w));
-    v.resize(w, ' ');
-    rec.replace(static_cast<std::size_t>(f.offset), w, v);
+    const std::size_t n = std::min(w, value.size());
+    char* at = rec.data() + f.offset;
+    std::memcpy(at, value.data(), n);
+    std::memset(at + n, ' ', w - n);
   }
 
   // Builds every open index again from the table (after its records moved).
@@ -1070,7 +1115,7 @@ bool Table::readOnly() const { return d_->readOnly; }
 
 const std::vector<Field>& Table::fields() const { return d_->header.fields; }
 int Table::fieldCount() const { return static_cast<int>(d_->header.fields.size()); }
-int Table::fieldIndex(std::string_view name) const { return findField(d_->header.fields, name); }
+int Table::fieldIndex(std::string_view name) const { return d_->lookup(name); }
 const Field& Table::field(FieldRef f) const {
   return d_->header.fields[static_cast<std::size_t>(d_->resolve(f))];
 }
@@ -1159,6 +1204,7 @@ std::string Table::text(FieldRef f) const {
 }
 
 std::string Table::raw(FieldRef f) const { return std::string(d_->bytes(field(f))); }
+std::string_view Table::rawView(FieldRef f) const { return d_->bytes(field(f)); }
 
 bool Table::isBlank(FieldRef f) const {
   return d_->bytes(field(f)).find_first_not_of(' ') == std::string_view::npos;
@@ -1206,6 +1252,11 @@ std::string Table::memo(FieldRef ref) const {
 
 void Table::setText(FieldRef ref, std::string_view utf8) {
   const Field& f = d_->typed(ref, FieldType::Character);
+  // Plain ASCII is the same in both encodings.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    d_->put(f, utf8);
+    return;
+  }
   const auto bytes = cp1252::fromUtf8(utf8);
   if (!bytes)
     d_->invalid(f, "el texto tiene caracteres que la tabla no puede guardar (Windows-1252)");
@@ -1368,6 +1419,7 @@ void Table::copyTo(const fs::path& name) {
   auto& d = *d_;
   d.requireOpen();
   d.flushRecord();
+  d.writeTail();
   const fs::path target = pathForWrite(withDefaultExtension(name));
   std::error_code ec;
   if (fs::equivalent(target, d.path, ec))

@@ -80,7 +80,9 @@ struct TableHeader {
 // Text accessors speak UTF-8 and store Windows-1252, widths counted in
 // Windows-1252 characters; raw accessors move the stored bytes untouched.
 // Changes to the current record are written when the record is left, on
-// flush() and on close.
+// flush() and on close. Records appended while no other station can look
+// (an exclusive table, or under lockAppend()) are written in batches: at
+// flush(), unlockAppend(), close, or when a batch fills.
 class Table {
 public:
   // Creates an empty table from a definition, replacing the .dbf and .dbt
@@ -130,6 +132,8 @@ public:
   // Values of the current record; the end-of-file position reads as blanks.
   std::string text(FieldRef f) const; // stored text as UTF-8, padded to width
   std::string raw(FieldRef f) const;  // stored bytes
+  // The stored bytes without a copy, valid until the record changes or is left.
+  std::string_view rawView(FieldRef f) const;
   double number(FieldRef f) const;    // N field; blank is 0
   Date date(FieldRef f) const;        // D field
   bool logical(FieldRef f) const;     // L field; blank or '?' is false

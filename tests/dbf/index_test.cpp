@@ -230,7 +230,7 @@ TEST(Index, StaysEqualToASortedReferenceThroughRandomChanges) {
 TEST(NtxFile, InsertsAndRemovalsKeepTheTreeSorted) {
   TempDir dir;
   const auto path = dir / "i.ntx";
-  dbf::NtxFile::build(path, "k", 6, 0, false, {});
+  dbf::NtxFile::build(path, "k", 6, 0, false, std::vector<dbf::NtxEntry>{});
   dbf::NtxFile f(path, true);
   std::mt19937 rng(3);
   std::set<std::pair<std::string, std::uint32_t>> reference;
@@ -412,8 +412,13 @@ TEST(Index, AnIndexLeftHalfUpdatedIsRebuiltOnOpen) {
     t.setIndexes({dir / "iasiscod"});
     for (int i = 0; i < 3000; ++i) {
       t.append();
-      t.setText("codpersona", "k" + std::to_string(i));
+      t.setText("codpersona", "x" + std::to_string(i));
       t.setText("hora", std::to_string(i % 60));
+    }
+    t.flush();
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+      t.go(501 + i);
+      t.setText("codpersona", "k" + std::to_string(i));
     }
     t.goTop(); // the last record reaches the file
     _exit(0);
