@@ -702,29 +702,24 @@ bool NtxFile::removeFrom(std::uint32_t offset, std::string_view key, std::uint32
     if (here) {
       const std::uint32_t leftOffset = x.children[ii];
       const std::uint32_t rightOffset = x.children[ii + 1];
-      if (page(leftOffset).n >= t) {
-        // Replace by the predecessor, then remove that from the left subtree.
+      // Replace the entry by its neighbour in the richer subtree, then
+      // remove that neighbour from there.
+      const auto replaceFrom = [&](std::uint32_t child, bool predecessor) {
         Cursor c;
-        descendRightmost(c, leftOffset);
+        if (predecessor)
+          descendRightmost(c, child);
+        else
+          descendLeftmost(c, child);
         const std::string k(this->key(c));
         const std::uint32_t r = this->recno(c);
         Page& again = page(offset);
         again.keys.replace(ii * ks, ks, k);
         again.recnos[ii] = r;
         again.dirty = true;
-        return removeFrom(leftOffset, k, r);
-      }
-      if (page(rightOffset).n >= t) {
-        Cursor c;
-        descendLeftmost(c, rightOffset);
-        const std::string k(this->key(c));
-        const std::uint32_t r = this->recno(c);
-        Page& again = page(offset);
-        again.keys.replace(ii * ks, ks, k);
-        again.recnos[ii] = r;
-        again.dirty = true;
-        return removeFrom(rightOffset, k, r);
-      }
+        return removeFrom(child, k, r);
+      };
+      if (page(leftOffset).n >= t) return replaceFrom(leftOffset, true);
+      if (page(rightOffset).n >= t) return replaceFrom(rightOffset, false);
       mergeChildren(page(offset), i);
       offset = page(offset).children[ii];
       continue;

@@ -484,21 +484,11 @@ struct Table::Impl {
   void flushRecord() {
     if (!dirty) return;
     if (shared() && !lockHeld && (fresh || keysChange())) {
-      if (!acquireLock()) {
-        rec = before;
-        dirty = false;
-        inUse(path);
-      }
-      try {
-        writeRecord();
-      } catch (...) {
-        try {
-          releaseLock();
-        } catch (...) {
-        }
-        throw;
-      }
-      releaseLock();
+      underLock([&] { writeRecord(); },
+                [&] {
+                  rec = before;
+                  dirty = false;
+                });
       return;
     }
     writeRecord();
@@ -992,13 +982,16 @@ struct Table::Impl {
   // Runs a change that touches what all stations share (the record count,
   // index pages, the memo file) under the table lock when the table is
   // shared and the caller does not hold it already.
-  template <class F>
-  void underLock(F&& change) {
+  template <class F, class G = void (*)()>
+  void underLock(F&& change, G&& refused = [] {}) {
     if (!shared() || lockHeld) {
       change();
       return;
     }
-    if (!acquireLock()) inUse(path);
+    if (!acquireLock()) {
+      refused();
+      inUse(path);
+    }
     try {
       change();
     } catch (...) {

@@ -2,6 +2,7 @@
 #include "dbf/expr.h"
 #include "dbf/ntx.h"
 #include "dbf/table.h"
+#include "support/hide_deleted.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 namespace fs = std::filesystem;
 using dbf::Table;
+using testsupport::HideDeleted;
 using testsupport::TempDir;
 
 namespace {
@@ -38,14 +40,6 @@ std::string record(const std::vector<dbf::Field>& fields, const std::vector<std:
   return r;
 }
 
-class HideDeleted {
-public:
-  explicit HideDeleted(bool on) : was_(dbf::hideDeleted()) { dbf::setHideDeleted(on); }
-  ~HideDeleted() { dbf::setHideDeleted(was_); }
-
-private:
-  bool was_;
-};
 
 // The records of the table in the order of its controlling index.
 std::vector<std::uint32_t> walk(Table& t) {

@@ -1,6 +1,7 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "support/hide_deleted.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using dbf::Table;
+using testsupport::HideDeleted;
 using testsupport::TempDir;
 
 namespace {
@@ -41,14 +43,6 @@ void expectError(F f, dbf::ErrorKind kind, const std::string& file) {
   }
 }
 
-class HideDeleted {
-public:
-  explicit HideDeleted(bool on) : was_(dbf::hideDeleted()) { dbf::setHideDeleted(on); }
-  ~HideDeleted() { dbf::setHideDeleted(was_); }
-
-private:
-  bool was_;
-};
 
 } // namespace
 
