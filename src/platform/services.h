@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+// Everything a window needs that waits for a person or reads the outside
+// world. The program installs the Qt implementations; tests install scripted
+// ones (platform/scripted.h) that answer from a script and record what was
+// shown, so that every window runs head-less.
+namespace platform {
+
+// Message boxes and the standard dialogs.
+class Dialogs {
+public:
+  virtual ~Dialogs() = default;
+
+  // A notice with one accept button ("Aviso " messages and the like).
+  virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A question answered "Sí" (true) or "No" (false); closing it means "No".
+  virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+  // `filter` as Qt writes it: "Tablas (*.dbf);;Todos (*)". An empty result
+  // means the person cancelled.
+  virtual QString openFile(QWidget* parent, const QString& title, const QString& folder,
+                           const QString& filter) = 0;
+  virtual QString saveFile(QWidget* parent, const QString& title, const QString& suggested,
+                           const QString& filter) = 0;
+  // A picture file (.jpg, .bmp, .png).
+  virtual QString openPicture(QWidget* parent, const QString& title, const QString& folder) = 0;
+  virtual QString browseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+  // Shows the pages `paint` draws on a printer in a preview, from which the
+  // person may print them.
+  virtual void preview(QWidget* parent, const QString& title,
+                       const std::function<void(QPrinter&)>& paint) = 0;
+};
+
+// Today's date and the time of day.
+class Clock {
+public:
+  virtual ~Clock() = default;
+  virtual QDateTime now() const = 0;
+  QDate today() const { return now().date(); }
+  QTime time() const { return now().time(); }
+};
+
+// The interval a timer of the program really uses for the one the program
+// asks for: the same in the program, shortened by tests.
+class Timers {
+public:
+  virtual ~Timers() = default;
+  virtual int interval(int requestedMs) const = 0;
+};
+
+// Facts about the machine shown on the login window and written to the
+// error log.
+struct SystemFacts {
+  QString osName;
+  QString computerName;
+  QString userName;
+  std::uint64_t freeDiskBytes = 0; // of the working folder's file system
+  std::uint64_t freeMemoryBytes = 0;
+};
+
+class System {
+public:
+  virtual ~System() = default;
+  virtual SystemFacts facts() const = 0;
+  // Starts a command line without waiting for it; false when it could not
+  // be started.
+  virtual bool startDetached(const QString& program, const QStringList& arguments,
+                             const QString& workingFolder) = 0;
+};
+
+struct Services {
+  std::shared_ptr<Dialogs> dialogs;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Timers> timers;
+  std::shared_ptr<System> system;
+};
+
+// The services in use: the Qt ones unless replaced.
+Services& services();
+void setServices(Services s);
+Services qtServices();
+
+inline Dialogs& dialogs() { return *services().dialogs; }
+inline const Clock& clock() { return *services().clock; }
+inline const Timers& timers() { return *services().timers; }
+inline System& system() { return *services().system; }
+
+} // namespace platform

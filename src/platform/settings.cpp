@@ -1,0 +1,107 @@
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace platform {
+namespace {
+
+const QString kFolderName = QStringLiteral("velmoralite");
+
+QString configFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + kFolderName;
+}
+
+QString dataFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + kFolderName;
+}
+
+// The session's private runtime folder; empty outside a login session.
+QString runtimeFolder() { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
+
+QString noDefault() { return {}; }
+QString defaultCRoot() { return dataFolder() + QStringLiteral("/c"); }
+// The key the shipped operators table was enciphered with; another key
+// would make its codes and names unreadable.
+QString defaultCipherKey() { return QStringLiteral("#71%"); }
+QString defaultRegistry() { return configFolder() + QStringLiteral("/componentes.ini"); }
+
+QString defaultUsbFolder() {
+  const QString runtime = runtimeFolder();
+  return runtime.isEmpty() ? dataFolder() + QStringLiteral("/usb")
+                           : runtime + u'/' + kFolderName + QStringLiteral("/usb");
+}
+
+QString defaultLockFolder() {
+  const QString runtime = runtimeFolder();
+  return runtime.isEmpty() ? dataFolder() : runtime;
+}
+
+// What each setting is called in the file and in the environment, in one
+// place so that the two never disagree on a name.
+struct Entry {
+  const char* key;
+  const char* env;
+  QString (*fallback)();
+  bool isPath;
+};
+
+constexpr Entry kCRoot{"c_root", "VELMORA_C_ROOT", defaultCRoot, true};
+constexpr Entry kWorkFolder{"work_folder", "VELMORA_WORK_FOLDER", noDefault, true};
+constexpr Entry kCipherKey{"cipher_key", "VELMORA_CIPHER_KEY", defaultCipherKey, false};
+constexpr Entry kRegistry{"registry", "VELMORA_REGISTRY", defaultRegistry, true};
+constexpr Entry kUsbFolder{"usb_folder", "VELMORA_USB_FOLDER", defaultUsbFolder, true};
+constexpr Entry kLockFolder{"lock_folder", "VELMORA_LOCK_FOLDER", defaultLockFolder, true};
+constexpr Entry kAdminPassword{"admin_password", "VELMORA_ADMIN_PASSWORD", noDefault, false};
+
+// An empty variable or entry counts as not given: an empty folder or key is
+// never what someone meant.
+QString read(const Entry& entry, const QString& iniFile, const QString& startFolder) {
+  QString v = qEnvironmentVariable(entry.env);
+  if (v.isEmpty()) v = QSettings(iniFile, QSettings::IniFormat).value(QLatin1String(entry.key)).toString();
+  if (v.isEmpty()) v = entry.fallback();
+  if (entry.isPath && !v.isEmpty()) v = QDir::cleanPath(QDir(startFolder).absoluteFilePath(v));
+  return v;
+}
+
+bool write(const Entry& entry, const QString& iniFile, const QString& v) {
+  QSettings file(iniFile, QSettings::IniFormat);
+  file.setValue(QLatin1String(entry.key), v);
+  file.sync();
+  return file.status() == QSettings::NoError;
+}
+
+} // namespace
+
+Settings::Settings() : Settings(defaultIniFile()) {}
+
+Settings::Settings(const QString& iniFile) : iniFile_(iniFile), startFolder_(QDir::currentPath()) {}
+
+QString Settings::defaultIniFile() {
+  const QString given = qEnvironmentVariable("VELMORA_CONFIG");
+  return given.isEmpty() ? configFolder() + QStringLiteral("/velmoralite.ini") : given;
+}
+
+QString Settings::cRoot() const { return read(kCRoot, iniFile_, startFolder_); }
+QString Settings::workFolder() const { return read(kWorkFolder, iniFile_, startFolder_); }
+QString Settings::cipherKey() const { return read(kCipherKey, iniFile_, startFolder_); }
+QString Settings::registryFile() const { return read(kRegistry, iniFile_, startFolder_); }
+QString Settings::usbFolder() const { return read(kUsbFolder, iniFile_, startFolder_); }
+QString Settings::lockFolder() const { return read(kLockFolder, iniFile_, startFolder_); }
+
+std::optional<QString> Settings::adminPassword() const {
+  QString v = read(kAdminPassword, iniFile_, startFolder_);
+  if (v.isEmpty()) return std::nullopt;
+  return v;
+}
+
+bool Settings::setCRoot(const QString& folder) { return write(kCRoot, iniFile_, folder); }
+bool Settings::setWorkFolder(const QString& folder) { return write(kWorkFolder, iniFile_, folder); }
+bool Settings::setCipherKey(const QString& key) { return write(kCipherKey, iniFile_, key); }
+bool Settings::setRegistryFile(const QString& file) { return write(kRegistry, iniFile_, file); }
+bool Settings::setUsbFolder(const QString& folder) { return write(kUsbFolder, iniFile_, folder); }
+bool Settings::setLockFolder(const QString& folder) { return write(kLockFolder, iniFile_, folder); }
+bool Settings::setAdminPassword(const QString& password) { return write(kAdminPassword, iniFile_, password); }
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The program's own settings: where drive C: lies, the working folder, the
+// operators cipher key and the folders of the clock component. They live in
+// one INI file in the user's config folder; each can be given by an
+// environment variable instead, which wins over the file (tests and
+// launchers give theirs that way), and the file wins over the built-in
+// default.
+namespace platform {
+
+class Settings {
+public:
+  // The INI file named by VELMORA_CONFIG, else "velmoralite.ini" in the
+  // user's config folder ($XDG_CONFIG_HOME/velmoralite).
+  Settings();
+  explicit Settings(const QString& iniFile);
+
+  QString iniFile() const { return iniFile_; }
+  static QString defaultIniFile();
+
+  // Folder that stands for drive C: (VELMORA_C_ROOT); by default "c" in the
+  // user's data folder, which only the user can write.
+  QString cRoot() const;
+  // The working folder chosen ahead of login (VELMORA_WORK_FOLDER); empty
+  // when none is, and the current folder at start is the working folder.
+  QString workFolder() const;
+  // Key of the operators table's cipher (VELMORA_CIPHER_KEY); by default
+  // the key the shipped operators table was written with.
+  QString cipherKey() const;
+  // Where registered components are recorded (VELMORA_REGISTRY).
+  QString registryFile() const;
+  // Folder of the sockets that stand for clocks on "USB" (VELMORA_USB_FOLDER).
+  QString usbFolder() const;
+  // Folder of the single-instance lock (VELMORA_LOCK_FOLDER): the session's
+  // runtime folder, else the data folder.
+  QString lockFolder() const;
+  // Password of the first administrator when a working folder is prepared
+  // (VELMORA_ADMIN_PASSWORD); none unless given.
+  std::optional<QString> adminPassword() const;
+
+  // Each writes the INI file at once; false when it could not be written.
+  // An environment variable still wins over what is written.
+  bool setCRoot(const QString& folder);
+  bool setWorkFolder(const QString& folder);
+  bool setCipherKey(const QString& key);
+  bool setRegistryFile(const QString& file);
+  bool setUsbFolder(const QString& folder);
+  bool setLockFolder(const QString& folder);
+  bool setAdminPassword(const QString& password);
+
+private:
+  QString iniFile_;
+  // Folders and files given relative are taken from the current folder at
+  // the time the settings were opened, never from a later one.
+  QString startFolder_;
+};
+
+} // namespace platform

@@ -1,0 +1,131 @@
+#include "platform/settings.h"
+
+#include "scoped_env.h"
+#include "support/tempdir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+const char* const kVariables[] = {"VELMORA_CONFIG",     "VELMORA_C_ROOT",     "VELMORA_WORK_FOLDER",
+                                  "VELMORA_CIPHER_KEY", "VELMORA_REGISTRY",   "VELMORA_USB_FOLDER",
+                                  "VELMORA_LOCK_FOLDER", "VELMORA_ADMIN_PASSWORD"};
+
+// Settings read only what the test gives: the user folders point into the
+// test's own folder and no VELMORA_ variable comes from outside.
+class Settings : public testing::Test {
+protected:
+  void SetUp() override {
+    env.set("XDG_CONFIG_HOME", QFile::encodeName(q(dir / "config")))
+        .set("XDG_DATA_HOME", QFile::encodeName(q(dir / "data")))
+        .set("XDG_RUNTIME_DIR", QFile::encodeName(q(dir / "run")));
+    for (const char* v : kVariables) env.unset(v);
+  }
+
+  testsupport::TempDir dir;
+  ScopedEnv env;
+};
+
+TEST_F(Settings, DefaultsLieInTheUsersOwnFolders) {
+  const platform::Settings s;
+  EXPECT_EQ(s.iniFile(), q(dir / "config/velmoralite/velmoralite.ini"));
+  EXPECT_EQ(s.cRoot(), q(dir / "data/velmoralite/c"));
+  EXPECT_EQ(s.workFolder(), QString());
+  EXPECT_EQ(s.cipherKey(), QStringLiteral("#71%"));
+  EXPECT_EQ(s.registryFile(), q(dir / "config/velmoralite/componentes.ini"));
+  EXPECT_EQ(s.usbFolder(), q(dir / "run/velmoralite/usb"));
+  EXPECT_EQ(s.lockFolder(), q(dir / "run"));
+  EXPECT_FALSE(s.adminPassword());
+
+  // Outside a login session there is no runtime folder; the data folder
+  // serves, never a shared one such as /tmp.
+  env.unset("XDG_RUNTIME_DIR");
+  EXPECT_EQ(s.usbFolder(), q(dir / "data/velmoralite/usb"));
+  EXPECT_EQ(s.lockFolder(), q(dir / "data/velmoralite"));
+}
+
+struct Setting {
+  const char* variable;
+  std::function<QString(const platform::Settings&)> get;
+  std::function<bool(platform::Settings&, const QString&)> set;
+  bool isPath;
+};
+
+const Setting kSettings[] = {
+    {"VELMORA_C_ROOT", &platform::Settings::cRoot, &platform::Settings::setCRoot, true},
+    {"VELMORA_WORK_FOLDER", &platform::Settings::workFolder, &platform::Settings::setWorkFolder, true},
+    {"VELMORA_CIPHER_KEY", &platform::Settings::cipherKey, &platform::Settings::setCipherKey, false},
+    {"VELMORA_REGISTRY", &platform::Settings::registryFile, &platform::Settings::setRegistryFile, true},
+    {"VELMORA_USB_FOLDER", &platform::Settings::usbFolder, &platform::Settings::setUsbFolder, true},
+    {"VELMORA_LOCK_FOLDER", &platform::Settings::lockFolder, &platform::Settings::setLockFolder, true},
+    {"VELMORA_ADMIN_PASSWORD", [](const platform::Settings& s) { return s.adminPassword().value_or(QString()); },
+     &platform::Settings::setAdminPassword, false},
+};
+
+TEST_F(Settings, EnvironmentWinsOverTheFileAndTheFileOverTheDefault) {
+  platform::Settings s;
+  for (const auto& setting : kSettings) {
+    SCOPED_TRACE(setting.variable);
+    const QString inFile = setting.isPath ? q(dir / "from-file") : QStringLiteral("ñ#;=%\"x y");
+    const QString inEnv = setting.isPath ? q(dir / "from-env") : QStringLiteral("env%71");
+    const QString before = setting.get(s);
+
+    ASSERT_TRUE(setting.set(s, inFile));
+    EXPECT_EQ(setting.get(s), inFile);
+    EXPECT_EQ(setting.get(platform::Settings()), inFile) << "kept in the file";
+
+    env.set(setting.variable, inEnv.toUtf8());
+    EXPECT_EQ(setting.get(s), inEnv);
+    // A value written while the variable is given is kept for later, but
+    // the variable still decides.
+    ASSERT_TRUE(setting.set(s, inFile));
+    EXPECT_EQ(setting.get(s), inEnv);
+
+    env.set(setting.variable, "");
+    EXPECT_EQ(setting.get(s), inFile) << "an empty variable gives nothing";
+    ASSERT_TRUE(setting.set(s, QString()));
+    EXPECT_EQ(setting.get(s), before) << "an empty entry gives the default";
+  }
+  EXPECT_TRUE(QFile::exists(q(dir / "config/velmoralite/velmoralite.ini")));
+}
+
+TEST_F(Settings, ReadsAHandWrittenFileNamedByTheEnvironment) {
+  const auto ini = dir / "elsewhere.ini";
+  std::ofstream(ini) << "[General]\n"
+                        "c_root=/srv/velmora/c\n"
+                        "cipher_key=abcd\n"
+                        "work_folder=/home/ana/velmora\n";
+  env.set("VELMORA_CONFIG", QFile::encodeName(q(ini)));
+  const platform::Settings s;
+  EXPECT_EQ(s.iniFile(), q(ini));
+  EXPECT_EQ(s.cRoot(), QStringLiteral("/srv/velmora/c"));
+  EXPECT_EQ(s.cipherKey(), QStringLiteral("abcd"));
+  EXPECT_EQ(s.workFolder(), QStringLiteral("/home/ana/velmora"));
+  EXPECT_EQ(s.registryFile(), q(dir / "config/velmoralite/componentes.ini")) << "not in the file: default";
+}
+
+TEST_F(Settings, RelativeFoldersAreTakenFromTheFolderCurrentAtStart) {
+  ScopedCurrentFolder keep;
+  std::filesystem::create_directories(dir / "start");
+  ASSERT_TRUE(QDir::setCurrent(q(dir / "start")));
+  env.set("VELMORA_C_ROOT", "unidad/../c");
+  const platform::Settings s;
+  ASSERT_TRUE(QDir::setCurrent(q(dir.path())));
+  EXPECT_EQ(s.cRoot(), q(std::filesystem::canonical(dir.path() / "start") / "c"));
+}
+
+TEST_F(Settings, AFileThatCannotBeWrittenIsReported) {
+  std::ofstream(dir / "plain") << "x";
+  platform::Settings s(q(dir / "plain/velmoralite.ini"));
+  EXPECT_FALSE(s.setCipherKey(QStringLiteral("abcd")));
+  EXPECT_EQ(s.cipherKey(), QStringLiteral("#71%"));
+}
+
+} // namespace
