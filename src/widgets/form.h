@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+class QAction;
+
+namespace widgets {
+
+class HeaderBar;
+
+// Leaving the field. Qt cannot refuse a focus change once it is under way,
+// so one event filter on the application (installed with the first check)
+// runs the focused field's check before the person moves the focus away
+// inside the field's window: a mouse press on another widget of that window
+// that would take the focus, Tab and Backtab, and the keys by which an edit
+// field moves the focus itself (Enter, Up, Down). A check that answers false
+// keeps the focus in the field, and the press or key is dropped.
+//
+// Nothing else runs it: the focus set by the program, menus and header-bar
+// items (they take no focus), message boxes and other windows, a picker's
+// drop-down calendar, closing the window.
+//
+// Tests get the same behaviour whether they click through the window
+// (QTest::mouseClick on its QWindow, as the platform delivers a real click)
+// or on the widget itself; in the latter case Qt has moved the focus before
+// any filter sees the press, and a refused move is put back.
+//
+// An empty check removes the field's check; a field's check goes with it.
+void setLeaveCheck(QWidget* field, std::function<bool()> check);
+bool hasLeaveCheck(const QWidget* field);
+
+// The base of the program's windows: a dialog, shown modally, whose event
+// methods are found by name, as the windows bind them to their controls.
+class TForm : public QDialog {
+  Q_OBJECT
+
+public:
+  // What of a control calls its method: a click (buttons), a double click
+  // (any control), or a change: text typed into an edit (not text the
+  // program sets), a new choice in a list, a new date or time in a picker,
+  // a new state of a check box or option button.
+  enum class On { Click, DoubleClick, Change };
+
+  explicit TForm(QWidget* parent = nullptr);
+
+  // The caption is the prefix (the program's version caption, or a
+  // person's name) followed by the window's title.
+  void setCaption(const QString& prefix, const QString& title);
+  // Shows the window modally and returns when it closes, with its result.
+  int openModal();
+
+  // Event methods and field checks, found by name; registering a name again
+  // replaces its method.
+  void registerMethod(std::string_view name, std::function<void()> method);
+  void registerCheck(std::string_view name, std::function<bool()> check);
+  bool hasMethod(std::string_view name) const;
+  bool hasCheck(std::string_view name) const;
+  // std::out_of_range for a name that was never registered.
+  void call(std::string_view method);
+  bool callCheck(std::string_view check);
+
+  // The method must be registered first (std::invalid_argument otherwise, as
+  // for a control that has no such event).
+  void bind(QWidget* control, std::string_view method, On on = On::Click);
+  void bind(QAction* action, std::string_view method);
+  // The item acts as the bar says: on a click, or on a double click.
+  void bind(HeaderBar* bar, int item, std::string_view method);
+
+  void setLeaveCheck(QWidget* field, std::function<bool()> check);
+  void setLeaveCheck(QWidget* field, std::string_view check);
+
+private:
+  void requireMethod(std::string_view name) const;
+
+  std::map<std::string, std::function<void()>, std::less<>> methods_;
+  std::map<std::string, std::function<bool()>, std::less<>> checks_;
+};
+
+} // namespace widgets
