@@ -3,6 +3,7 @@
 #include "dbf/codepage.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 
 namespace widgets {
@@ -140,7 +141,16 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (!event->text().isEmpty() && !hasCp1252Form(event->text())) {
+    event->accept();
+    return;
+  }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+  if (source->hasText() && !hasCp1252Form(source->text())) return;
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TMemo::focusInEvent(QFocusEvent* event) {

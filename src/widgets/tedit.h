@@ -100,6 +100,8 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Text the table could not store is refused, typed or pasted.
+  void insertFromMimeData(const QMimeData* source) override;
 
 private:
   FocusLook look_;

@@ -2,6 +2,7 @@
 
 #include "window_events.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -174,4 +175,18 @@ TEST(TEditMemoTest, FocusedMemoHasTheFocusLook) {
   const Look normal = lookOf(w.first);
   EXPECT_NE(normal.outer, QColor(73, 218, 120).rgb());
   EXPECT_NE(normal.inside, QColor(255, 255, 192).rgb());
+}
+
+TEST(TEditMemoTest, TextWithoutAWindows1252FormIsRefusedTypedOrPasted) {
+  Fields<TMemo> w;
+  ASSERT_TRUE(showActive(w.dialog));
+  w.middle->setFocus();
+  widgettests::typeText(w.middle, QStringLiteral("Año ✓ 5€ 中"));
+  EXPECT_EQ(w.middle->toPlainText(), QStringLiteral("Año  5€ "));
+  QApplication::clipboard()->setText(QStringLiteral("nota 中文"));
+  w.middle->paste();
+  EXPECT_EQ(w.middle->toPlainText(), QStringLiteral("Año  5€ "));
+  QApplication::clipboard()->setText(QStringLiteral(" Peña"));
+  w.middle->paste();
+  EXPECT_EQ(w.middle->toPlainText(), QStringLiteral("Año  5€  Peña"));
 }
