@@ -1,4 +1,5 @@
 #include "platform/scripted.h"
+#include "support/scripted_test.h"
 #include "support/tempdir.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using platform::ScriptedDialogs;
@@ -88,4 +90,18 @@ TEST(ScriptedServices, ReplaceTheRealOnesForTheirLifetimeOnly) {
   }
   EXPECT_EQ(platform::services().dialogs.get(), real);
   EXPECT_EQ(platform::timers().interval(6000), 6000);
+}
+
+using ScriptFollowed = testsupport::ScriptedTest;
+
+TEST_F(ScriptFollowed, AnUnexpectedOrMissingDialogFailsTheTest) {
+  scripted.dialogs().answerQuestion(false, "Desea");
+  EXPECT_FALSE(platform::dialogs().question(nullptr, "Confirme ", "Desea Salir?"));
+
+  platform::ScriptedDialogs other;
+  other.information(nullptr, "Aviso ", "nadie lo esperaba");
+  EXPECT_NONFATAL_FAILURE(testsupport::expectScriptFollowed(other), "nadie lo esperaba");
+  platform::ScriptedDialogs unused;
+  unused.answerOpenFile("/x");
+  EXPECT_NONFATAL_FAILURE(testsupport::expectScriptFollowed(unused), "never showed");
 }

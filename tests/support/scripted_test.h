@@ -6,17 +6,19 @@
 
 namespace testsupport {
 
-// A test with scripted services installed; at its end every scripted dialog
-// must have been shown as planned, and no other.
+// Fails the current test unless every scripted dialog was shown as planned,
+// and no other.
+inline void expectScriptFollowed(const platform::ScriptedDialogs& dialogs) {
+  EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(dialogs.pending(), 0u) << "dialogs the program never showed";
+}
+
+// A test with scripted services installed, checked at its end.
 class ScriptedTest : public ::testing::Test {
 protected:
   platform::ScriptedServices scripted;
 
-  void TearDown() override {
-    EXPECT_TRUE(scripted.dialogs().problems().isEmpty())
-        << scripted.dialogs().problems().join(QStringLiteral("\n")).toStdString();
-    EXPECT_EQ(scripted.dialogs().pending(), 0u) << "dialogs the program never showed";
-  }
+  void TearDown() override { expectScriptFollowed(scripted.dialogs()); }
 };
 
 } // namespace testsupport
