@@ -1,0 +1,10 @@
+#include "shell/session.h"
+
+namespace shell {
+
+Session& session() {
+  static Session s;
+  return s;
+}
+
+} // namespace shell
