@@ -151,7 +151,10 @@ TEST(Stations, TwoStationsAppendingTogetherLoseNothing) {
       auto t = Table::open(dir / "asiste");
       t.setIndexes({dir / "iasiscod"});
       for (int i = 0; i < kEach; ++i) {
-        if (!t.lockAppend()) return 2;
+        // On a loaded machine the other station may hold the lock longer
+        // than one wait; the import would report it, this test tries again.
+        for (int tries = 0; !t.lockAppend(); ++tries)
+          if (tries == 20) return 2;
         t.append();
         t.setText("codpersona", code(id, i));
         t.setText("hora", "08:00:00");
