@@ -62,6 +62,7 @@ private:
 // ("ADMIN", "Secreto1"), two more operators and one whose password is
 // still in the old reversible form.
 struct WorkFolder {
+  testsupport::KeepCurrentFolder keep;
   KeySetting key;
   testsupport::TempDir dir;
 

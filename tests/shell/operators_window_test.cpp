@@ -87,6 +87,7 @@ int rowOf(const TOperadores& w, const QString& code) {
 // permission 2, and an operator "PEDRO" holding permissions 1 and 6.
 class OperatorsWindowTest : public testsupport::ScriptedTest {
 protected:
+  testsupport::KeepCurrentFolder keep;
   KeySetting keySetting;
   testsupport::TempDir dir;
   testsupport::HideDeleted hide{false};

@@ -1,0 +1,66 @@
+// velmoralite-prepare FOLDER: makes FOLDER ready to be the program's working
+// folder on its first use, with the tables the installer ships: the
+// operators table (one administrator, ADMIN) and the clock connection
+// settings. Tables already there are left as they are.
+
+#include "dbf/paths.h"
+#include "platform/settings.h"
+#include "shell/operators.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No password is known to anyone but the person preparing the folder. The
+// letters leave out those easily mistaken for one another.
+std::string randomPassword() {
+  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::string password;
+  for (int i = 0; i < 8; ++i)
+    password.push_back(letters[QRandomGenerator::system()->bounded(static_cast<quint32>(letters.size()))]);
+  return password;
+}
+
+bool present(const fs::path& folder, const char* file) {
+  return dbf::findExisting(folder / file).has_value();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() != 2) {
+    std::cerr << "uso: velmoralite-prepare CARPETA_DE_TRABAJO\n";
+    return 2;
+  }
+  try {
+    const fs::path folder = fs::absolute(fs::path(args[1].toStdString()));
+    fs::create_directories(folder);
+    const platform::Settings settings;
+    const std::string key = settings.cipherKey().toStdString();
+
+    if (!present(folder, "voperado.dbf")) {
+      const std::optional<QString> given = settings.adminPassword();
+      const std::string password = given ? given->toStdString() : randomPassword();
+      shell::createShippedOperators(folder, key, password);
+      if (!given)
+        std::cout << "Carpeta de trabajo preparada: " << folder.string() << "\n"
+                  << "Operador: ADMIN   Contraseña: " << password << "\n"
+                  << "Anótela: no se volverá a mostrar.\n";
+    }
+    if (!present(folder, "user020.dat")) shell::createShippedClockSettings(folder);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "velmoralite-prepare: " << e.what() << "\n";
+    return 1;
+  }
+}
