@@ -1,5 +1,7 @@
 #include "widgets/form.h"
 
+#include "platform/errors.h"
+
 #include "widgets/headerbar.h"
 #include "widgets/tedit.h"
 
@@ -127,7 +129,10 @@ private:
       Running(const Running&) = delete;
       Running& operator=(const Running&) = delete;
     } running(running_);
-    return check();
+    // A check that fails with an error keeps the focus where it is.
+    bool passed = false;
+    platform::runGuarded([&] { passed = check(); });
+    return passed;
   }
 
   bool onKey(QObject* watched, QKeyEvent* key) {
@@ -264,7 +269,7 @@ void TForm::requireMethod(std::string_view name) const {
 
 void TForm::bind(QWidget* control, std::string_view method, On on) {
   requireMethod(method);
-  auto run = [this, name = std::string(method)] { call(name); };
+  auto run = [this, name = std::string(method)] { platform::runGuarded([&] { call(name); }); };
   switch (on) {
   case On::Click:
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -307,12 +312,13 @@ void TForm::bind(QWidget* control, std::string_view method, On on) {
 
 void TForm::bind(QAction* action, std::string_view method) {
   requireMethod(method);
-  connect(action, &QAction::triggered, this, [this, name = std::string(method)] { call(name); });
+  connect(action, &QAction::triggered, this,
+          [this, name = std::string(method)] { platform::runGuarded([&] { call(name); }); });
 }
 
 void TForm::bind(HeaderBar* bar, int item, std::string_view method) {
   requireMethod(method);
-  bar->setAction(item, [this, name = std::string(method)] { call(name); });
+  bar->setAction(item, [this, name = std::string(method)] { platform::runGuarded([&] { call(name); }); });
 }
 
 void TForm::setLeaveCheck(QWidget* field, std::function<bool()> check) {

@@ -1,3 +1,4 @@
+#include "platform/errors.h"
 #include "platform/scripted.h"
 #include "support/scripted_test.h"
 #include "support/tempdir.h"
@@ -104,4 +105,20 @@ TEST_F(ScriptFollowed, AnUnexpectedOrMissingDialogFailsTheTest) {
   platform::ScriptedDialogs unused;
   unused.answerOpenFile("/x");
   EXPECT_NONFATAL_FAILURE(testsupport::expectScriptFollowed(unused), "never showed");
+}
+
+TEST(Errors, AnErrorEscapingAnEventMethodIsReportedAndTheProgramGoesOn) {
+  platform::ScriptedServices scripted;
+  scripted.dialogs().expectInformation("La tabla voperado.dbf está siendo usada", "Velmora..... Mensaje de Error ");
+  bool after = false;
+  platform::runGuarded([] { throw std::runtime_error("La tabla voperado.dbf está siendo usada por otro puesto"); });
+  platform::runGuarded([&] { after = true; });
+  EXPECT_TRUE(after);
+
+  std::vector<std::string> reported;
+  platform::setErrorReporter([&](const std::string& d) { reported.push_back(d); });
+  platform::runGuarded([] { throw 42; });
+  platform::setErrorReporter({});
+  EXPECT_EQ(reported, std::vector<std::string>{"Error desconocido"});
+  testsupport::expectScriptFollowed(scripted.dialogs());
 }

@@ -1,5 +1,7 @@
 #include "shell/windows/menuvelmora.h"
 
+#include "platform/errors.h"
+
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/workfolder.h"
@@ -719,15 +721,18 @@ void Menuvelmora::fmenu() {
       QAction* action = drop->addAction(icon(entry.glyph, 16), QString::fromUtf8(entry.caption));
       if (entry.hint) action->setStatusTip(QString::fromUtf8(entry.hint));
       action->setEnabled(canAct(method(entry.method)));
-      connect(action, &QAction::triggered, this, [this, name = std::string(entry.method)] { call(name); });
+      connect(action, &QAction::triggered, this,
+              [this, name = std::string(entry.method)] { platform::runGuarded([&] { call(name); }); });
     }
   }
   QAction* finish = oMenu1_->addAction(QString::fromUtf8(kFinalMenu));
-  connect(finish, &QAction::triggered, this, [this] { call(kFinalMethod); });
+  connect(finish, &QAction::triggered, this, [this] { platform::runGuarded([&] { call(kFinalMethod); }); });
 
   for (const Entry& button : headerButtons()) {
     const int item = oHeader1_->addItem(icon(button.glyph, 28), QString::fromUtf8(button.caption),
-                                        [this, name = std::string(button.method)] { call(name); });
+                                        [this, name = std::string(button.method)] {
+                                          platform::runGuarded([&] { call(name); });
+                                        });
     if (button.hint) oHeader1_->setItemToolTip(item, QString::fromUtf8(button.hint));
     oHeader1_->setItemEnabled(item, canAct(method(button.method)));
   }
