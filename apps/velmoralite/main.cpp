@@ -1,5 +1,6 @@
 // MAIN: the program's start.
 
+#include "datastore/datesettings.h"
 #include "datastore/schema.h"
 #include "platform/instance.h"
 #include "platform/services.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     // so the program goes on, but says why it could not make sure.
     if (!sole) platform::dialogs().information(nullptr, kTitle, instance.problem());
 
+    datastore::setDayMonthYearWithCentury();
     shell::session() = shell::Session{};
     platform::takeWorkingFolder(settings.workFolder());
     datastore::registerStandardIndexes();

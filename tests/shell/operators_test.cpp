@@ -1,4 +1,5 @@
 #include "dbf/table.h"
+#include "shell/abrefile.h"
 #include "shell/operators.h"
 #include "support/hex.h"
 #include "support/run.h"
@@ -225,4 +226,18 @@ TEST(ShippedTables, OpenWithAnIndependentReader) {
     EXPECT_NE(r.out.find(std::string("count ") + (std::string(file) == "voperado.dbf" ? "1" : "5")), std::string::npos)
         << r.out;
   }
+}
+
+TEST(Abrefile, OpensATableWithItsIndexesFromAFolder) {
+  testsupport::TempDir dir;
+  shell::createShippedOperators(dir.path(), kKey, "x");
+  auto t = shell::ABREFILE("voperado", dir.path().string(), "voperador", false, {"ivoperado"});
+  EXPECT_EQ(t.alias(), "voperador");
+  EXPECT_EQ(t.indexExpression(), "voperador->cCamp1");
+  EXPECT_TRUE(t.seekRaw(shell::codeKey("ADMIN", kKey)));
+  EXPECT_EQ(t.mode(), dbf::OpenMode::Shared);
+  t.close();
+  auto e = shell::ABREFILE("voperado.dbf", dir.path().string(), "op", true, {});
+  EXPECT_EQ(e.mode(), dbf::OpenMode::Exclusive);
+  EXPECT_EQ(e.order(), 0);
 }

@@ -120,6 +120,9 @@ private:
   QProgressBar* oProgressBar1_ = nullptr;
   QLabel* oLabel1_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  // Declared by the window and never created: kept so the names stay taken.
+  QWidget* oHeader1Column1_ = nullptr;
+  QWidget* oStatusBar1Panel1_ = nullptr;
 };
 
 } // namespace shell
