@@ -10,6 +10,7 @@
 #include "shell/operators.h"
 #include "shell/session.h"
 #include "shell/windows/menuvelmora.h"
+#include "shell/windows/tingreso.h"
 #include "velmoralite/windows.h"
 #include "widgets/form.h"
 
@@ -69,6 +70,16 @@ int main(int argc, char** argv) {
     platform::takeWorkingFolder(work.path());
     datastore::registerStandardIndexes();
     program::registerProgramWindows();
+
+    {
+      // The login as it first shows, before any code is typed.
+      shell::session().CVERSION = shell::kVersionCaption;
+      shell::Tingreso login;
+      login.setCaption(QString::fromStdString(shell::session().CVERSION), QStringLiteral(" - BASICO  "));
+      login.show();
+      all &= save(login, out, QStringLiteral("Tingreso"));
+      login.hide();
+    }
 
     shell::Menuvelmora window([folder](QWidget*) {
       shell::session().COPERADOR = "ADMIN";
