@@ -1,6 +1,6 @@
 #include "platform/settings.h"
 
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 
 #include <QFile>

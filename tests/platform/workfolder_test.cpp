@@ -2,7 +2,7 @@
 
 #include "dbf/error.h"
 #include "dbf/paths.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

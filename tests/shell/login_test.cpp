@@ -7,6 +7,7 @@
 #include "platform/scripted.h"
 #include "platform/workfolder.h"
 #include "support/scripted_test.h"
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "widgets/maskededit.h"
 #include "widgets/tedit.h"
@@ -39,30 +40,16 @@ namespace {
 constexpr const char* kKey = "k3y!";
 
 // The cipher key setting for one scope.
-class KeySetting {
-public:
-  KeySetting() : had_(qEnvironmentVariableIsSet("VELMORA_CIPHER_KEY")), was_(qgetenv("VELMORA_CIPHER_KEY")) {
-    qputenv("VELMORA_CIPHER_KEY", kKey);
-  }
-  ~KeySetting() {
-    if (had_)
-      qputenv("VELMORA_CIPHER_KEY", was_);
-    else
-      qunsetenv("VELMORA_CIPHER_KEY");
-  }
-  KeySetting(const KeySetting&) = delete;
-  KeySetting& operator=(const KeySetting&) = delete;
-
-private:
-  bool had_;
-  QByteArray was_;
+struct KeySetting {
+  ScopedEnv env;
+  KeySetting() { env.set("VELMORA_CIPHER_KEY", kKey); }
 };
 
 // A working folder whose operators table holds the shipped administrator
 // ("ADMIN", "Secreto1"), two more operators and one whose password is
 // still in the old reversible form.
 struct WorkFolder {
-  testsupport::KeepCurrentFolder keep;
+  ScopedCurrentFolder keep;
   KeySetting key;
   testsupport::TempDir dir;
 

@@ -6,6 +6,7 @@
 #include "platform/workfolder.h"
 #include "support/hide_deleted.h"
 #include "support/scripted_test.h"
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
@@ -42,23 +43,9 @@ constexpr const char* kKey = "k3y!";
 const char* const kLastHolder = "Debe quedar al menos un operador con Manejo de Operadores ";
 
 // The cipher key setting for one scope.
-class KeySetting {
-public:
-  KeySetting() : had_(qEnvironmentVariableIsSet("VELMORA_CIPHER_KEY")), was_(qgetenv("VELMORA_CIPHER_KEY")) {
-    qputenv("VELMORA_CIPHER_KEY", kKey);
-  }
-  ~KeySetting() {
-    if (had_)
-      qputenv("VELMORA_CIPHER_KEY", was_);
-    else
-      qunsetenv("VELMORA_CIPHER_KEY");
-  }
-  KeySetting(const KeySetting&) = delete;
-  KeySetting& operator=(const KeySetting&) = delete;
-
-private:
-  bool had_;
-  QByteArray was_;
+struct KeySetting {
+  ScopedEnv env;
+  KeySetting() { env.set("VELMORA_CIPHER_KEY", kKey); }
 };
 
 std::array<bool, 9> only(std::initializer_list<int> numbers) {
@@ -87,7 +74,7 @@ int rowOf(const TOperadores& w, const QString& code) {
 // permission 2, and an operator "PEDRO" holding permissions 1 and 6.
 class OperatorsWindowTest : public testsupport::ScriptedTest {
 protected:
-  testsupport::KeepCurrentFolder keep;
+  ScopedCurrentFolder keep;
   KeySetting keySetting;
   testsupport::TempDir dir;
   testsupport::HideDeleted hide{false};

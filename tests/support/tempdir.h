@@ -19,20 +19,5 @@ private:
   std::filesystem::path path_;
 };
 
-// Puts the current folder back at the end of a scope, for tests of windows
-// that make their working folder current.
-class KeepCurrentFolder {
-public:
-  KeepCurrentFolder() : was_(std::filesystem::current_path()) {}
-  ~KeepCurrentFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(was_, ec);
-  }
-  KeepCurrentFolder(const KeepCurrentFolder&) = delete;
-  KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
-
-private:
-  std::filesystem::path was_;
-};
 
 } // namespace testsupport

@@ -264,10 +264,9 @@ void TOperadores::finiciar() {
     fnuevooperador();
 }
 
-void TOperadores::fmuestraop() {
+bool TOperadores::showCurrentRow() {
   const int row = oBrowse->currentIndex().row();
-  if (row < 0) return;
-  setEditing(false);
+  if (row < 0) return false;
   const OperatorRow& r = rows_->at(row);
   oCodigo->setText(r.code);
   oNombre->setText(r.name);
@@ -277,6 +276,13 @@ void TOperadores::fmuestraop() {
   // The type first: choosing it presets the boxes, which the record then sets.
   if (op) oTipo->setCurrentIndex(op->type == 'A' ? kAdministrador : kOperador);
   showPermissions(op ? op->permissions : std::array<bool, 9>{});
+  return true;
+}
+
+void TOperadores::fmuestraop() {
+  if (oBrowse->currentIndex().row() < 0) return;
+  setEditing(false);
+  showCurrentRow();
 }
 
 void TOperadores::fnuevooperador() { fnuevo(); }
@@ -338,19 +344,11 @@ void TOperadores::fnuevo() {
 }
 
 void TOperadores::fedita() {
-  const int row = oBrowse->currentIndex().row();
-  if (row < 0) return;
+  if (oBrowse->currentIndex().row() < 0) return;
   setEditing(true);
   oCodigo->setEnabled(false);
   lagregar = false;
-  const OperatorRow& r = rows_->at(row);
-  oCodigo->setText(r.code);
-  oNombre->setText(r.name);
-  oClave->clear();
-  oReclave->clear();
-  const auto op = readRecord(this, key_, r);
-  if (op) oTipo->setCurrentIndex(op->type == 'A' ? kAdministrador : kOperador);
-  showPermissions(op ? op->permissions : std::array<bool, 9>{});
+  showCurrentRow();
   oNombre->setFocus();
 }
 

@@ -87,6 +87,8 @@ public:
 
 private:
   void setEditing(bool on);
+  // Fills the fields from the selected row; false when none is selected.
+  bool showCurrentRow();
   void showPermissions(const std::array<bool, 9>& permissions);
   bool passwordsMatch() const;
 
