@@ -25,7 +25,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// Reads a number the way xBase VAL() does: leading blanks, a sign, digits
+// Reads a number the way VAL() does: leading blanks, a sign, digits
 // with one decimal point, stopping at the first other character.
 double readNumber(std::string_view s) {
   std::size_t i = 0;
