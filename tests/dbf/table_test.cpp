@@ -493,7 +493,7 @@ TEST(Table, BytesPastTheCountedRecordsAreNoError) {
   EXPECT_EQ(fs::file_size(dir / "t.dbf"), 33u + 32u + 2 * 5u + 1u);
 }
 
-TEST(Table, ReadsClipperStyleHeaders) {
+TEST(Table, ReadsHeadersEndingWithAnExtraNul) {
   // Some writers end the field list with 0x0D 0x00: the header length says
   // where records start.
   TempDir dir;
