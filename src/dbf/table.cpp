@@ -1,5 +1,6 @@
 #include "dbf/table.h"
 
+#include "dbf/areas.h"
 #include "dbf/codepage.h"
 #include "dbf/bytes.h"
 #include "dbf/error.h"
@@ -396,6 +397,7 @@ struct Table::Impl {
   std::string standardAlias;
   NtxFile::Cursor cursor; // where the current record stands in the order
   std::uint32_t cursorRecno = 0;
+  AreaSlot area; // listed among the open work areas while open
 
   // Records appended while the table is ours alone (exclusive, or under the
   // table lock), written in one go when flushed: records first, then the
@@ -1058,6 +1060,10 @@ Table Table::open(const fs::path& name, const OpenOptions& options) {
   d.openFiles();
   d.attachStandard();
   t.goTop();
+  d.area.claim([&d] {
+    return AreaState{d.alias, d.recno, d.order,
+                     d.order == 0 ? std::string() : d.indexes[static_cast<std::size_t>(d.order - 1)].key.text()};
+  });
   return t;
 }
 
@@ -1096,6 +1102,7 @@ void Table::close() {
   d_->order = 0;
   d_->file.close();
   d_->memo.close();
+  d_->area.release();
 }
 
 bool Table::isOpen() const { return d_ && d_->file.isOpen(); }

@@ -1,0 +1,385 @@
+#include "platform/errorsys.h"
+
+#include "dbf/areas.h"
+#include "dbf/codepage.h"
+#include "dbf/error.h"
+#include "platform/errorform.h"
+#include "platform/errors.h"
+#include "platform/services.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+thread_local std::vector<TraceFrame> liveFrames;    // innermost last
+thread_local std::vector<TraceFrame> leftByThrow;   // innermost first
+
+int& exitCodeValue() {
+  static int code = 0;
+  return code;
+}
+bool& quitFlag() {
+  static bool on = false;
+  return on;
+}
+std::function<void()>& quitAction() {
+  static std::function<void()> action = [] { QCoreApplication::exit(exitCode()); };
+  return action;
+}
+std::function<int(const TErrorForm&)>& chooser() {
+  static std::function<int(const TErrorForm&)> c;
+  return c;
+}
+
+[[noreturn]] void quit() {
+  quitFlag() = true;
+  if (quitAction()) quitAction()();
+  throw QuitProgram();
+}
+
+bool holdsCredentials(const std::vector<TraceFrame>& frames) {
+  return std::any_of(frames.begin(), frames.end(), [](const TraceFrame& f) { return f.credentials; });
+}
+
+QString valueText(const ErrorValue& v) {
+  struct Text {
+    QString operator()(std::monostate) const { return QStringLiteral("NIL"); }
+    QString operator()(const QString& s) const { return s; }
+    QString operator()(double d) const { return QString::number(d, 'g', 15); }
+    QString operator()(bool b) const { return b ? QStringLiteral(".T.") : QStringLiteral(".F."); }
+    QString operator()(const QDate& d) const { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+  };
+  return std::visit(Text{}, v);
+}
+
+QChar typeLetter(const ErrorValue& v) {
+  static const char letters[] = {'U', 'C', 'N', 'L', 'D'};
+  return QLatin1Char(letters[v.index()]);
+}
+
+QString centred(const QString& text, QChar pad) {
+  const qsizetype room = std::max<qsizetype>(0, 79 - text.size());
+  const qsizetype left = room / 2;
+  return QString(left, pad) + text + QString(room - left, pad);
+}
+
+QString labelled(const QString& label, const QString& value) { return label.rightJustified(16) + QStringLiteral(": ") + value; }
+
+QString runtimeLibrary() {
+#if defined(_LIBCPP_VERSION)
+  return QStringLiteral("libc++ %1").arg(_LIBCPP_VERSION);
+#elif defined(__GLIBCXX__)
+  return QStringLiteral("libstdc++ %1 (GCC %2)").arg(__GLIBCXX__).arg(_GLIBCXX_RELEASE);
+#else
+  return QStringLiteral("C++ %1").arg(__cplusplus);
+#endif
+}
+
+QString compiler() {
+#if defined(__clang__)
+  return QStringLiteral("Clang " __clang_version__);
+#elif defined(__GNUC__)
+  return QStringLiteral("GCC " __VERSION__);
+#else
+  return QStringLiteral("C++ %1").arg(__cplusplus);
+#endif
+}
+
+bool ownRoutine(const QString& name) {
+  for (const char* mark : {"ERRORSYS", "__ERRRT", "HBOBJECT", "(b)HBOBJECT"})
+    if (name.contains(QLatin1String(mark))) return true;
+  return false;
+}
+
+// The calls to list: those of the handler made since the error was taken,
+// then the error's own, from its routine outwards.
+std::vector<TraceFrame> traceThrough(const RtError& e) {
+  std::vector<TraceFrame> all = callStack();
+  if (!e.stack.empty() || e.liveDepth > 0) {
+    const std::size_t handler = all.size() > e.liveDepth ? all.size() - e.liveDepth : 0;
+    all.resize(handler);
+    all.insert(all.end(), e.stack.begin(), e.stack.end());
+  }
+  auto from = std::find_if(all.begin(), all.end(), [&](const TraceFrame& f) {
+    return !e.routine.isEmpty() && f.routine == e.routine && f.line == e.line;
+  });
+  if (from == all.end()) from = all.begin();
+  std::vector<TraceFrame> out;
+  std::copy_if(from, all.end(), std::back_inserter(out), [](const TraceFrame& f) { return !ownRoutine(f.routine); });
+  return out;
+}
+
+QString logText(RtError e) {
+  if (holdsCredentials(e.stack) || holdsCredentials(callStack())) e.args.clear();
+  const SystemFacts facts = system().facts();
+  const QDateTime now = clock().now();
+  QStringList l;
+  l << centred(QStringLiteral(" Registro de errores "), QLatin1Char('*')) << QString();
+  l << QStringLiteral("             Exe: ") + QCoreApplication::applicationFilePath();
+  l << QStringLiteral("         Version: ") + QCoreApplication::applicationVersion();
+  l << QStringLiteral("       User name: ") + facts.userName;
+  l << QStringLiteral("   Computer name: ") + facts.computerName;
+  l << QStringLiteral("           Fecha: ") + now.toString(QStringLiteral("dd/MM/yyyy"));
+  l << QStringLiteral("            Hora: ") + now.toString(QStringLiteral("hh:mm:ss"));
+  l << QStringLiteral("   Memoria libre: ") + QString::number(facts.freeMemoryBytes / 1024);
+  l << QStringLiteral("     Area actual: ") + QString::number(dbf::currentArea());
+  l << QString();
+  l << centred(QStringLiteral(" Información del compilador "), QLatin1Char('-')) << QString();
+  l << labelled(QStringLiteral("Biblioteca GUI"), QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
+  l << labelled(QStringLiteral("Biblioteca C++"), runtimeLibrary());
+  l << labelled(QStringLiteral("Compilador"), compiler());
+  l << labelled(QStringLiteral("Sistema"), QSysInfo::prettyProductName() + QStringLiteral(" (") +
+                                                  QSysInfo::kernelType() + QLatin1Char(' ') +
+                                                  QSysInfo::kernelVersion() + QLatin1Char(')'));
+  l << centred(QStringLiteral(" Información detallada del error "), QLatin1Char('-')) << QString();
+  l << QStringLiteral("      Subsistema: ") + e.subSystem;
+  l << QStringLiteral(" Código de error: ") + (e.subCode ? QString::number(*e.subCode) : QString());
+  l << QStringLiteral("          Estado: ") + (e.canDefault ? QStringLiteral(".T.") : QStringLiteral(".F."));
+  l << QStringLiteral("     Descripción: ") + e.description;
+  l << QStringLiteral("       Operación: ") + e.operation;
+  l << QStringLiteral("      Argumentos: ") + ARGUMENTS(e);
+  l << QStringLiteral("         Fichero: ") + e.fileName;
+  l << QStringLiteral(" Código error SO: ") + QString::number(e.osCode);
+  l << QString() << QStringLiteral("Pila de llamadas:");
+  for (const auto& f : traceThrough(e))
+    l << QStringLiteral("  %1 (%2)").arg(f.routine).arg(f.line);
+  l << QString();
+  bool first = true;
+  for (const auto& a : dbf::openAreas()) {
+    if (a.number > 600) break;
+    if (first) l << centred(QStringLiteral(" Información detallada de áreas de trabajo "), QLatin1Char('-'));
+    first = false;
+    const QString order = QString::number(a.state.order);
+    l << QString();
+    l << QStringLiteral("            Area: ") + QString::number(a.number);
+    l << QStringLiteral("           Alias: ") + QString::fromStdString(a.state.alias);
+    l << QStringLiteral("        Registro: ") + QString::number(a.state.recno);
+    l << QStringLiteral("          Filtro: ");
+    l << QStringLiteral("        Relación: ");
+    l << QStringLiteral("Orden del índice: ") + order;
+    l << QStringLiteral("    Clave activa: ") + order;
+  }
+  QString text;
+  for (const auto& line : l) text += line + QStringLiteral("\r\n");
+  return text;
+}
+
+// Windows-1252 as the program's other files; a character it lacks is '?'.
+QByteArray logBytes(const QString& text) {
+  QByteArray out;
+  for (const QChar c : text) {
+    const auto b = dbf::cp1252::fromUtf8(QString(c).toStdString());
+    out += b && b->size() == 1 ? QByteArray(b->data(), 1) : QByteArray("?");
+  }
+  return out;
+}
+
+QString dbfFileName(const dbf::Error& e) { return QString::fromStdString(e.path()); }
+
+} // namespace
+
+// --- trace -------------------------------------------------------------------
+
+Trace::Trace(const char* routine, int line, Kind kind) : uncaught_(std::uncaught_exceptions()) {
+  // Frames left behind by an exception that was handled meanwhile say
+  // nothing about the next error.
+  if (uncaught_ == 0) leftByThrow.clear();
+  liveFrames.push_back({QString::fromUtf8(routine), line, kind == HoldsCredentials});
+}
+
+Trace::~Trace() {
+  TraceFrame f = std::move(liveFrames.back());
+  liveFrames.pop_back();
+  if (std::uncaught_exceptions() > uncaught_) leftByThrow.push_back(std::move(f));
+}
+
+std::vector<TraceFrame> callStack() { return {liveFrames.rbegin(), liveFrames.rend()}; }
+
+void RtError::capture() {
+  const auto live = callStack();
+  stack.clear();
+  if (std::current_exception()) stack = leftByThrow;
+  leftByThrow.clear();
+  stack.insert(stack.end(), live.begin(), live.end());
+  liveDepth = live.size();
+  if (!stack.empty()) {
+    routine = stack.front().routine;
+    line = stack.front().line;
+  }
+  if (holdsCredentials(stack)) args.clear();
+}
+
+RtError errorFromException(std::exception_ptr error, bool canRetry, bool canDefault) {
+  RtError e;
+  e.canRetry = canRetry;
+  e.canDefault = canDefault;
+  e.subSystem = QStringLiteral("BASE");
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const dbf::Error& x) {
+    e.subSystem = QStringLiteral("DBF");
+    e.description = QString::fromStdString(x.what());
+    e.fileName = dbfFileName(x);
+    switch (x.kind()) {
+    case dbf::ErrorKind::NotFound: e.genCode = kOpenError; e.osCode = 2; break;
+    case dbf::ErrorKind::Ambiguous: e.genCode = kOpenError; break;
+    case dbf::ErrorKind::InUse: e.genCode = kOpenError; e.osCode = kOsFileInUse; break;
+    case dbf::ErrorKind::BadFile: e.genCode = 32; break;
+    case dbf::ErrorKind::Io: e.genCode = 24; break;
+    case dbf::ErrorKind::InvalidValue: e.genCode = 33; break;
+    case dbf::ErrorKind::InvalidArgument: e.genCode = 1; break;
+    }
+    e.subCode = 1000 + e.genCode;
+  } catch (const std::exception& x) {
+    e.description = QString::fromStdString(x.what());
+  } catch (...) {
+    e.description = QStringLiteral("Error desconocido");
+  }
+  e.capture();
+  return e;
+}
+
+// --- texts -------------------------------------------------------------------
+
+QString ERRORMESSAGE(const RtError& oError) {
+  QString m = oError.severity > 1 ? QStringLiteral("Error ") : QStringLiteral("Warning ");
+  m += oError.subSystem.isEmpty() ? QStringLiteral("???") : oError.subSystem;
+  m += QLatin1Char('/') + (oError.subCode ? QString::number(*oError.subCode) : QStringLiteral("???"));
+  if (!oError.description.isEmpty()) m += QStringLiteral("  ") + oError.description;
+  if (!oError.fileName.isEmpty())
+    m += QStringLiteral(": ") + oError.fileName;
+  else if (!oError.operation.isEmpty())
+    m += QStringLiteral(": ") + oError.operation;
+  return m;
+}
+
+QString ARGUMENTS(const RtError& oError) {
+  QString s;
+  for (std::size_t i = 0; i < oError.args.size(); ++i)
+    s += QStringLiteral(" [%1] = Tipo: %2 Valor: %3")
+             .arg(static_cast<qulonglong>(i + 1), 2)
+             .arg(typeLetter(oError.args[i]))
+             .arg(valueText(oError.args[i]));
+  return s;
+}
+
+bool LOGERROR(const RtError& oError) {
+  setExitCode(1);
+  QFile f(QStringLiteral("Error.log"));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  f.write(logBytes(logText(oError)));
+  f.close();
+  return false;
+}
+
+int SHOWERROR(const QString& cMessage, const QStringList& aOptions) {
+  TErrorForm form(cMessage, aOptions, QApplication::activeWindow());
+  const int chosen = chooser() ? chooser()(form) : form.exec();
+  return chosen >= 1 && chosen <= aOptions.size() ? chosen : 1;
+}
+
+// --- handler -----------------------------------------------------------------
+
+Handling XSERROR(RtError oError) {
+  if (oError.genCode == kDivisionByZero) return Handling::Zero;
+  if ((oError.genCode == kOpenError && oError.osCode == kOsFileInUse && oError.canDefault) ||
+      (oError.genCode == kAppendLockError && oError.canDefault)) {
+    dbf::setNetworkError(true);
+    return Handling::Default;
+  }
+
+  // An error while the handler itself runs cannot be handled again: it is
+  // told once and the program ends.
+  static bool handling = false;
+  int step = __LINE__;
+  auto fatal = [&](const QString& what) {
+    handling = false;
+    dialogs().information(QApplication::activeWindow(), QStringLiteral("Velmora..... Mensaje de Error "),
+                          QStringLiteral("%1 en módulo ERRORSYS, línea: %2").arg(what).arg(step));
+    quit();
+  };
+  if (handling) {
+    step = __LINE__;
+    fatal(ERRORMESSAGE(oError));
+  }
+  handling = true;
+  Trace trace("XSERROR", __LINE__);
+
+  QStringList options{QStringLiteral("&Salir")};
+  if (oError.canRetry) options << QStringLiteral("&Reintentar");
+  if (oError.canDefault) options << QStringLiteral("&Ignorar");
+
+  QString chosen;
+  try {
+    step = __LINE__;
+    LOGERROR(oError);
+    step = __LINE__;
+    chosen = options[SHOWERROR(ERRORMESSAGE(oError), options) - 1];
+  } catch (const QuitProgram&) {
+    handling = false;
+    throw;
+  } catch (...) {
+    fatal(ERRORMESSAGE(errorFromException(std::current_exception(), false, false)));
+  }
+  handling = false;
+
+  if (chosen == QLatin1String("&Reintentar")) return Handling::Retry;
+  if (chosen == QLatin1String("&Ignorar")) return Handling::Default;
+  quit();
+}
+
+void ERRORSYS() {
+  setErrorReporter([](const std::string& what) {
+    const std::exception_ptr escaped = std::current_exception();
+    RtError e;
+    if (escaped) {
+      try {
+        std::rethrow_exception(escaped);
+      } catch (const QuitProgram&) {
+        return; // the person chose to quit; the unwinding is over
+      } catch (...) {
+        e = errorFromException(escaped, false, true);
+      }
+    } else {
+      e.subSystem = QStringLiteral("BASE");
+      e.description = QString::fromStdString(what);
+      e.canDefault = true;
+      e.capture();
+    }
+    try {
+      dbf::setNetworkError(false);
+      XSERROR(e);
+      if (dbf::networkError()) {
+        dbf::setNetworkError(false);
+        showTableInUse(QFileInfo(e.fileName).completeBaseName());
+      }
+    } catch (const QuitProgram&) {
+      // Quit has been asked of the event loops; this action just ends.
+    }
+  });
+}
+
+// --- program state -----------------------------------------------------------
+
+int exitCode() { return exitCodeValue(); }
+void setExitCode(int code) { exitCodeValue() = code; }
+bool quitRequested() { return quitFlag(); }
+void setQuitAction(std::function<void()> action) { quitAction() = std::move(action); }
+void setChooser(std::function<int(const TErrorForm&)> c) { chooser() = std::move(c); }
+
+double safeDivide(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
+
+void showTableInUse(const QString& table) {
+  dialogs().information(QApplication::activeWindow(), QStringLiteral("Aviso "),
+                        QStringLiteral("La tabla %1 está siendo usada por otro puesto").arg(table));
+}
+
+} // namespace platform
