@@ -2,6 +2,7 @@
 
 #include "datastore/datesettings.h"
 #include "datastore/schema.h"
+#include "platform/errorsys.h"
 #include "platform/instance.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   if (!sole && instance.problem().isEmpty()) return 0;
 
   QApplication app(argc, argv);
+  // The error handler is in place before anything else can fail.
+  platform::ERRORSYS();
   platform::loadSpanishTranslations(app);
   QApplication::setWindowIcon(shell::programIcon());
 
@@ -48,8 +51,11 @@ int main(int argc, char** argv) {
     program::registerProgramWindows();
 
     shell::Menuvelmora window(shell::openLogin);
-    if (!window.open()) return 0;
-    return QApplication::exec();
+    if (!window.open()) return platform::exitCode();
+    const int code = QApplication::exec();
+    // Quitting from the error dialog ends the loop; the windows and their
+    // tables close as this scope unwinds.
+    return platform::quitRequested() || code == 0 ? platform::exitCode() : code;
   } catch (const std::exception& e) {
     platform::dialogs().information(nullptr, kTitle, QString::fromUtf8(e.what()));
     return 1;
