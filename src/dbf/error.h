@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -30,5 +31,17 @@ private:
   ErrorKind kind_;
   std::string path_;
 };
+
+// What the program's error handler answers for a failed step that can be
+// tried again (opening a table, writing it): run it again, give up with the
+// step's default result, or let the error go on to the caller.
+enum class StepAnswer { Retry, Default, Raise };
+using StepErrorHandler = std::function<StepAnswer(const Error& error, bool canDefault)>;
+
+// The handler asked at such steps; none: every error goes to the caller.
+// A table held by another holder never reaches it: that failure is the
+// caller's to report.
+void setStepErrorHandler(StepErrorHandler handler);
+const StepErrorHandler& stepErrorHandler();
 
 } // namespace dbf

@@ -346,6 +346,32 @@ private:
 
 } // namespace
 
+namespace {
+StepErrorHandler gStepHandler;
+
+// Runs a step the error handler may have run again; false when it answered
+// that the step gives its default result.
+template <class F>
+bool retryable(F&& step, bool canDefault) {
+  for (;;) {
+    try {
+      step();
+      return true;
+    } catch (const Error& e) {
+      if (e.kind() == ErrorKind::InUse || !gStepHandler) throw;
+      switch (gStepHandler(e, canDefault)) {
+      case StepAnswer::Retry: continue;
+      case StepAnswer::Default: return false;
+      case StepAnswer::Raise: throw;
+      }
+    }
+  }
+}
+} // namespace
+
+void setStepErrorHandler(StepErrorHandler handler) { gStepHandler = std::move(handler); }
+const StepErrorHandler& stepErrorHandler() { return gStepHandler; }
+
 void setHideDeleted(bool on) { gHideDeleted = on; }
 bool hideDeleted() { return gHideDeleted; }
 
@@ -1048,6 +1074,14 @@ void Table::create(const fs::path& name, const std::vector<FieldDef>& defs) {
 
 Table Table::open(const fs::path& name, const OpenOptions& options) {
   Table t;
+  // A missing or unreadable file may be put right while the error handler
+  // waits; a default result is a table that is not open.
+  retryable([&] { t = openOnce(name, options); }, true);
+  return t;
+}
+
+Table Table::openOnce(const fs::path& name, const OpenOptions& options) {
+  Table t;
   auto& d = *t.d_;
   d.path = requireExisting(withDefaultExtension(name));
   d.alias = options.alias;
@@ -1481,7 +1515,7 @@ void Table::copyStructureTo(const fs::path& name) const {
 }
 
 void Table::flush() {
-  if (d_->file.isOpen()) d_->flushAll();
+  if (d_->file.isOpen()) retryable([&] { d_->flushAll(); }, true);
 }
 
 // --- indexes ----------------------------------------------------------------

@@ -90,7 +90,9 @@ public:
   static void create(const std::filesystem::path& name, const std::vector<FieldDef>& defs);
 
   // Opens by bare file name, found without regard to case; a name without an
-  // extension means ".dbf". Positioned on the first record.
+  // extension means ".dbf". Positioned on the first record. A failure other
+  // than the table being held elsewhere goes to the step error handler, which
+  // may have the open tried again or give a table that is not open.
   static Table open(const std::filesystem::path& name, const OpenOptions& options = {});
 
   // Reads a table's header without opening it as a work area.
@@ -201,6 +203,8 @@ public:
   void flush();
 
 private:
+  static Table openOnce(const std::filesystem::path& name, const OpenOptions& options);
+
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

@@ -337,6 +337,15 @@ Handling XSERROR(RtError oError) {
 }
 
 void ERRORSYS() {
+  // A failed open or write asks at the step itself: retry runs it again.
+  dbf::setStepErrorHandler([](const dbf::Error&, bool canDefault) {
+    const RtError e = errorFromException(std::current_exception(), true, canDefault);
+    switch (XSERROR(e)) {
+    case Handling::Retry: return dbf::StepAnswer::Retry;
+    case Handling::Default: return dbf::StepAnswer::Default;
+    default: return dbf::StepAnswer::Raise;
+    }
+  });
   setErrorReporter([](const std::string& what) {
     const std::exception_ptr escaped = std::current_exception();
     RtError e;
@@ -372,6 +381,7 @@ void ERRORSYS() {
 int exitCode() { return exitCodeValue(); }
 void setExitCode(int code) { exitCodeValue() = code; }
 bool quitRequested() { return quitFlag(); }
+void clearQuitRequest() { quitFlag() = false; }
 void setQuitAction(std::function<void()> action) { quitAction() = std::move(action); }
 void setChooser(std::function<int(const TErrorForm&)> c) { chooser() = std::move(c); }
 

@@ -103,6 +103,8 @@ void ERRORSYS();
 int exitCode();
 void setExitCode(int code);
 bool quitRequested();
+// A new run of the program (and each test) starts without a quit request.
+void clearQuitRequest();
 // What quitting does before the unwinding; by default it ends every event
 // loop so that the main program returns. Tests record it instead.
 void setQuitAction(std::function<void()> action);

@@ -34,11 +34,13 @@ protected:
       return answer;
     });
     setExitCode(0);
+    clearQuitRequest();
   }
   void TearDown() override {
     setChooser({});
     setQuitAction({});
     setErrorReporter({});
+    dbf::setStepErrorHandler({});
   }
 
   QString log() const {
@@ -331,4 +333,71 @@ TEST_F(ErrorSysTest, StackStartsAtTheHandlerWhenTheRoutineIsUnknown) {
   ASSERT_GE(at, 0);
   EXPECT_TRUE(text.mid(at).startsWith(QStringLiteral("Pila de llamadas:\r\n  XSERROR (")));
   EXPECT_TRUE(text.contains(QStringLiteral("  TPRINCIPAL:ACCION (5)\r\n")));
+}
+
+TEST_F(ErrorSysTest, RetryOpensATableThatAppearedMeanwhile) {
+  const auto table = dir / "feriado.dbf";
+  int asked = 0;
+  setChooser([&](const TErrorForm& f) {
+    ++asked;
+    offered.push_back(f.aOptions);
+    dbf::Table::create(table, {{"fecha", 'D', 8, 0}}); // put right while the dialog waits
+    return 2;                                          // "&Reintentar"
+  });
+  auto t = dbf::Table::open(dir / "feriado");
+  EXPECT_TRUE(t.isOpen());
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], kAll);
+  EXPECT_TRUE(log().contains(QStringLiteral("feriado.dbf")));
+}
+
+TEST_F(ErrorSysTest, IgnoreGivesATableThatIsNotOpen) {
+  answer = 3; // "&Ignorar"
+  auto t = dbf::Table::open(dir / "falta");
+  EXPECT_FALSE(t.isOpen());
+  EXPECT_EQ(quits, 0);
+  // Using it is an error of its own, caught at the top of the action.
+  answer = 2; // there: quit and ignore, ignore second
+  bool after = false;
+  runGuarded([&] {
+    t.goTop();
+    after = true;
+  });
+  EXPECT_FALSE(after);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[1], (QStringList{QStringLiteral("&Salir"), QStringLiteral("&Ignorar")}));
+}
+
+TEST_F(ErrorSysTest, QuitUnwindsTheActionAndClosesItsTables) {
+  dbf::Table::create(dir / "asiste", {{"hora", 'C', 8, 0}});
+  answer = 1; // "&Salir"
+  bool reachedTheEnd = false;
+  runGuarded([&] {
+    auto held = dbf::Table::open(dir / "asiste", dbf::exclusive());
+    auto missing = dbf::Table::open(dir / "falta");
+    reachedTheEnd = true;
+  });
+  EXPECT_FALSE(reachedTheEnd);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(quitRequested());
+  EXPECT_EQ(exitCode(), 1);
+  // The table the action held was closed as it unwound.
+  EXPECT_NO_THROW((void)dbf::Table::open(dir / "asiste", dbf::exclusive()));
+}
+
+TEST_F(ErrorSysTest, ATableHeldElsewhereStopsTheActionWithANoticeOnly) {
+  dbf::Table::create(dir / "personal", {{"codperson", 'C', 8, 0}});
+  auto other = dbf::Table::open(dir / "personal", dbf::exclusive());
+  services.dialogs().expectInformation(QStringLiteral("La tabla personal está siendo usada por otro puesto"),
+                                       QStringLiteral("Aviso "));
+  bool wrote = false;
+  runGuarded([&] {
+    auto t = dbf::Table::open(dir / "personal");
+    wrote = true;
+  });
+  EXPECT_FALSE(wrote);
+  EXPECT_FALSE(logExists());
+  EXPECT_TRUE(offered.empty());
+  EXPECT_TRUE(services.dialogs().problems().isEmpty()) << services.dialogs().problems().join("\n").toStdString();
 }
