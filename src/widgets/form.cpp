@@ -1,6 +1,7 @@
 #include "widgets/form.h"
 
 #include "platform/errors.h"
+#include "platform/errorsys.h"
 
 #include "widgets/headerbar.h"
 #include "widgets/tedit.h"
@@ -18,6 +19,7 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <cctype>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -249,10 +251,25 @@ bool TForm::hasCheck(std::string_view name) const {
   return checks_.find(name) != checks_.end();
 }
 
+namespace {
+
+// "TOPERADORES:FGRABAR": how the error log names a window's method.
+std::string routineName(const QObject& form, std::string_view method) {
+  std::string name = form.metaObject()->className();
+  if (const auto colons = name.rfind("::"); colons != std::string::npos) name.erase(0, colons + 2);
+  name += ':';
+  name += method;
+  for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+} // namespace
+
 void TForm::call(std::string_view method) {
   const auto found = methods_.find(method);
   if (found == methods_.end()) throw std::out_of_range("no method " + std::string(method));
   const auto run = found->second; // the method may register another under its name
+  const platform::Trace trace(routineName(*this, method).c_str(), 0);
   run();
 }
 
@@ -260,6 +277,7 @@ bool TForm::callCheck(std::string_view check) {
   const auto found = checks_.find(check);
   if (found == checks_.end()) throw std::out_of_range("no check " + std::string(check));
   const auto run = found->second;
+  const platform::Trace trace(routineName(*this, check).c_str(), 0);
   return run();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/windows/menuvelmora.h"
 
 #include "platform/errors.h"
+#include "platform/errorsys.h"
 
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -583,7 +584,12 @@ const Menuvelmora::Method& Menuvelmora::method(std::string_view name) const {
   return *found;
 }
 
-void Menuvelmora::call(std::string_view name) { run(method(name)); }
+void Menuvelmora::call(std::string_view name) {
+  std::string routine = "MENUVELMORA:";
+  for (char c : name) routine += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const platform::Trace trace(routine.c_str(), 0);
+  run(method(name));
+}
 
 QString Menuvelmora::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }
 

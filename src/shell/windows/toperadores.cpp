@@ -1,5 +1,7 @@
 #include "shell/windows/toperadores.h"
 
+#include "platform/errors.h"
+
 #include "shell/operators.h"
 #include "shell/windows/tingreso.h"
 
@@ -240,7 +242,8 @@ void TOperadores::CreateForm() {
   bind(oTipo, "fvalitipo", On::Change);
   setLeaveCheck(oCodigo, "fvalcodigo");
   setLeaveCheck(oReclave, "fvalclave");
-  connect(oBrowse->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { call("fmuestraop"); });
+  connect(oBrowse->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { platform::runGuarded([this] { call("fmuestraop"); }); });
 }
 
 void TOperadores::fagregar() { fnuevo(); }
