@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSysInfo>
 #include <QtGlobal>
 
@@ -99,6 +100,69 @@ bool ownRoutine(const QString& name) {
   return false;
 }
 
+// The handler's labels in the person's language: Spanish, or English for
+// any language without a set of its own.
+struct Labels {
+  const char* inside;      // %1 text, %2 line
+  const char* quit;
+  const char* retry;
+  const char* ignore;
+  const char* argument;    // %1 number, %2 type, %3 value
+  const char* banner;
+  const char* date;
+  const char* time;
+  const char* memory;
+  const char* area;
+  const char* versions;
+  const char* details;
+  const char* subsystem;
+  const char* code;
+  const char* status;
+  const char* description;
+  const char* operation;
+  const char* arguments;
+  const char* file;
+  const char* osCode;
+  const char* trace;
+  const char* areas;
+  const char* areaNo;
+  const char* alias;
+  const char* recno;
+  const char* filter;
+  const char* relation;
+  const char* order;
+  const char* key;
+};
+
+const Labels kSpanish = {
+    "%1 en módulo ERRORSYS, línea: %2", "&Salir", "&Reintentar", "&Ignorar", "[%1] = Tipo: %2 Valor: %3",
+    " Registro de errores ", "           Fecha: ", "            Hora: ", "   Memoria libre: ",
+    "     Area actual: ", " Información del compilador ", " Información detallada del error ",
+    "      Subsistema: ", " Código de error: ", "          Estado: ", "     Descripción: ",
+    "       Operación: ", "      Argumentos: ", "         Fichero: ", " Código error SO: ", "Pila de llamadas:",
+    " Información detallada de áreas de trabajo ", "            Area: ", "           Alias: ",
+    "        Registro: ", "          Filtro: ", "        Relación: ", "Orden del índice: ", "    Clave activa: "};
+
+const Labels kEnglish = {
+    "%1 inside ERRORSYS, line: %2", "&Quit", "&Retry", "&Ignore", "[%1] = Type: %2 Val: %3", " Error log file ",
+    "            Date: ", "            Time: ", "Available Memory: ", "    Current Area: ", " Compiler Information ",
+    " Internal Error Handling Information ", "  Subsystem Call: ", "     System Code: ", "  Default Status: ",
+    "     Description: ", "       Operation: ", "       Arguments: ", "   Involved File: ", "  Dos Error Code: ",
+    "Trace Through:", " Detailed Work Area Items ", "   Work Area No.: ", "   Alias Alias  : ", "  Current Recno : ",
+    "  Current Filter: ", "   Relation Exp.: ", "     Index Order: ", "      Active Key: "};
+
+std::optional<QLocale::Language>& chosenLanguage() {
+  static std::optional<QLocale::Language> language;
+  return language;
+}
+
+const Labels& labels() {
+  const QLocale::Language language = chosenLanguage().value_or(QLocale::system().language());
+  return language == QLocale::Spanish ? kSpanish : kEnglish;
+}
+
+QString L(const char* text) { return QString::fromUtf8(text); }
+
 // The calls to list: those of the handler made since the error was taken,
 // then the error's own, from its routine outwards.
 std::vector<TraceFrame> traceThrough(const RtError& e) {
@@ -122,50 +186,50 @@ QString logText(RtError e) {
   const SystemFacts facts = system().facts();
   const QDateTime now = clock().now();
   QStringList l;
-  l << centred(QStringLiteral(" Registro de errores "), QLatin1Char('*')) << QString();
+  l << centred(L(labels().banner), QLatin1Char('*')) << QString();
   l << QStringLiteral("             Exe: ") + QCoreApplication::applicationFilePath();
   l << QStringLiteral("         Version: ") + QCoreApplication::applicationVersion();
   l << QStringLiteral("       User name: ") + facts.userName;
   l << QStringLiteral("   Computer name: ") + facts.computerName;
-  l << QStringLiteral("           Fecha: ") + now.toString(QStringLiteral("dd/MM/yyyy"));
-  l << QStringLiteral("            Hora: ") + now.toString(QStringLiteral("hh:mm:ss"));
-  l << QStringLiteral("   Memoria libre: ") + QString::number(facts.freeMemoryBytes / 1024);
-  l << QStringLiteral("     Area actual: ") + QString::number(dbf::currentArea());
+  l << L(labels().date) + now.toString(QStringLiteral("dd/MM/yyyy"));
+  l << L(labels().time) + now.toString(QStringLiteral("hh:mm:ss"));
+  l << L(labels().memory) + QString::number(facts.freeMemoryBytes / 1024);
+  l << L(labels().area) + QString::number(dbf::currentArea());
   l << QString();
-  l << centred(QStringLiteral(" Información del compilador "), QLatin1Char('-')) << QString();
+  l << centred(L(labels().versions), QLatin1Char('-')) << QString();
   l << labelled(QStringLiteral("Biblioteca GUI"), QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
   l << labelled(QStringLiteral("Biblioteca C++"), runtimeLibrary());
   l << labelled(QStringLiteral("Compilador"), compiler());
   l << labelled(QStringLiteral("Sistema"), QSysInfo::prettyProductName() + QStringLiteral(" (") +
                                                   QSysInfo::kernelType() + QLatin1Char(' ') +
                                                   QSysInfo::kernelVersion() + QLatin1Char(')'));
-  l << centred(QStringLiteral(" Información detallada del error "), QLatin1Char('-')) << QString();
-  l << QStringLiteral("      Subsistema: ") + e.subSystem;
-  l << QStringLiteral(" Código de error: ") + (e.subCode ? QString::number(*e.subCode) : QString());
-  l << QStringLiteral("          Estado: ") + (e.canDefault ? QStringLiteral(".T.") : QStringLiteral(".F."));
-  l << QStringLiteral("     Descripción: ") + e.description;
-  l << QStringLiteral("       Operación: ") + e.operation;
-  l << QStringLiteral("      Argumentos: ") + ARGUMENTS(e);
-  l << QStringLiteral("         Fichero: ") + e.fileName;
-  l << QStringLiteral(" Código error SO: ") + QString::number(e.osCode);
-  l << QString() << QStringLiteral("Pila de llamadas:");
+  l << centred(L(labels().details), QLatin1Char('-')) << QString();
+  l << L(labels().subsystem) + e.subSystem;
+  l << L(labels().code) + (e.subCode ? QString::number(*e.subCode) : QString());
+  l << L(labels().status) + (e.canDefault ? QStringLiteral(".T.") : QStringLiteral(".F."));
+  l << L(labels().description) + e.description;
+  l << L(labels().operation) + e.operation;
+  l << L(labels().arguments) + ARGUMENTS(e);
+  l << L(labels().file) + e.fileName;
+  l << L(labels().osCode) + QString::number(e.osCode);
+  l << QString() << L(labels().trace);
   for (const auto& f : traceThrough(e))
     l << QStringLiteral("  %1 (%2)").arg(f.routine).arg(f.line);
   l << QString();
   bool first = true;
   for (const auto& a : dbf::openAreas()) {
     if (a.number > 600) break;
-    if (first) l << centred(QStringLiteral(" Información detallada de áreas de trabajo "), QLatin1Char('-'));
+    if (first) l << centred(L(labels().areas), QLatin1Char('-'));
     first = false;
     const QString order = QString::number(a.state.order);
     l << QString();
-    l << QStringLiteral("            Area: ") + QString::number(a.number);
-    l << QStringLiteral("           Alias: ") + QString::fromStdString(a.state.alias);
-    l << QStringLiteral("        Registro: ") + QString::number(a.state.recno);
-    l << QStringLiteral("          Filtro: ");
-    l << QStringLiteral("        Relación: ");
-    l << QStringLiteral("Orden del índice: ") + order;
-    l << QStringLiteral("    Clave activa: ") + order;
+    l << L(labels().areaNo) + QString::number(a.number);
+    l << L(labels().alias) + QString::fromStdString(a.state.alias);
+    l << L(labels().recno) + QString::number(a.state.recno);
+    l << L(labels().filter);
+    l << L(labels().relation);
+    l << L(labels().order) + order;
+    l << L(labels().key) + order;
   }
   QString text;
   for (const auto& line : l) text += line + QStringLiteral("\r\n");
@@ -264,7 +328,7 @@ QString ERRORMESSAGE(const RtError& oError) {
 QString ARGUMENTS(const RtError& oError) {
   QString s;
   for (std::size_t i = 0; i < oError.args.size(); ++i)
-    s += QStringLiteral(" [%1] = Tipo: %2 Valor: %3")
+    s += (QLatin1Char(' ') + L(labels().argument))
              .arg(static_cast<qulonglong>(i + 1), 2)
              .arg(typeLetter(oError.args[i]))
              .arg(valueText(oError.args[i]));
@@ -303,7 +367,7 @@ Handling XSERROR(RtError oError) {
   auto fatal = [&](const QString& what) {
     handling = false;
     dialogs().information(QApplication::activeWindow(), QStringLiteral("Velmora..... Mensaje de Error "),
-                          QStringLiteral("%1 en módulo ERRORSYS, línea: %2").arg(what).arg(step));
+                          L(labels().inside).arg(what).arg(step));
     quit();
   };
   if (handling) {
@@ -313,9 +377,9 @@ Handling XSERROR(RtError oError) {
   handling = true;
   Trace trace("XSERROR", __LINE__);
 
-  QStringList options{QStringLiteral("&Salir")};
-  if (oError.canRetry) options << QStringLiteral("&Reintentar");
-  if (oError.canDefault) options << QStringLiteral("&Ignorar");
+  QStringList options{L(labels().quit)};
+  if (oError.canRetry) options << L(labels().retry);
+  if (oError.canDefault) options << L(labels().ignore);
 
   QString chosen;
   try {
@@ -331,8 +395,8 @@ Handling XSERROR(RtError oError) {
   }
   handling = false;
 
-  if (chosen == QLatin1String("&Reintentar")) return Handling::Retry;
-  if (chosen == QLatin1String("&Ignorar")) return Handling::Default;
+  if (chosen == L(labels().retry)) return Handling::Retry;
+  if (chosen == L(labels().ignore)) return Handling::Default;
   quit();
 }
 
@@ -384,6 +448,7 @@ bool quitRequested() { return quitFlag(); }
 void clearQuitRequest() { quitFlag() = false; }
 void setQuitAction(std::function<void()> action) { quitAction() = std::move(action); }
 void setChooser(std::function<int(const TErrorForm&)> c) { chooser() = std::move(c); }
+void setErrorLanguage(std::optional<QLocale::Language> language) { chosenLanguage() = language; }
 
 double safeDivide(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
 

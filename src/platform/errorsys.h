@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -110,6 +111,10 @@ void clearQuitRequest();
 void setQuitAction(std::function<void()> action);
 // Answers the error dialog in its place (tests); nothing: the dialog shows.
 void setChooser(std::function<int(const TErrorForm&)> chooser);
+
+// The language of the handler's labels: the user's (Spanish, or English for
+// any other) unless fixed here (tests).
+void setErrorLanguage(std::optional<QLocale::Language> language);
 
 // A division whose divisor is 0 gives 0.
 double safeDivide(double a, double b);

@@ -80,14 +80,17 @@ void TEdit::setNClrBorder(const QColor& colour) {
   look_.refresh(this);
 }
 
+bool TEdit::WMKeyDown(QKeyEvent* event) {
+  const int step = focusStep(this, *event);
+  if (!step) return false;
+  // Consumed here, so Enter never reaches the dialog's default button.
+  focusNextPrevChild(step > 0);
+  event->accept();
+  return true;
+}
+
 void TEdit::keyPressEvent(QKeyEvent* event) {
-  if (const int step = focusStep(this, *event)) {
-    // Consumed here, so Enter never reaches the dialog's default button.
-    focusNextPrevChild(step > 0);
-    event->accept();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
+  if (!WMKeyDown(event)) QLineEdit::keyPressEvent(event);
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
@@ -100,12 +103,14 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
   look_.leave(this);
 }
 
+void TEdit::WMNCPaint(QPainter& painter) {
+  if (hasFocus()) look_.paintFrame(painter, rect());
+}
+
 void TEdit::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
-  if (hasFocus()) {
-    QPainter painter(this);
-    look_.paintFrame(painter, rect());
-  }
+  QPainter painter(this);
+  WMNCPaint(painter);
 }
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {

@@ -69,6 +69,12 @@ public:
   QColor nClrBorder() const { return look_.border; }
   void setNClrBorder(const QColor& colour);
 
+  // The control's own key handling: Up to the previous control, Down and
+  // Enter to the next, consumed; true when the key was one of them.
+  bool WMKeyDown(QKeyEvent* event);
+  // The focus frame, drawn over the normal border while focused.
+  void WMNCPaint(QPainter& painter);
+
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

@@ -35,12 +35,14 @@ protected:
     });
     setExitCode(0);
     clearQuitRequest();
+    setErrorLanguage(QLocale::Spanish);
   }
   void TearDown() override {
     setChooser({});
     setQuitAction({});
     setErrorReporter({});
     dbf::setStepErrorHandler({});
+    setErrorLanguage(std::nullopt);
   }
 
   QString log() const {
@@ -77,6 +79,10 @@ RtError openError(bool retry, bool dflt) {
 } // namespace
 
 TEST(ErrorTexts, MessageAndArguments) {
+  setErrorLanguage(QLocale::Spanish);
+  struct Reset {
+    ~Reset() { setErrorLanguage(std::nullopt); }
+  } reset;
   RtError e;
   EXPECT_EQ(ERRORMESSAGE(e), QStringLiteral("Error ?\?\?/?\?\?"));
   e.severity = 1;
@@ -400,4 +406,19 @@ TEST_F(ErrorSysTest, ATableHeldElsewhereStopsTheActionWithANoticeOnly) {
   EXPECT_FALSE(logExists());
   EXPECT_TRUE(offered.empty());
   EXPECT_TRUE(services.dialogs().problems().isEmpty()) << services.dialogs().problems().join("\n").toStdString();
+}
+
+TEST_F(ErrorSysTest, OtherLanguagesGetTheEnglishLabels) {
+  setErrorLanguage(QLocale::German);
+  answer = 2;
+  EXPECT_EQ(XSERROR(openError(true, true)), Handling::Retry);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], (QStringList{QStringLiteral("&Quit"), QStringLiteral("&Retry"), QStringLiteral("&Ignore")}));
+  const QString text = log();
+  for (const char* label : {" Error log file ", "            Date: ", "  Subsystem Call: ", "Trace Through:"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label;
+  EXPECT_FALSE(text.contains(QStringLiteral("Pila de llamadas")));
+  RtError e;
+  e.args = {QStringLiteral("x")};
+  EXPECT_EQ(ARGUMENTS(e), QStringLiteral(" [ 1] = Type: C Val: x"));
 }

@@ -50,6 +50,7 @@ TEST(ErrorInAnAction, IsLoggedWithTheWindowsMethodAndAbandoned) {
   platform::ScriptedServices scripted;
   platform::ERRORSYS();
   platform::clearQuitRequest();
+  platform::setErrorLanguage(QLocale::Spanish);
   std::vector<QStringList> offered;
   platform::setChooser([&](const platform::TErrorForm& f) {
     offered.push_back(f.aOptions);
@@ -75,6 +76,7 @@ TEST(ErrorInAnAction, IsLoggedWithTheWindowsMethodAndAbandoned) {
   platform::setErrorReporter({});
   dbf::setStepErrorHandler({});
   platform::setExitCode(0);
+  platform::setErrorLanguage(std::nullopt);
 }
 
 #include "error_action_test.moc"
