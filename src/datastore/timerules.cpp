@@ -293,4 +293,21 @@ std::string VTIP(std::string_view code) {
   }
 }
 
+std::string FCALCULANOCT(std::string_view m1, std::string_view night, std::string_view worked, std::string_view m2,
+                         std::string_view m3, char estado) {
+  const std::string start = std::string(night) + ":00";
+  const long long first = FSEG(m1, m1);
+  const long long nightStart = FSEG(start, start);
+  const long long workedSeconds = static_cast<long long>(textValue(worked.substr(0, 2))) * 3600 +
+                                  static_cast<long long>(textValue(worked.size() >= 2 ? worked.substr(worked.size() - 2) : worked)) * 60;
+  const long long pause = m2 > night ? 0 : static_cast<long long>(FSEG(m3, m3)) - FSEG(m2, m2);
+  const long long v = (first - nightStart) + workedSeconds + pause;
+  const std::string blank = "   ";
+  std::string result = v > 32400 ? blank : FTIME(v);
+  if (std::string_view("VHSMNGLD").find(estado) != std::string_view::npos || workedSeconds == 0) result = blank;
+  if (textValue(std::string_view(result).substr(0, 2)) > 10) result = blank;
+  if (result > worked) result = std::string(worked);
+  return result;
+}
+
 } // namespace datastore

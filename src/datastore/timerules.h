@@ -101,4 +101,12 @@ std::string FCESTADO(std::string_view code);
 // The display text of a status code.
 std::string VTIP(std::string_view code);
 
+// Night time of a workday from the pay mode's night start `night` ("HH:MM"):
+// "   " when the day's status code `estado` is a leave (one of
+// "VHSMNGLD"), when nothing was worked, when it comes out above nine hours or
+// above ten by its hours; never more than `worked`. The status is that of the
+// computed-day row the caller is on.
+std::string FCALCULANOCT(std::string_view m1, std::string_view night, std::string_view worked, std::string_view m2,
+                         std::string_view m3, char estado);
+
 } // namespace datastore

@@ -348,3 +348,23 @@ TEST(TimeRules, StatusCodesHaveTheirObservationAndDisplayTexts) {
     EXPECT_NE(fragment.find(c.classifiedBy), std::string::npos) << '"' << c.code << '"';
   }
 }
+
+TEST(TimeRules, NightTimeOfAWorkday) {
+  struct Case {
+    const char *m1, *night, *worked, *m2, *m3;
+    char estado;
+    const char* result;
+  } cases[] = {
+      {"22:00", "22:00", "08:00", "", "", ' ', "08:00"},      // capped at the worked time
+      {"23:00", "22:00", "02:00", "", "", ' ', "02:00"},      // 1 h + 2 h = 3 h, capped at worked
+      {"20:00", "22:00", "04:00", "", "", ' ', "02:00"},      // -2 h + 4 h
+      {"22:00", "22:00", "08:00", "", "", 'V', "   "},        // a leave day
+      {"22:00", "22:00", "00:00", "", "", ' ', "   "},        // nothing worked
+      {"06:00", "22:00", "09:00", "", "", ' ', "**:**"},      // before the night start: no time to show
+      {"23:00", "22:00", "09:00", "", "", ' ', "   "},        // above nine hours
+      {"22:00", "22:00", "06:00", "01:00", "02:00", ' ', "06:00"}, // a break after midnight counts
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(datastore::FCALCULANOCT(c.m1, c.night, c.worked, c.m2, c.m3, c.estado), c.result)
+        << c.m1 << " " << c.night << " " << c.worked << " " << c.estado;
+}
