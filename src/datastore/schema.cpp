@@ -403,6 +403,11 @@ const TableDef& tableDef(std::string_view file) {
 
 bool ensureBpmodalDefault(dbf::Table& bpmodal) {
   if (bpmodal.recCount() != 0) return false;
+  appendBpmodalDefault(bpmodal);
+  return true;
+}
+
+void appendBpmodalDefault(dbf::Table& bpmodal) {
   bpmodal.append();
   // A blank numeric field reads as zero but other programs reading the file
   // may not agree, so every number is written out.
@@ -418,7 +423,6 @@ bool ensureBpmodalDefault(dbf::Table& bpmodal) {
   bpmodal.setText("BPHORANOCT", "22:00");
   bpmodal.setNumber("BPHORANEXT", 1.35);
   bpmodal.flush();
-  return true;
 }
 
 void registerStandardIndexes() {

@@ -40,6 +40,8 @@ const TableDef& tableDef(std::string_view file);
 // Gives an empty pay-modality table its one default record and returns true;
 // a table holding any record, deleted or not, is left alone (false).
 bool ensureBpmodalDefault(dbf::Table& bpmodal);
+// Appends the default pay-modality record, whatever the table holds.
+void appendBpmodalDefault(dbf::Table& bpmodal);
 
 // From now on every table of the schema opened for writing keeps its
 // standard index files current, whichever of them its user attached.

@@ -1092,7 +1092,7 @@ Table Table::openOnce(const fs::path& name, const OpenOptions& options) {
   d.mode = options.mode;
   d.readOnly = options.readOnly;
   d.openFiles();
-  d.attachStandard();
+  if (options.standardIndexes) d.attachStandard();
   t.goTop();
   d.area.claim([&d] {
     return AreaState{d.alias, d.recno, d.order,
@@ -1505,6 +1505,56 @@ void Table::copyTo(const fs::path& name) {
   }
   builder.release().close();
   rebuildStandardIndexes(target);
+}
+
+void Table::replaceBy(const fs::path& staged) {
+  auto& d = *d_;
+  d.requireOpen();
+  if (d.mode != OpenMode::Exclusive)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(),
+                "Reemplazar necesita la tabla " + d.path.string() + " abierta en exclusiva");
+  const fs::path incomingPath = requireExisting(withDefaultExtension(staged));
+  std::error_code ec;
+  if (fs::equivalent(incomingPath, d.path, ec) || incomingPath.parent_path() != d.path.parent_path())
+    throw Error(ErrorKind::InvalidArgument, incomingPath.string(),
+                "La tabla " + incomingPath.string() + " no puede reemplazar a " + d.path.string());
+  if (!d.readOnly) d.flushAll();
+  // Until they are built again the old keys must not be trusted, even by
+  // the next open after a crash.
+  for (auto& ix : d.indexes)
+    if (!d.readOnly) ix.file->markDirty();
+  d.indexes.clear();
+  d.order = 0;
+
+  File incoming(incomingPath, File::Mode::ReadWrite);
+  if (!incoming.tryLock(kOpenLock, true)) inUse(incomingPath);
+  const TableHeader next = parseHeader(incoming);
+  const auto incomingMemo = findExisting(companionPath(incomingPath, ".dbt"));
+  const auto oldMemo = findExisting(companionPath(d.path, ".dbt"));
+  if (needsMemo(next.fields)) {
+    if (!incomingMemo)
+      badFile(incomingPath, "le falta su archivo de memos");
+    renameOver(*incomingMemo, oldMemo ? *oldMemo : companionPath(d.path, ".dbt"));
+  }
+  renameOver(incomingPath, d.path);
+  if (!needsMemo(next.fields)) {
+    if (oldMemo) fs::remove(*oldMemo, ec);
+    if (incomingMemo) fs::remove(*incomingMemo, ec);
+  }
+  d.reopen(std::move(incoming));
+
+  if (gStandardIndexes) {
+    if (const auto standard = gStandardIndexes(lowerCase(d.path.stem().string()))) {
+      d.standardAlias = standard->alias;
+      for (const auto& s : standard->indexes) {
+        const auto where = findExisting(d.path.parent_path() / withIndexExtension(s.file));
+        if (!where) continue;
+        d.build(*where, KeyExpression(s.expression, d.header.fields, d.aliases()), std::nullopt, s.unique);
+      }
+      if (!d.readOnly) d.attachStandard();
+    }
+  }
+  goTop();
 }
 
 void Table::copyStructureTo(const fs::path& name) const {

@@ -43,6 +43,10 @@ struct OpenOptions {
   std::string alias; // empty: the file's name without extension, lower case
   OpenMode mode = OpenMode::Shared;
   bool readOnly = false;
+  // false: the standard index files are not attached on opening, for an
+  // exclusive maintenance run that builds them all again itself (and may
+  // meet files that no longer match the table).
+  bool standardIndexes = true;
 };
 
 inline OpenOptions shared(std::string alias = {}) { return {std::move(alias), OpenMode::Shared, false}; }
@@ -198,6 +202,13 @@ public:
   // their marks, memo texts copied into the copy's own memo file.
   void copyTo(const std::filesystem::path& name);
   void copyStructureTo(const std::filesystem::path& name) const;
+
+  // Puts the closed table `staged` (a .dbf, with its .dbt when it has memo
+  // fields; same folder) in this exclusive table's place in one step, fields
+  // and all, and reopens it still exclusive. The index files the table had
+  // open are closed; the standard ones beside it are built again from the
+  // new records; the table is left in record order on the first record.
+  void replaceBy(const std::filesystem::path& staged);
 
   // Writes the current record and every pending index page.
   void flush();
