@@ -1,5 +1,7 @@
 #include "velmoralite/windows.h"
 
+#include "datastore/windows/factualizardatos.h"
+#include "datastore/windows/tindexarchivos.h"
 #include "shell/windows/menuvelmora.h"
 #include "shell/windows/toperadores.h"
 
@@ -7,6 +9,8 @@ namespace program {
 
 void registerProgramWindows() {
   shell::registerWindow("TOperadores", shell::makeTOperadores);
+  shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
+  shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
 }
 
 } // namespace program

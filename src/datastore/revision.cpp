@@ -195,7 +195,8 @@ void backUp(const fs::path& table, const fs::path& backup, std::string_view file
   if (auto memo = memoOf(table)) copyFile(*memo, backup / (std::string(file) + "baq.dbt"));
 }
 
-void normaliseStaged(dbf::Table& t, std::string_view file, RevisionProgress& progress) {
+// Personnel codes (and, in the punch table, punch times) in their one form.
+void fajustacod(dbf::Table& t, std::string_view file, RevisionProgress& progress) {
   const std::string_view code = codeFieldOf(file);
   const bool punches = file == "asiste";
   if (code.empty() && !punches) return;
@@ -221,7 +222,7 @@ void normaliseStaged(dbf::Table& t, std::string_view file, RevisionProgress& pro
 
 // One record per personnel code, date and time, the lowest record number
 // of each, stored in that order. Returns the number removed.
-std::size_t removeDuplicatePunches(Staged& staged, const fs::path& backup, Staged& result,
+std::size_t fajustasicod(Staged& staged, const fs::path& backup, Staged& result,
                                    RevisionProgress& progress) {
   dbf::Table& t = staged.table();
   t.flush();
@@ -279,6 +280,35 @@ std::size_t removeOrphanTemplates(const fs::path& work, RevisionProgress& progre
   }
   return orphans;
 }
+
+// Reads the stored structure of a table about to be migrated.
+void pCompara(const dbf::Table& held, const TableDef& def, RevisionProgress& progress) {
+  progress.examining(def.file);
+  (void)dbf::Table::readHeader(held.path());
+}
+
+// Migrates one table: its original into the backup folder byte for byte,
+// then the table rebuilt aside in the current structure (codes normalised,
+// punches without duplicates) and put in place whole. `held` is closed.
+void factualiza(const fs::path& workFolder, const TableDef& def, dbf::Table& held, RevisionReport& report,
+                RevisionProgress& progress) {
+  progress.updating(def.file);
+  backUp(held.path(), report.backupFolder, def.file);
+  Staged staged(workFolder, def);
+  report.valuesLost += carryRecords(held, staged.table(), &progress);
+  fajustacod(staged.table(), def.file, progress);
+  if (def.file == "asiste") {
+    Staged unique(workFolder, def, "unicas");
+    report.duplicatesRemoved += fajustasicod(staged, report.backupFolder, unique, progress);
+    unique.replace(held);
+  } else {
+    staged.replace(held);
+  }
+  held.close();
+}
+
+// Packs and indexes every table, then removes orphan templates.
+void findexatodos(const fs::path& workFolder, RevisionReport& report, RevisionProgress& progress);
 
 // The order the revision packs and indexes the tables in.
 const std::vector<std::string_view>& revisionIndexOrder() {
@@ -381,6 +411,7 @@ RevisionReport reviseTables(const fs::path& workFolder, dbf::Date today, Revisio
 
   report.backupFolder = backupFolderFor(workFolder, today);
   fs::create_directories(report.backupFolder);
+  progress.started(report.backupFolder);
 
   int done = 1;
   for (const auto& def : tables) {
@@ -393,21 +424,8 @@ RevisionReport reviseTables(const fs::path& workFolder, dbf::Date today, Revisio
       }
       createTable(def, workFolder);
     } else {
-      dbf::Table& old = it->second;
-      progress.examining(def.file);
-      progress.updating(def.file);
-      backUp(old.path(), report.backupFolder, file);
-      Staged staged(workFolder, def);
-      report.valuesLost += carryRecords(old, staged.table(), &progress);
-      normaliseStaged(staged.table(), def.file, progress);
-      if (def.file == "asiste") {
-        Staged unique(workFolder, def, "unicas");
-        report.duplicatesRemoved += removeDuplicatePunches(staged, report.backupFolder, unique, progress);
-        unique.replace(old);
-      } else {
-        staged.replace(old);
-      }
-      old.close();
+      pCompara(it->second, def, progress);
+      factualiza(workFolder, def, it->second, report, progress);
     }
     if (def.file != "bpmodal") progress.tablesDone(++done, total);
   }
@@ -418,13 +436,21 @@ RevisionReport reviseTables(const fs::path& workFolder, dbf::Date today, Revisio
   }
   progress.tablesDone(total, total);
 
+  findexatodos(workFolder, report, progress);
+  return report;
+}
+
+namespace {
+
+void findexatodos(const fs::path& workFolder, RevisionReport& report, RevisionProgress& progress) {
   const auto& order = revisionIndexOrder();
   for (std::size_t i = 0; i < order.size(); ++i) {
     progress.reindexed(static_cast<int>(i + 1), static_cast<int>(order.size()));
     packAndIndex(workFolder, tableDef(order[i]));
   }
   report.orphanTemplates = removeOrphanTemplates(workFolder, progress);
-  return report;
 }
+
+} // namespace
 
 } // namespace datastore

@@ -23,6 +23,7 @@ struct TableDef;
 class RevisionProgress {
 public:
   virtual ~RevisionProgress() = default;
+  virtual void started(const std::filesystem::path& backupFolder) { (void)backupFolder; }
   virtual void tablesDone(int done, int total) { (void)done, (void)total; }
   virtual void examining(std::string_view table) { (void)table; }
   virtual void updating(std::string_view table) { (void)table; }

@@ -1,0 +1,119 @@
+#include "datastore/windows/factualizardatos.h"
+#include "datastore/windows/tindexarchivos.h"
+
+#include "datastore/schema.h"
+#include "dbf/table.h"
+#include "platform/scripted.h"
+#include "platform/workfolder.h"
+#include "support/scoped_env.h"
+#include "support/scripted_test.h"
+#include "support/tempdir.h"
+#include "widgets/headerbar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MaintenanceWindows : public testsupport::ScriptedTest {
+protected:
+  ScopedCurrentFolder keep;
+  testsupport::TempDir dir;
+
+  void SetUp() override {
+    datastore::registerStandardIndexes();
+    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
+    scripted.clock().set(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+  }
+
+  static void press(widgets::HeaderBar* bar, const QString& caption) {
+    const int item = bar->indexOf(caption);
+    ASSERT_GE(item, 0) << caption.toStdString();
+    bar->button(item)->click();
+  }
+};
+
+TEST_F(MaintenanceWindows, RevisionRunsFromTheHeaderAndTheMenuAndSaysSoTwice) {
+  datastore::factualizardatos w;
+  EXPECT_EQ(w.oMenu1->actions().at(1)->text(), QStringLiteral("Salir"));
+  scripted.dialogs()
+      .expectInformation(QStringLiteral("Proceso Finalizado "), QStringLiteral("Aviso "))
+      .expectInformation(QStringLiteral("Proceso finalizado "), QStringLiteral("Aviso "));
+  press(w.oHeader1, QStringLiteral("Procesar"));
+  for (const auto& def : datastore::persistentTables())
+    EXPECT_TRUE(fs::exists(dir / (std::string(def.file) + ".dbf"))) << def.file;
+  EXPECT_EQ(w.CDIRRESPALDO, QString::fromStdString((dir / "back20261217hora").string()));
+  EXPECT_EQ(w.cTextoprogresbar1->text(), QStringLiteral("Revision de Archivos ")); // no table existed
+  EXPECT_EQ(w.oProgressBar1->value(), 15);
+  EXPECT_EQ(w.oProgressBar2->value(), 13);
+  EXPECT_TRUE(w.oHeader1->isEnabled());
+
+  // Again from the menu: every table now exists and is examined.
+  scripted.dialogs()
+      .expectInformation(QStringLiteral("Proceso Finalizado "), QStringLiteral("Aviso "))
+      .expectInformation(QStringLiteral("Proceso finalizado "), QStringLiteral("Aviso "));
+  w.oMenu1->actions().at(0)->trigger();
+  EXPECT_EQ(w.CDIRRESPALDO, QString::fromStdString((dir / "back20261217hora2").string()));
+  EXPECT_EQ(w.cTextoprogresbar1->text(), QStringLiteral("Revisando Archivo"));
+}
+
+TEST_F(MaintenanceWindows, RevisionStopsWithoutSuccessWhenATableIsHeldElsewhere) {
+  datastore::createTable(datastore::tableDef("personal"), dir.path());
+  dbf::Table other = dbf::Table::open(dir / "personal.dbf", dbf::shared());
+  datastore::factualizardatos w;
+  scripted.dialogs().expectInformation(QStringLiteral("personal"), QStringLiteral("Aviso "));
+  press(w.oHeader1, QStringLiteral("Procesar"));
+  EXPECT_FALSE(fs::exists(dir / "asiste.dbf"));
+  EXPECT_TRUE(w.oHeader1->isEnabled());
+  // "Finalizar " still closes the window.
+  w.show();
+  press(w.oHeader1, QStringLiteral("Finalizar "));
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindows, ReindexingFinishesInItsLabelAndThenCloses) {
+  for (const auto& def : datastore::persistentTables()) datastore::createTable(def, dir.path());
+  datastore::TIndexArchivos w;
+  w.show();
+  EXPECT_TRUE(w.oLabel1->isHidden());
+  press(w.oHeader1, QStringLiteral("Procesar"));
+  EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Proceso Finalizado "));
+  EXPECT_FALSE(w.oLabel1->isHidden());
+  EXPECT_TRUE(w.oLabel2->isHidden());
+  for (const char* index : {"icodpers", "idocpers", "inompers", "iasiscod", "ifcodreloj", "iferiado"})
+    EXPECT_TRUE(fs::exists(dir / (std::string(index) + ".ntx"))) << index;
+  EXPECT_FALSE(fs::exists(dir / "icodhuella.ntx")); // the fingerprint table is not its business
+  press(w.oHeader1, QStringLiteral("Salir"));
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindows, ReindexingFailureIsToldAndSalirStillCloses) {
+  datastore::TIndexArchivos w;
+  w.show();
+  scripted.dialogs().expectInformation(QStringLiteral("personal"), QStringLiteral("Aviso "));
+  press(w.oHeader1, QStringLiteral("Procesar"));
+  EXPECT_TRUE(w.oLabel1->isHidden());
+  EXPECT_TRUE(w.oLabel2->isHidden());
+  press(w.oHeader1, QStringLiteral("Salir"));
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindows, SalirWaitsWhileTheWorkIsUnderWay) {
+  datastore::TIndexArchivos w;
+  w.show();
+  w.oLabel2->show();
+  scripted.dialogs().expectInformation(QStringLiteral("Trabajo en Proceso "), QStringLiteral("Favor espere "));
+  press(w.oHeader1, QStringLiteral("Salir"));
+  EXPECT_TRUE(w.isVisible());
+}
+
+} // namespace
