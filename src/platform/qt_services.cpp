@@ -1,5 +1,7 @@
 #include "platform/services.h"
 
+#include "platform/previewwindow.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -42,6 +44,10 @@ public:
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) { paint(*p); });
     dialog.exec();
+  }
+  void preview(QWidget* parent, const QString& title, const PrintDocument& document) override {
+    PreviewWindow window(document, title, parent);
+    window.exec();
   }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/scripted.h"
 
+#include "platform/printdocument.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrinter>
@@ -60,7 +62,7 @@ ScriptedDialogs& ScriptedDialogs::during(std::function<void()> action) {
 }
 
 const ScriptedDialogs::Step* ScriptedDialogs::take(Kind kind, const QString& title, const QString& text) {
-  shown_.push_back({kind, title, text});
+  shown_.push_back({kind, title, text, {}});
   const QString what = kindName(kind) + QStringLiteral(" \"") + title + QStringLiteral("\": \"") + text + '"';
   if (steps_.empty()) {
     problems_ << QStringLiteral("inesperado: ") + what;
@@ -111,11 +113,25 @@ QString ScriptedDialogs::browseFolder(QWidget*, const QString& title, const QStr
 
 void ScriptedDialogs::preview(QWidget*, const QString& title, const std::function<void(QPrinter&)>& paint) {
   const Step* s = take(Kind::Preview, title, {});
-  if (!s) return;
+  if (!s || s->answer.isEmpty()) return; // nothing to draw into
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(s->answer);
   paint(printer);
+}
+
+void ScriptedDialogs::preview(QWidget*, const QString& title, const PrintDocument& document) {
+  const Step* s = take(Kind::Preview, title, document.jobName());
+  std::vector<QStringList> pages;
+  pages.reserve(static_cast<std::size_t>(document.pageCount()));
+  for (int i = 0; i < document.pageCount(); ++i) pages.push_back(document.pageTexts(i));
+  shown_.back().pages = std::move(pages);
+  if (!s || s->answer.isEmpty()) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(s->answer);
+  preparePrinter(printer, document, title);
+  if (!printDocument(printer, document)) problems_ << QStringLiteral("no se pudo escribir ") + s->answer;
 }
 
 ScriptedServices::ScriptedServices()

@@ -26,6 +26,8 @@ public:
     Kind kind;
     QString title;
     QString text; // the message, or the dialog's starting folder or file
+    // A document's preview: the texts of each page shown.
+    std::vector<QStringList> pages;
   };
 
   // Each call adds the answer to the next dialog; a dialog of another kind
@@ -39,8 +41,9 @@ public:
   ScriptedDialogs& answerOpenPicture(const QString& path);
   ScriptedDialogs& answerFolder(const QString& path);
   // The preview draws its pages into a PDF file at `pdfPath` (nothing is
-  // printed), so that tests can read what a listing put on paper.
-  ScriptedDialogs& expectPreview(const QString& pdfPath);
+  // printed), so that tests can read what a listing put on paper; with no
+  // path it only records what a document's pages hold.
+  ScriptedDialogs& expectPreview(const QString& pdfPath = {});
   // Runs while the last added step's dialog is open, before it is answered.
   ScriptedDialogs& during(std::function<void()> action);
 
@@ -57,6 +60,7 @@ public:
   QString openPicture(QWidget* parent, const QString& title, const QString& folder) override;
   QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
   void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override;
+  void preview(QWidget* parent, const QString& title, const PrintDocument& document) override;
 
 private:
   struct Step {

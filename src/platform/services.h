@@ -13,6 +13,10 @@
 class QPrinter;
 class QWidget;
 
+namespace platform {
+class PrintDocument;
+}
+
 // Everything a window needs that waits for a person or reads the outside
 // world. The program installs the Qt implementations; tests install scripted
 // ones (platform/scripted.h) that answer from a script and record what was
@@ -41,6 +45,9 @@ public:
   // person may print them.
   virtual void preview(QWidget* parent, const QString& title,
                        const std::function<void(QPrinter&)>& paint) = 0;
+  // Shows a document's pages in the preview window, drawing a page only
+  // when it is shown; the person may print them from there.
+  virtual void preview(QWidget* parent, const QString& title, const PrintDocument& document) = 0;
 };
 
 // Today's date and the time of day.

@@ -1,0 +1,173 @@
+#include "reports/windows/listing.h"
+
+#include "reports/export.h"
+
+#include "dbf/error.h"
+#include "dbf/paths.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/textfile.h"
+#include "shell/session.h"
+#include "widgets/headerbar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace fs = std::filesystem;
+
+namespace reports {
+
+QString element(const widgets::GridRow& row, int n) { return widgets::gridText(row.value(n - 1)); }
+
+PrintColumn elementColumn(const QString& heading, int n, int maxChars) {
+  return {heading, [n, maxChars](const widgets::GridRow& row, int) {
+            const QString text = element(row, n);
+            return maxChars > 0 ? text.left(maxChars) : text;
+          }};
+}
+
+std::vector<std::function<QString(const widgets::GridRow&)>> elementCells(int first, int last) {
+  std::vector<std::function<QString(const widgets::GridRow&)>> cells;
+  for (int n = first; n <= last; ++n) cells.push_back([n](const widgets::GridRow& row) { return element(row, n); });
+  return cells;
+}
+
+widgets::Report makeReport(const PrintLayout& layout, const ListingRows& rows) {
+  widgets::ReportDefinition definition;
+  definition.title = layout.title;
+  definition.font = layout.font;
+  definition.rules = layout.rules;
+  definition.pageWord = layout.pageWord;
+  definition.jobName = layout.jobName;
+  definition.columnGap = layout.columnGap;
+  definition.ruleAboveHeadings = layout.ruleAboveHeadings;
+  if (layout.picture) definition.picture = widgets::reportPicture();
+  for (const auto& column : layout.columns) {
+    definition.columns.push_back({column.heading,
+                            [&rows, value = column.value](int r) {
+                              return value ? value(*rows[static_cast<std::size_t>(r)], r + 1) : QString();
+                            },
+                            column.alignment});
+  }
+  if (layout.groupKey && layout.groupFooter) {
+    definition.groupKey = [&rows, key = layout.groupKey](int r) { return key(*rows[static_cast<std::size_t>(r)]); };
+    definition.groupFooter = [&rows, footer = layout.groupFooter](int r) {
+      return footer(*rows[static_cast<std::size_t>(r)]);
+    };
+  }
+  return widgets::Report(std::move(definition), static_cast<int>(rows.size()), platform::clock().now());
+}
+
+void printRows(QWidget* parent, const PrintLayout& layout, const ListingRows& rows) {
+  const widgets::Report report = makeReport(layout, rows);
+  platform::dialogs().preview(parent, layout.jobName.isEmpty() ? layout.title : layout.jobName, report);
+}
+
+std::string exportBytes(const ExportLayout& layout, const ListingRows& rows) {
+  auto e = layout.form == ExportLayout::Form::Run ? SpreadsheetExport::runForm(layout.title.toStdString())
+                                                  : SpreadsheetExport::linesForm(layout.fontSize.toStdString());
+  if (layout.form == ExportLayout::Form::Lines) {
+    e.bodyText(layout.bodyText.toStdString());
+    e.tableText(layout.tableText.toStdString());
+  }
+  if (!layout.closingCell) e.withoutClosingCell();
+  std::vector<std::string> line;
+  for (const auto& h : layout.headings) line.push_back(h.toStdString());
+  e.headings(line);
+  for (const widgets::GridRow* row : rows) {
+    line.clear();
+    for (const auto& cell : layout.cells) line.push_back(cell ? cell(*row).toStdString() : std::string());
+    e.row(line);
+  }
+  return e.bytes();
+}
+
+std::optional<fs::path> exportFolder(QString* why) {
+  const platform::PathMap paths(platform::Settings().cRoot().toStdString());
+  return paths.ensureFolder(QString::fromStdString(shell::session().CEXPORT), why);
+}
+
+std::optional<fs::path> exportRows(QWidget* parent, const QString& fileName, const ExportLayout& layout,
+                                   const ListingRows& rows, const Completion& completion) {
+  const QString aviso = QStringLiteral("Aviso ");
+  QString why;
+  const auto folder = exportFolder(&why);
+  if (!folder) {
+    platform::dialogs().information(parent, aviso, QStringLiteral("No se pudo grabar ") + fileName + QStringLiteral(": ") + why);
+    return std::nullopt;
+  }
+  fs::path file = *folder / fs::path(fileName.toStdString());
+  try {
+    const std::string bytes = exportBytes(layout, rows);
+    file = dbf::pathForWrite(file);
+    platform::writeTextFileBytes(file, bytes);
+  } catch (const dbf::Error& error) {
+    platform::dialogs().information(parent, aviso,
+                                    QStringLiteral("No se pudo grabar ") + platform::displayPath(file) +
+                                        QStringLiteral(": ") + QString::fromStdString(error.what()));
+    return std::nullopt;
+  }
+  platform::dialogs().information(parent, completion.title.isEmpty() ? platform::displayPath(file) : completion.title,
+                                  completion.text);
+  return file;
+}
+
+ListingWindow::ListingWindow(QWidget* parent) : widgets::TForm(parent) {}
+
+ListingRows ListingWindow::heldRows() const {
+  ListingRows rows;
+  if (!grid_) return rows;
+  const auto held = grid_->heldRows();
+  rows.reserve(held.size());
+  for (const int r : held) rows.push_back(&grid_->row(r));
+  return rows;
+}
+
+QString ListingWindow::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }
+
+void ListingWindow::setStatusText(const QString& text) {
+  if (statusLabel_) statusLabel_->setText(text);
+}
+
+void ListingWindow::followFilterBox() {
+  if (grid_ && filterBox_) grid_->setFilterRowVisible(filterBox_->isChecked());
+}
+
+void ListingWindow::printListing(const PrintLayout& layout) { printRows(this, layout, heldRows()); }
+
+std::optional<fs::path> ListingWindow::exportListing(const QString& fileName, const ExportLayout& layout,
+                                                     const Completion& completion) {
+  return exportRows(this, fileName, layout, heldRows(), completion);
+}
+
+void ListingWindow::buildFrame(const QStringList& headings, const QString& filterCaption,
+                               std::string_view filterMethod, const QString& statusText, bool sortable) {
+  auto* layout = new QVBoxLayout(this);
+  header_ = new widgets::HeaderBar(this);
+  layout->addWidget(header_);
+  grid_ = new widgets::ArrayGrid(this);
+  grid_->setHeadings(headings);
+  grid_->setSortable(sortable);
+  layout->addWidget(grid_, 1);
+  filterBox_ = new QCheckBox(filterCaption, this);
+  layout->addWidget(filterBox_);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setSizeGripEnabled(false);
+  statusLabel_ = new QLabel(statusText, statusBar_);
+  statusBar_->addWidget(statusLabel_, 1);
+  layout->addWidget(statusBar_);
+  registerMethod(filterMethod, [this] { followFilterBox(); });
+  bind(filterBox_, filterMethod, On::Change);
+  resize(1000, 600);
+}
+
+int ListingWindow::addHeaderButton(const QString& caption, std::string_view method, QStyle::StandardPixmap icon) {
+  const int item = header_->addItem(style()->standardIcon(icon), caption);
+  bind(header_, item, method);
+  return item;
+}
+
+} // namespace reports
