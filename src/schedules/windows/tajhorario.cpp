@@ -1,0 +1,294 @@
+#include "schedules/windows/tajhorario.h"
+
+#include "datastore/schema.h"
+#include "dbf/error.h"
+#include "dbf/paths.h"
+#include "dbf/table.h"
+#include "platform/errors.h"
+#include "platform/errorsys.h"
+#include "platform/services.h"
+#include "platform/workfolder.h"
+#include "widgets/headerbar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace schedules {
+
+namespace {
+
+const std::array<const char*, 7> kDayNames = {"Lunes", "Martes", "Miercoles", "Jueves", "Viernes", "Sabado", "Domingo"};
+const std::array<const char*, 7> kDayShort = {"Lun", "Mar", "Mie", "Jue", "Vie", "Sab", "Dom"};
+const std::array<const char*, 6> kPersonFields = {"CODPERSON", "NOMPERSON", "DNIPERSON", "GPEMPRESA", "GPGRUPO", "HORARIO"};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+QTableView* grid(QWidget* parent, QStandardItemModel* model) {
+  auto* v = new QTableView(parent);
+  v->setModel(model);
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->verticalHeader()->hide();
+  v->horizontalHeader()->setStretchLastSection(true);
+  return v;
+}
+
+std::vector<std::string> personValues(const dbf::Table& t) {
+  std::vector<std::string> v;
+  for (const char* f : kPersonFields) v.push_back(trimmed(t.text(f)));
+  return v;
+}
+
+int currentRow(const QTableView* v) {
+  const QModelIndex i = v->selectionModel()->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+void setCurrentQuietly(QTableView* v, int row) {
+  const QSignalBlocker quiet(v->selectionModel());
+  v->selectionModel()->setCurrentIndex(v->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+tAjhorario::tAjhorario(QWidget* owner) : widgets::TForm(owner) {
+  CreateForm();
+  finicio();
+}
+
+tAjhorario::~tAjhorario() = default;
+
+void tAjhorario::CreateForm() {
+  setWindowTitle(QStringLiteral("Ajuste de Horarios del Personal "));
+  auto* layout = new QVBoxLayout(this);
+  oMenu = new QMenuBar(this);
+  oArchivo = oMenu->addMenu(QStringLiteral("Archivo"));
+  oAceptar = oArchivo->addAction(QStringLiteral("Aceptar"));
+  oSalirMenu = oMenu->addAction(QStringLiteral("Salir"));
+  layout->setMenuBar(oMenu);
+
+  oHeader = new widgets::HeaderBar(this);
+  const int aceptar = oHeader->addItem(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Aceptar"));
+  const int salir = oHeader->addItem(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"));
+  layout->addWidget(oHeader);
+
+  auto* body = new QHBoxLayout;
+  oExplorer = new QToolBox(this);
+  auto* schedulePage = new QWidget(oExplorer);
+  auto* sl = new QVBoxLayout(schedulePage);
+  schedules_ = new QStandardItemModel(0, 5, this);
+  schedules_->setHorizontalHeaderLabels({QStringLiteral("Cod"), QStringLiteral("Ingr"), QStringLiteral("S/Ref"),
+                                         QStringLiteral("I/Ref"), QStringLiteral("Sal.")});
+  oArhorario = grid(schedulePage, schedules_);
+  sl->addWidget(oArhorario, 1);
+  oDescansos = new QGroupBox(QStringLiteral("Descansos"), schedulePage);
+  auto* dl = new QVBoxLayout(oDescansos);
+  for (std::size_t d = 0; d < 7; ++d) {
+    oDias[d] = new QCheckBox(QString::fromLatin1(kDayNames[d]), oDescansos);
+    oDias[d]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    oDias[d]->setFocusPolicy(Qt::NoFocus);
+    dl->addWidget(oDias[d]);
+  }
+  sl->addWidget(oDescansos);
+  oExplorer->addItem(schedulePage, QStringLiteral("Horario"));
+
+  auto* weekPage = new QWidget(oExplorer);
+  auto* wl = new QVBoxLayout(weekPage);
+  oPanel = new QGroupBox(QStringLiteral("Horarios a la Semana"), weekPage);
+  days_ = new QStandardItemModel(0, 5, this);
+  days_->setHorizontalHeaderLabels({QStringLiteral("Dia"), QStringLiteral("Ingr"), QStringLiteral("S/Ref"),
+                                    QStringLiteral("I/Reg"), QStringLiteral("Sal.")});
+  ahordias = grid(oPanel, days_);
+  (new QVBoxLayout(oPanel))->addWidget(ahordias);
+  wl->addWidget(oPanel);
+  oPanel->hide();
+  oExplorer->addItem(weekPage, QStringLiteral("Horarios Semanales "));
+  oExplorer->setMinimumWidth(260);
+  body->addWidget(oExplorer);
+
+  auto* right = new QVBoxLayout;
+  oFiltrado = new QCheckBox(QStringLiteral("Filtrado Especial"), this);
+  right->addWidget(oFiltrado);
+  people_ = new QStandardItemModel(0, 6, this);
+  people_->setHorizontalHeaderLabels({QStringLiteral("Cod."), QStringLiteral("Nombres"), QStringLiteral("DNI"),
+                                      QStringLiteral("Local"), QStringLiteral("Grupo"), QStringLiteral("Ho")});
+  ahorario = grid(this, people_);
+  right->addWidget(ahorario, 1);
+  body->addLayout(right, 1);
+  layout->addLayout(body, 1);
+
+  oStatusBar = new QStatusBar(this);
+  oStatusBar->setSizeGripEnabled(false);
+  oStatusBar->addWidget(
+      new QLabel(QStringLiteral("Mantenimiento y ajuste de Horarios  de Trabajo  Semanales"), oStatusBar), 1);
+  layout->addWidget(oStatusBar);
+  resize(1000, 560);
+
+  registerMethod("finicio", [this] { finicio(); });
+  registerMethod("fmostrarh", [this] { fmostrarh(); });
+  registerMethod("fmuestra", [this] { fmuestra(); });
+  registerMethod("fagrega", [this] { fagrega(); });
+  registerMethod("fagregah", [this] { fagregah(); });
+  registerMethod("fagregar", [this] { fagregar(); });
+  registerMethod("fajustahora", [this] { fajustahora(); });
+  registerMethod("fsale", [this] { fsale(); });
+  registerMethod("fsalir", [this] { fsalir(); });
+  bind(oAceptar, "fagrega");
+  bind(oSalirMenu, "fsale");
+  bind(oHeader, aceptar, "fagregah");
+  bind(oHeader, salir, "fsalir");
+  bind(oArhorario, "fajustahora", On::DoubleClick);
+  connect(ahorario->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { platform::runGuarded([this] { fmostrarh(); }); });
+  connect(oArhorario->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { platform::runGuarded([this] { fmuestra(); }); });
+}
+
+void tAjhorario::finicio() {
+  const auto work = platform::workingFolder();
+  std::vector<std::vector<std::string>> persons;
+  {
+    dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::shared());
+    for (t.goTop(); !t.eof(); t.skip())
+      if (!t.deleted()) persons.push_back(personValues(t)); // a deleted person is gone for this window
+  }
+  std::stable_sort(persons.begin(), persons.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  loaded_ = loadSchedules(work);
+  {
+    const QSignalBlocker quiet(ahorario->selectionModel());
+    people_->removeRows(0, people_->rowCount());
+    for (const auto& p : persons) {
+      QList<QStandardItem*> row;
+      for (const auto& v : p) row.append(new QStandardItem(q(v)));
+      people_->appendRow(row);
+    }
+  }
+  {
+    const QSignalBlocker quiet(oArhorario->selectionModel());
+    schedules_->removeRows(0, schedules_->rowCount());
+    for (const auto& s : loaded_) {
+      QList<QStandardItem*> row;
+      for (const std::string& v : {s.code, s.general.entry, s.general.mealOut, s.general.mealIn, s.general.exit})
+        row.append(new QStandardItem(q(v)));
+      schedules_->appendRow(row);
+    }
+  }
+  ahorario->resizeColumnsToContents();
+  oArhorario->resizeColumnsToContents();
+  if (people_->rowCount() > 0) {
+    setCurrentQuietly(ahorario, 0);
+    fmostrarh();
+  }
+}
+
+std::string tAjhorario::selectedPerson() const {
+  const int r = currentRow(ahorario);
+  return r < 0 ? std::string() : people_->item(r, 0)->text().toStdString();
+}
+
+std::string tAjhorario::selectedSchedule() const {
+  const int r = currentRow(oArhorario);
+  return r < 0 ? std::string() : schedules_->item(r, 0)->text().toStdString();
+}
+
+void tAjhorario::fmostrarh() {
+  const int r = currentRow(ahorario);
+  if (r < 0) return;
+  const std::string code = people_->item(r, 5)->text().toStdString();
+  if (schedules_->rowCount() > 0) {
+    int match = schedules_->rowCount() - 1;
+    for (int i = 0; i < schedules_->rowCount(); ++i)
+      if (schedules_->item(i, 0)->text().toStdString() == code) {
+        match = i;
+        break;
+      }
+    setCurrentQuietly(oArhorario, match);
+  }
+  fmostrarch(code);
+}
+
+void tAjhorario::fmuestra() { fmostrarch(selectedSchedule()); }
+
+void tAjhorario::fmostrarch(const std::string& code) {
+  for (QCheckBox* c : oDias) c->setChecked(false);
+  days_->removeRows(0, days_->rowCount());
+  const auto found = std::find_if(loaded_.begin(), loaded_.end(), [&](const Schedule& s) { return s.code == code; });
+  if (found == loaded_.end() || code.empty()) {
+    oPanel->hide();
+  } else {
+    const RestDays rest = restDaysOf(found->rest);
+    for (std::size_t d = 0; d < 7; ++d) oDias[d]->setChecked(rest[(d + 1) % 7]);
+    if (found->type == 'V') {
+      for (std::size_t d = 0; d < 7; ++d) {
+        const DayTimes& t = found->week[d];
+        QList<QStandardItem*> row{new QStandardItem(QString::fromLatin1(kDayShort[d]))};
+        for (const std::string& v : {t.entry, t.mealOut, t.mealIn, t.exit}) row.append(new QStandardItem(q(v)));
+        days_->appendRow(row);
+      }
+      oPanel->show();
+    } else {
+      oPanel->hide();
+    }
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void tAjhorario::showPersonRow(int row, const std::vector<std::string>& values) {
+  for (std::size_t c = 0; c < values.size(); ++c) people_->item(row, static_cast<int>(c))->setText(q(values[c]));
+}
+
+void tAjhorario::fajustahora() {
+  const int row = currentRow(ahorario);
+  const std::string person = selectedPerson();
+  const std::string schedule = selectedSchedule();
+  if (row < 0 || schedule.empty()) return;
+  const auto work = platform::workingFolder();
+  try {
+    dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
+    if (!dbf::findExisting(work / "icodpers.ntx")) datastore::buildStandardIndexes(t, datastore::tableDef("personal"));
+    t.setIndexes({work / "icodpers.ntx"});
+    // The whole stored width, or "12" would find "123".
+    if (!t.seek(person + std::string(person.size() < 8 ? 8 - person.size() : 0, ' '))) return;
+    t.setText("HORARIO", schedule);
+    t.flush();
+    showPersonRow(row, personValues(t));
+  } catch (const dbf::Error& e) {
+    if (e.kind() != dbf::ErrorKind::InUse) throw;
+    // Nothing was written: the operator must know the person kept the old one.
+    platform::showTableInUse(QStringLiteral("personal"));
+  }
+}
+
+void tAjhorario::fagregar() { fajustahora(); }
+void tAjhorario::fagrega() { fagregar(); }
+void tAjhorario::fagregah() { fagregar(); }
+void tAjhorario::fsale() { close(); }
+void tAjhorario::fsalir() { close(); }
+
+std::unique_ptr<widgets::TForm> makeTAjhorario(QWidget* owner) { return std::make_unique<tAjhorario>(owner); }
+
+} // namespace schedules
