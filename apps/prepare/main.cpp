@@ -1,8 +1,10 @@
 // velmoralite-prepare FOLDER: makes FOLDER ready to be the program's working
 // folder on its first use, with the tables the installer ships: the
-// operators table (one administrator, ADMIN) and the clock connection
-// settings. Tables already there are left as they are.
+// operators table (one administrator, ADMIN), the clock connection
+// settings and every data table, empty. Tables already there are left as
+// they are.
 
+#include "datastore/schema.h"
 #include "dbf/paths.h"
 #include "platform/settings.h"
 #include "shell/operators.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
                   << "Anótela: no se volverá a mostrar.\n";
     }
     if (!present(folder, "user020.dat")) shell::createShippedClockSettings(folder);
+    datastore::registerStandardIndexes();
+    datastore::createMissingTables(folder);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmoralite-prepare: " << e.what() << "\n";

@@ -4,6 +4,8 @@
 // installation is, with the shipped administrator logged in.
 
 #include "datastore/schema.h"
+#include "dbf/table.h"
+#include "schedules/schedule.h"
 #include "platform/settings.h"
 #include "platform/translations.h"
 #include "platform/workfolder.h"
@@ -22,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <array>
 #include <exception>
 #include <iostream>
 
@@ -36,6 +39,47 @@ bool save(QWidget& widget, const QDir& folder, const QString& name) {
   }
   std::cout << file.toStdString() << "\n";
   return true;
+}
+
+// A few schedules and persons, so that lists show rows.
+void addSampleData(const std::filesystem::path& folder) {
+  {
+    dbf::Table t = dbf::Table::open(folder / "horario.dbf", dbf::exclusive());
+    schedules::Schedule day;
+    day.code = "D1";
+    day.general = {"08:00", "13:00", "14:00", "17:00"};
+    day.tolerance = "08:10";
+    day.cutOff = "05:00";
+    day.rest = "DO_SA_";
+    day.week.fill(day.general);
+    day.hours = schedules::weekHours(day.week, schedules::restDaysOf(day.rest));
+    t.append();
+    schedules::writeSchedule(t, day, true);
+    schedules::Schedule night = day;
+    night.code = "N2";
+    night.type = 'V';
+    night.general = {"22:00", "02:00", "03:00", "06:00"};
+    night.cutOff = "12:00";
+    night.rest = "DO_";
+    night.week.fill(night.general);
+    night.week[5] = {"22:00", "00:00", "00:00", "02:00"};
+    night.hours = schedules::weekHours(night.week, schedules::restDaysOf(night.rest));
+    t.append();
+    schedules::writeSchedule(t, night, true);
+  }
+  dbf::Table p = dbf::Table::open(folder / "personal.dbf", dbf::exclusive());
+  const std::array<std::array<const char*, 4>, 3> people = {{{"00000101", "GARCIA LOPEZ, ANA", "40123456", "D1"},
+                                                            {"00000102", "QUISPE MAMANI, LUIS", "41234567", "N2"},
+                                                            {"00000103", "TORRES ÑAHUI, ROSA", "42345678", "D1"}}};
+  for (const auto& [code, name, dni, schedule] : people) {
+    p.append();
+    p.setText("CODPERSON", code);
+    p.setText("NOMPERSON", name);
+    p.setText("DNIPERSON", dni);
+    p.setText("HORARIO", schedule);
+    p.setText("GPEMPRESA", "00001");
+    p.setText("GPGRUPO", "00001");
+  }
 }
 
 } // namespace
@@ -69,6 +113,8 @@ int main(int argc, char** argv) {
     shell::createShippedClockSettings(folder);
     platform::takeWorkingFolder(work.path());
     datastore::registerStandardIndexes();
+    datastore::createMissingTables(folder);
+    addSampleData(folder);
     program::registerProgramWindows();
 
     {

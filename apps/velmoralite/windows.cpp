@@ -2,6 +2,8 @@
 
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
+#include "schedules/windows/tajhorario.h"
+#include "schedules/windows/thorario.h"
 #include "shell/windows/menuvelmora.h"
 #include "shell/windows/toperadores.h"
 
@@ -11,6 +13,8 @@ void registerProgramWindows() {
   shell::registerWindow("TOperadores", shell::makeTOperadores);
   shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
+  shell::registerWindow("THorario", schedules::makeTHorario);
+  shell::registerWindow("tAjhorario", schedules::makeTAjhorario);
 }
 
 } // namespace program

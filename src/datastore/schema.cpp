@@ -1,5 +1,6 @@
 #include "datastore/schema.h"
 
+#include "dbf/paths.h"
 #include "dbf/table.h"
 
 #include <stdexcept>
@@ -444,6 +445,20 @@ void buildStandardIndexes(dbf::Table& table, const TableDef& def) {
 
 void createTable(const TableDef& def, const std::filesystem::path& folder) {
   dbf::Table::create(folder / (std::string(def.file) + ".dbf"), def.fields);
+}
+
+int createMissingTables(const std::filesystem::path& folder) {
+  int created = 0;
+  for (const auto& def : persistentTables()) {
+    const auto file = folder / (std::string(def.file) + ".dbf");
+    if (dbf::findExisting(file)) continue;
+    createTable(def, folder);
+    dbf::Table t = dbf::Table::open(file, dbf::exclusive(std::string(def.alias)));
+    buildStandardIndexes(t, def);
+    if (def.file == "bpmodal") appendBpmodalDefault(t);
+    ++created;
+  }
+  return created;
 }
 
 } // namespace datastore

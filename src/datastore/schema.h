@@ -55,4 +55,9 @@ void buildStandardIndexes(dbf::Table& table, const TableDef& def);
 // has memo fields, empty. Indexes are not built here.
 void createTable(const TableDef& def, const std::filesystem::path& folder);
 
+// Creates, with their standard indexes, the persistent tables the folder
+// lacks (a new pay-modality table gets its default record); tables already
+// there are left as they are. Returns how many were created.
+int createMissingTables(const std::filesystem::path& folder);
+
 } // namespace datastore

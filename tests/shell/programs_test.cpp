@@ -108,6 +108,9 @@ TEST_F(ProgramTest, PreparingAFolderWithAGivenPasswordShowsNoPassword) {
   EXPECT_FALSE(operators.checkPassword("ADMIN", "otra"));
   for (int slot = 1; slot <= 5; ++slot) EXPECT_TRUE(shell::readClockSlot(work, slot)) << slot;
   EXPECT_FALSE(shell::readClockSlot(work, 6));
+  // Every data table is there, empty, with its indexes.
+  for (const char* file : {"asiste.dbf", "personal.dbf", "horario.dbf", "bpmodal.dbf", "icodpers.ntx", "iasiscod.ntx"})
+    EXPECT_TRUE(fs::exists(work / file)) << file;
 }
 
 TEST_F(ProgramTest, WithoutAGivenPasswordARandomOneIsShownOnceAndTheFolderKept) {

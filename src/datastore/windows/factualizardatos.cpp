@@ -105,6 +105,8 @@ void factualizardatos::CreateForm() {
   oProgressBar2 = bar(oGroupBox1, 13);
   oLabel3 = new QLabel(QStringLiteral("Actualizando Archivo "), oGroupBox1);
   oProgressBar3 = bar(oGroupBox1, 100);
+  oProgressBar1->setFormat(QStringLiteral("%v de %m"));
+  oProgressBar2->setFormat(QStringLiteral("%v de %m"));
   for (QWidget* w : std::initializer_list<QWidget*>{cTextoprogresbar1, oProgressBar1, oLabel2, oProgressBar2, oLabel3,
                                                     oProgressBar3})
     bars->addWidget(w);
