@@ -4,6 +4,7 @@
 #include "datastore/windows/tindexarchivos.h"
 #include "schedules/windows/tajhorario.h"
 #include "schedules/windows/thorario.h"
+#include "schedules/windows/ttareos.h"
 #include "shell/windows/menuvelmora.h"
 #include "shell/windows/toperadores.h"
 
@@ -15,6 +16,7 @@ void registerProgramWindows() {
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
   shell::registerWindow("THorario", schedules::makeTHorario);
   shell::registerWindow("tAjhorario", schedules::makeTAjhorario);
+  shell::registerWindow("Ttareos", schedules::makeTtareos);
 }
 
 } // namespace program
