@@ -52,7 +52,7 @@ struct ShiftDay {
 
 ShiftDay startShiftDay(const ShiftPunch& p, std::string_view person,
                        std::string_view personSchedule, const RosterLookup& roster,
-                       const ScheduleLookup& schedule) {
+                       const ScheduleLookup& schedule, std::string_view blankCodeCutoff) {
   ShiftDay day;
   day.d1 = day.d2 = p.fecha;
   day.flag = " ";
@@ -81,6 +81,7 @@ ShiftDay startShiftDay(const ShiftPunch& p, std::string_view person,
     // An unknown code has blank weekday times, which never cross.
   }
   if (crosses) day.d2 = day.d1.addDays(1);
+  if (trimmed(day.code).empty() && !blankCodeCutoff.empty()) day.cutoff = std::string(blankCodeCutoff);
   return day;
 }
 
@@ -90,7 +91,8 @@ std::vector<ShiftMark> numberShiftDays(std::span<const ShiftPunch> punches, dbf:
                                        dbf::Date dLast, std::string_view person,
                                        std::string_view personSchedule,
                                        const RosterLookup& roster,
-                                       const ScheduleLookup& schedule) {
+                                       const ScheduleLookup& schedule,
+                                       std::string_view blankCodeCutoff) {
   std::vector<ShiftMark> marks;
   marks.reserve(punches.size());
   for (const auto& p : punches) marks.push_back({p.tipo, p.tareo, p.tordenac});
@@ -98,7 +100,7 @@ std::vector<ShiftMark> numberShiftDays(std::span<const ShiftPunch> punches, dbf:
   std::size_t i = 0;
   while (i < punches.size() && punches[i].fecha < dFirst) ++i;
   while (i < punches.size()) {
-    const ShiftDay day = startShiftDay(punches[i], person, personSchedule, roster, schedule);
+    const ShiftDay day = startShiftDay(punches[i], person, personSchedule, roster, schedule, blankCodeCutoff);
     int n = 0;
     for (; i < punches.size(); ++i) {
       const ShiftPunch& q = punches[i];

@@ -67,11 +67,14 @@ inline constexpr std::string_view handRosterCutoff = "12:00";
 // one per punch, the schedule code, roster flag and order the punch gets.
 // Punches the walk passes over (before dFirst, or after the walk stops past
 // dLast) keep their current values. personSchedule is the person's own
-// schedule code, read only for hand-typed crossing rosters.
+// schedule code, read only for hand-typed crossing rosters. A shift-day
+// whose schedule code is blank takes `blankCodeCutoff` as its cut-off when
+// one is given.
 std::vector<ShiftMark> numberShiftDays(std::span<const ShiftPunch> punches, dbf::Date dFirst,
                                        dbf::Date dLast, std::string_view person,
                                        std::string_view personSchedule,
                                        const RosterLookup& roster,
-                                       const ScheduleLookup& schedule);
+                                       const ScheduleLookup& schedule,
+                                       std::string_view blankCodeCutoff = {});
 
 } // namespace datastore

@@ -1,0 +1,657 @@
+#include "processing/period.h"
+
+#include "datastore/holidays.h"
+#include "datastore/schema.h"
+#include "datastore/shiftdays.h"
+#include "datastore/timerules.h"
+#include "dbf/error.h"
+#include "dbf/file.h"
+#include "dbf/paths.h"
+#include "dbf/table.h"
+#include "schedules/rosters.h"
+#include "schedules/schedule.h"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace processing {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
+
+std::string text(const dbf::Table& t, std::string_view field) { return trimmed(t.text(field)); }
+
+fs::path tableIn(const fs::path& folder, std::string_view file) {
+  const fs::path p = folder / (std::string(file) + ".dbf");
+  if (auto found = dbf::findExisting(p)) return *found;
+  return p;
+}
+
+struct Person {
+  std::string dni, name, option, schedule;
+};
+
+// A punch of the period's set.
+struct Punch {
+  std::uint32_t recno = 0;   // in the table it was read from
+  std::string code;          // CODPERSONA as stored (8 characters)
+  dbf::Date fecha;
+  std::string hora;          // as stored
+  std::string estado, control, codsoc, empresa, grupo;
+  datastore::ShiftPunch shift;
+  datastore::ShiftMark mark;
+  std::vector<std::pair<int, std::string>> raw; // every field's bytes, by field number
+};
+
+// A shift-day row of `bppasist`.
+struct ShiftRow {
+  std::string code, codsoc, horario, estado, opcion, empresa, grupo, dia;
+  dbf::Date fechain;
+  std::array<std::string, 10> marks;
+};
+
+// Calls the progress function when the share moves.
+class Meter {
+public:
+  explicit Meter(const Progress& p) : p_(p) {}
+  void at(std::size_t done, std::size_t total) {
+    if (!p_) return;
+    const int v = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (v != last_) p_(last_ = v);
+  }
+
+private:
+  const Progress& p_;
+  int last_ = -1;
+};
+
+std::map<std::string, Person> readPersons(const fs::path& work) {
+  std::map<std::string, Person> out;
+  dbf::Table t = dbf::Table::open(tableIn(work, "personal"), dbf::shared());
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (t.deleted()) continue;
+    out.emplace(t.text("CODPERSON"), Person{text(t, "DNIPERSON"), left(text(t, "NOMPERSON"), 30),
+                                            text(t, "GPOPCIONAL"), text(t, "HORARIO")});
+  }
+  return out;
+}
+
+std::map<std::string, schedules::Schedule> readSchedules(const fs::path& work) {
+  std::map<std::string, schedules::Schedule> out;
+  for (auto& s : schedules::loadSchedules(work)) out.emplace(s.code, std::move(s));
+  return out;
+}
+
+using RosterMap = std::map<std::pair<std::string, long>, datastore::RosterRow>;
+
+// Roster rows by person (as stored) and date.
+RosterMap readRosters(const fs::path& file) {
+  RosterMap out;
+  if (!dbf::findExisting(file)) return out;
+  dbf::Table t = dbf::Table::open(file, dbf::shared());
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (t.deleted()) continue;
+    const dbf::Date d = t.date("FECHA");
+    if (d.empty()) continue;
+    out[{t.text("CODPERSON"), d.days()}] = {text(t, "HORARIO"), text(t, "ING1"), text(t, "SAL1"),
+                                            text(t, "ING2"), text(t, "SAL2"), text(t, "HORAS")};
+  }
+  return out;
+}
+
+datastore::ShiftSchedule shiftScheduleOf(const schedules::Schedule& s) {
+  datastore::ShiftSchedule out;
+  out.thorario = s.type == 'V' ? "V" : "N";
+  out.corteds = s.cutOff;
+  out.ingreso1 = s.general.entry;
+  out.salida1 = s.general.mealOut;
+  out.ingreso3 = s.general.mealIn;
+  out.salida3 = s.general.exit;
+  for (std::size_t d = 0; d < 7; ++d) {
+    // Sunday first here, Monday first in the schedule.
+    const auto& w = s.week[(d + 6) % 7];
+    out.days[d] = {w.entry, w.mealOut, w.mealIn, w.exit};
+  }
+  return out;
+}
+
+// The punches of the set: read from `file`, kept when `keep` says so, in
+// person, date and time order.
+std::vector<Punch> readPunches(const fs::path& file, const std::function<bool(const dbf::Table&)>& keep) {
+  std::vector<Punch> out;
+  dbf::Table t = dbf::Table::open(file, dbf::shared());
+  const int fields = t.fieldCount();
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (t.deleted() || text(t, "CONTROL") == "XX" || !keep(t)) continue;
+    Punch p;
+    p.recno = n;
+    p.code = t.text("CODPERSONA");
+    p.fecha = t.date("FECHA");
+    p.hora = t.raw("HORA");
+    p.estado = text(t, "ESTADO");
+    p.control = text(t, "CONTROL");
+    p.codsoc = text(t, "CODSOC");
+    p.empresa = text(t, "AEMPRESA");
+    p.grupo = text(t, "AGRUPO");
+    p.shift = {p.fecha, trimmed(p.hora), text(t, "TIPO"), t.text("TAREO"), static_cast<int>(t.number("TORDENAC"))};
+    for (int f = 0; f < fields; ++f) p.raw.emplace_back(f, std::string(t.rawView(f)));
+    out.push_back(std::move(p));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Punch& a, const Punch& b) {
+    if (a.code != b.code) return a.code < b.code;
+    if (a.fecha != b.fecha) return a.fecha < b.fecha;
+    return a.hora < b.hora;
+  });
+  return out;
+}
+
+// A result table built aside and put in place of the old one at the end of
+// a run, with its index when it has one.
+class Result {
+public:
+  Result(fs::path folder, std::string file, std::string alias, std::vector<dbf::FieldDef> fields)
+      : folder_(std::move(folder)), file_(std::move(file)), alias_(std::move(alias)), fields_(std::move(fields)) {
+    target_ = tableIn(folder_, file_);
+    staged_ = folder_ / (file_ + "-proceso.dbf");
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  ~Result() {
+    table_.close();
+    if (!placed_) {
+      std::error_code ec;
+      fs::remove(staged_, ec);
+      if (!indexFile_.empty()) fs::remove(stagedIndex(), ec);
+    }
+  }
+
+  // The old table is ours until the new one replaces it: a table another
+  // station holds stops the run before anything is written.
+  void hold() {
+    if (!fs::exists(target_)) return;
+    dbf::OpenOptions o = dbf::exclusive(alias_);
+    o.readOnly = true;
+    held_ = dbf::Table::open(target_, o);
+  }
+  dbf::Table& open() {
+    dbf::Table::create(staged_, fields_);
+    table_ = dbf::Table::open(staged_, dbf::exclusive(alias_));
+    return table_;
+  }
+  void index(std::string file, std::string expression) {
+    indexFile_ = std::move(file);
+    table_.createIndex(stagedIndex(), expression);
+  }
+  void place() {
+    table_.close();
+    if (held_.isOpen()) {
+      held_.replaceBy(staged_);
+      held_.close();
+    } else {
+      dbf::renameOver(staged_, target_);
+    }
+    if (!indexFile_.empty()) dbf::renameOver(stagedIndex(), folder_ / (indexFile_ + ".ntx"));
+    placed_ = true;
+  }
+
+private:
+  fs::path stagedIndex() const { return folder_ / (indexFile_ + "-proceso.ntx"); }
+
+  fs::path folder_;
+  std::string file_, alias_;
+  std::vector<dbf::FieldDef> fields_;
+  fs::path target_, staged_;
+  std::string indexFile_;
+  dbf::Table held_, table_;
+  bool placed_ = false;
+};
+
+void writeDayRow(dbf::Table& t, const DayRow& r) {
+  t.append();
+  t.setText("CODIGO", r.codigo);
+  t.setText("DNI", r.dni);
+  t.setText("NOMBRE", r.nombre);
+  t.setText("DIA", r.dia);
+  t.setDate("FECHA", r.fecha);
+  t.setText("HO", r.ho);
+  t.setText("ENTRADA", r.entrada);
+  for (std::size_t i = 0; i < 8; ++i) t.setText("MARCA" + std::to_string(i + 1), r.marca[i]);
+  t.setText("MARCAE", r.marcae);
+  t.setText("SALIDA", r.salida);
+  t.setText("TARDANZA", r.tardanza);
+  t.setText("DEMORA", r.demora);
+  t.setText("ANTES", r.antes);
+  t.setText("HORAS", r.horas);
+  t.setText("ESTADO", r.estado);
+  t.setText("DIASEXTRA", r.diasextra);
+  t.setText("HORASEXTRA", r.horasextra);
+  t.setText("HORALAB", r.horalab);
+  t.setText("HED25", r.hed25);
+  t.setText("HED35", r.hed35);
+  t.setText("HED100", r.hed100);
+  t.setText("HEND25", r.hend25);
+  t.setText("HEND35", r.hend35);
+  const std::array<std::pair<const char*, bool>, 12> flags = {{{"DESCANSO", r.descanso},
+                                                               {"FERIADO", r.feriado},
+                                                               {"DESCMEDI", r.descmedi},
+                                                               {"VACACION", r.vacacion},
+                                                               {"FALTA", r.falta},
+                                                               {"PERMISO", r.permiso},
+                                                               {"NATALIDAD", r.natalidad},
+                                                               {"SUSPENSION", r.suspension},
+                                                               {"PERSINGOC", r.persingoc},
+                                                               {"REMUNERAB", r.remunerab},
+                                                               {"COMISION", r.comision},
+                                                               {"LABORADO", r.laborado}}};
+  for (const auto& [field, on] : flags) t.setLogical(field, on);
+  t.setText("OBSERVACI", r.observaci);
+  t.setText("EMPRESA", r.empresa);
+  t.setText("GRUPO", r.grupo);
+  t.setLogical("BPLOFICIAL", r.bploficial);
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+} // namespace
+
+bool generatedPunchesExist(const fs::path& workFolder) {
+  return dbf::findExisting(workFolder / "fasiste.dbf").has_value();
+}
+
+const std::vector<dbf::FieldDef>& preporteFields() {
+  static const std::vector<dbf::FieldDef> f = {
+      {"CODIGO", 'C', 8, 0},     {"DNI", 'C', 9, 0},        {"NOMBRE", 'C', 30, 0},   {"DIA", 'C', 3, 0},
+      {"FECHA", 'D', 8, 0},      {"HO", 'C', 2, 0},         {"ENTRADA", 'C', 5, 0},   {"MARCA1", 'C', 5, 0},
+      {"MARCA2", 'C', 5, 0},     {"MARCA3", 'C', 5, 0},     {"MARCA4", 'C', 5, 0},    {"MARCA5", 'C', 5, 0},
+      {"MARCA6", 'C', 5, 0},     {"MARCA7", 'C', 5, 0},     {"MARCA8", 'C', 5, 0},    {"MARCAE", 'C', 5, 0},
+      {"SALIDA", 'C', 5, 0},     {"TARDANZA", 'C', 5, 0},   {"DEMORA", 'C', 5, 0},    {"ANTES", 'C', 5, 0},
+      {"HORAS", 'C', 5, 0},      {"ESTADO", 'C', 1, 0},     {"DIASEXTRA", 'C', 1, 0}, {"HORASEXTRA", 'C', 5, 0},
+      {"HORALAB", 'C', 5, 0},    {"HED25", 'C', 5, 0},      {"HED35", 'C', 5, 0},     {"HED100", 'C', 5, 0},
+      {"HEND25", 'C', 5, 0},     {"HEND35", 'C', 5, 0},     {"DESCANSO", 'L', 1, 0},  {"FERIADO", 'L', 1, 0},
+      {"DESCMEDI", 'L', 1, 0},   {"VACACION", 'L', 1, 0},   {"FALTA", 'L', 1, 0},     {"PERMISO", 'L', 1, 0},
+      {"NATALIDAD", 'L', 1, 0},  {"SUSPENSION", 'L', 1, 0}, {"PERSINGOC", 'L', 1, 0}, {"REMUNERAB", 'L', 1, 0},
+      {"COMISION", 'L', 1, 0},   {"LABORADO", 'L', 1, 0},   {"OBSERVACI", 'C', 25, 0}, {"EMPRESA", 'C', 5, 0},
+      {"GRUPO", 'C', 5, 0},      {"BPLOFICIAL", 'L', 1, 0},
+  };
+  return f;
+}
+
+std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule,
+                         const std::string& hours, DayRow& row, const EvaluationData& data) {
+  std::string t;
+  const bool holiday = data.holiday && data.holiday(date);
+  if (holiday) t = " Feriado";
+  const auto roster = data.rosterHours.find({code, date.days()});
+  const bool rostered = roster != data.rosterHours.end();
+  if (rostered && trimmed(roster->second).empty() && !holiday) {
+    t = " Descanso Prog.";
+    // Hours on a programmed rest day are overtime at 100 %, as on a
+    // schedule's rest day.
+    row.hed100 = hours;
+    row.horalab = hours;
+  }
+  if (const auto day = data.punches.find({code, date.days()}); day != data.punches.end())
+    for (const auto& p : day->second)
+      if (p.control != "XX" && !p.estado.empty()) t += datastore::FCESTADO(p.estado);
+  bool rest = false;
+  if (!rostered) {
+    std::string restDays;
+    const auto restOf = [&](const std::string& s) {
+      const auto found = data.scheduleRest.find(s);
+      return found == data.scheduleRest.end() ? std::string() : found->second;
+    };
+    if (!trimmed(schedule).empty()) {
+      restDays = restOf(trimmed(schedule));
+    } else if (const auto own = data.personSchedule.find(code);
+               own != data.personSchedule.end() && !own->second.empty()) {
+      restDays = restOf(own->second);
+    }
+    if (datastore::FIDESCANSO(date, restDays)) {
+      t += " Descanso";
+      row.hed100 = hours;
+      row.horalab = hours;
+      rest = true;
+    }
+  }
+  if (t.empty() && trimmed(hours).empty() && !rest) t = " Falta ";
+  return t;
+}
+
+void classifyDay(DayRow& row, const std::string& o) {
+  const std::string h = trimmed(row.horas);
+  if (!h.empty() && h != "00:00") {
+    if (contains(o, "esca")) {
+      row.hed25.clear();
+      row.hed35.clear();
+      row.tardanza = "00:00";
+      row.entrada.clear();
+    }
+    row.horasextra = datastore::FSUMHORA(row.hed25, row.hed35, row.hed100, "  ", "  ", "  ");
+    row.remunerab = true;
+    row.laborado = true;
+    return;
+  }
+  struct Rule {
+    const char* part;
+    bool DayRow::*flag;
+    bool DayRow::*second;
+    bool paid;
+  };
+  static const std::array<Rule, 14> rules = {{
+      {"esca", &DayRow::descanso, nullptr, true},
+      {"medico", &DayRow::descmedi, nullptr, true},
+      {"/Nat", &DayRow::natalidad, nullptr, true},
+      {"Vac.", &DayRow::vacacion, nullptr, true},
+      {"Fer", &DayRow::feriado, &DayRow::descanso, true},
+      {"alta", &DayRow::falta, nullptr, false},
+      {"Susp", &DayRow::suspension, nullptr, false},
+      {"S/Goce", &DayRow::persingoc, nullptr, false},
+      {"C/Goce", &DayRow::permiso, nullptr, true},
+      {"Huelga", &DayRow::falta, nullptr, false},
+      {"Com.", &DayRow::comision, nullptr, true},
+      {"Onom", &DayRow::permiso, nullptr, true},
+      {"Paro", &DayRow::permiso, nullptr, true},
+      {"Perm", &DayRow::permiso, nullptr, true},
+  }};
+  for (const auto& r : rules) {
+    if (!contains(o, r.part)) continue;
+    row.*(r.flag) = true;
+    if (r.second) row.*(r.second) = true;
+    row.remunerab = r.paid;
+    return;
+  }
+  row.remunerab = false;
+}
+
+PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, const PeriodRequest& request,
+                            const Progress& progress) {
+  if (!request.reviewGenerated && !request.first.empty() && !request.last.empty() && request.first > request.last)
+    throw PeriodError("La fecha de inicio es posterior a la fecha final: no se proceso nada");
+  if (!request.reviewGenerated && (request.first.empty() || request.last.empty()))
+    throw PeriodError("Indique la fecha de inicio y la fecha final del periodo");
+
+  const auto& asisteDef = datastore::tableDef("asiste");
+  const auto& bpDef = datastore::tableDef("bpasiste");
+  Result jasiste(work, "jasiste", "asiste", asisteDef.fields);
+  Result bppasist(work, "bppasist", "bpasiste", bpDef.fields);
+  Result preporte(tempFolder, "preporte", "reporte", preporteFields());
+  jasiste.hold();
+  bppasist.hold();
+  preporte.hold();
+
+  const auto persons = readPersons(work);
+  const auto scheduleMap = readSchedules(work);
+  const RosterMap rosters = readRosters(tableIn(work, "tareos"));
+
+  // Step 1: the set.
+  PeriodSummary summary;
+  std::vector<Punch> set;
+  dbf::Date first = request.first, last = request.last;
+  if (request.reviewGenerated) {
+    set = readPunches(tableIn(work, "fasiste"), [](const dbf::Table&) { return true; });
+    // The period spans the set's dates, whoever they belong to.
+    first = last = dbf::Date();
+    for (const auto& p : set) {
+      if (p.fecha.empty()) continue;
+      if (first.empty() || p.fecha < first) first = p.fecha;
+      if (last.empty() || p.fecha > last) last = p.fecha;
+    }
+  } else {
+    const std::string company = trimmed(request.company), group = trimmed(request.group),
+                      option = trimmed(request.option);
+    const std::string type(1, request.punchType == 'M' ? 'M' : ' ');
+    set = readPunches(tableIn(work, "asiste"), [&](const dbf::Table& t) {
+      const dbf::Date d = t.date("FECHA");
+      if (d.empty() || d < first || d > last) return false;
+      if (!company.empty() && text(t, "AEMPRESA") != company) return false;
+      if (!group.empty() && text(t, "AGRUPO") != group) return false;
+      if (!option.empty()) {
+        const auto person = persons.find(t.text("CODPERSONA"));
+        if (person == persons.end() || person->second.option != option) return false;
+      }
+      return t.raw("TIPOMARCA") == type;
+    });
+  }
+  summary.first = first;
+  summary.last = last;
+  summary.punches = set.size();
+
+  // Step 2: shift-day numbering, person by person.
+  const RosterMap numberingRosters =
+      request.reviewGenerated ? readRosters(schedules::RosterWork(work).tablePath()) : rosters;
+  const datastore::RosterLookup rosterLookup = [&](std::string_view person, dbf::Date d) -> std::optional<datastore::RosterRow> {
+    const auto found = numberingRosters.find({std::string(person), d.days()});
+    if (found == numberingRosters.end()) return std::nullopt;
+    return found->second;
+  };
+  const datastore::ScheduleLookup scheduleLookup = [&](std::string_view code) -> std::optional<datastore::ShiftSchedule> {
+    const auto found = scheduleMap.find(trimmed(code));
+    if (found == scheduleMap.end()) return std::nullopt;
+    return shiftScheduleOf(found->second);
+  };
+  Meter meter(progress);
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < set.size();) {
+    std::size_t j = i;
+    while (j < set.size() && set[j].code == set[i].code) ++j;
+    std::vector<datastore::ShiftPunch> punches;
+    for (std::size_t k = i; k < j; ++k) punches.push_back(set[k].shift);
+    const auto person = persons.find(set[i].code);
+    const std::string own = person == persons.end() ? std::string() : person->second.schedule;
+    const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
+                                                  scheduleLookup, "23:59");
+    for (std::size_t k = i; k < j; ++k) set[k].mark = marks[k - i];
+    done += j - i;
+    meter.at(done, set.size());
+    i = j;
+  }
+
+  // The shift-day rows.
+  std::vector<ShiftRow> shiftRows;
+  for (const auto& p : set) {
+    const int order = p.mark.tordenac;
+    if (order == 1) {
+      ShiftRow r;
+      r.code = p.code;
+      r.codsoc = p.codsoc;
+      r.fechain = p.fecha;
+      r.horario = trimmed(p.mark.tipo);
+      r.estado = p.estado;
+      const auto person = persons.find(p.code);
+      r.opcion = person == persons.end() ? std::string() : person->second.option;
+      r.empresa = p.empresa;
+      r.grupo = p.grupo;
+      r.dia = schedules::weekdayShort(p.fecha);
+      r.marks[0] = left(p.hora, 5);
+      shiftRows.push_back(std::move(r));
+    } else if (order >= 2 && order <= 10 && !shiftRows.empty()) {
+      shiftRows.back().marks[static_cast<std::size_t>(order - 1)] = left(p.hora, 5);
+    }
+  }
+  summary.shiftDays = shiftRows.size();
+
+  // Step 3: the day rows, one per person and calendar day.
+  EvaluationData data;
+  const datastore::HolidayCache holidays(work);
+  data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
+  for (const auto& [key, row] : rosters) data.rosterHours[key] = row.horas;
+  for (const auto& p : set)
+    data.punches[{p.code, p.fecha.days()}].push_back({trimmed(p.hora), p.estado, p.control});
+  for (const auto& [code, s] : scheduleMap) data.scheduleRest[code] = s.rest;
+  for (const auto& [code, p] : persons) data.personSchedule[code] = p.schedule;
+
+  std::vector<DayRow> rows;
+  std::vector<const ShiftRow*> ordered;
+  for (const auto& r : shiftRows) ordered.push_back(&r);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const ShiftRow* a, const ShiftRow* b) {
+    if (a->code != b->code) return a->code < b->code;
+    return a->fechain < b->fechain;
+  });
+  const auto emptyRow = [&](const std::string& code, dbf::Date d, const std::string& empresa, const std::string& grupo) {
+    DayRow r;
+    r.codigo = trimmed(code);
+    const auto person = persons.find(code);
+    if (person != persons.end()) {
+      r.dni = person->second.dni;
+      r.nombre = person->second.name;
+    }
+    r.dia = schedules::weekdayShort(d);
+    r.fecha = d;
+    r.empresa = empresa;
+    r.grupo = grupo;
+    return r;
+  };
+  const auto dayRow = [&](const std::vector<const ShiftRow*>& shifts) {
+    const ShiftRow& s = *shifts.front();
+    DayRow r = emptyRow(s.code, s.fechain, s.empresa, s.grupo);
+    r.ho = s.horario;
+    // Two shift-days that start on one date share its row: the second's
+    // marks follow the first's.
+    std::vector<std::string> marks;
+    for (const ShiftRow* x : shifts)
+      for (const auto& m : x->marks)
+        if (!m.empty()) marks.push_back(m);
+    if (marks.size() > 10) marks.resize(10);
+    for (std::size_t i = 0; i < 8 && i < marks.size(); ++i) r.marca[i] = marks[i];
+    std::vector<std::string_view> views(marks.begin(), marks.end());
+    r.horas = datastore::FCALCULAHORAS(views);
+    r.estado = s.estado;
+    // What the day was expected to be: the roster's, else the schedule's.
+    std::string entry, exit, hours;
+    if (const auto roster = rosters.find({s.code, s.fechain.days()}); roster != rosters.end()) {
+      entry = roster->second.ing1;
+      exit = roster->second.sal2;
+      hours = roster->second.horas;
+    } else if (const auto sched = scheduleMap.find(s.horario); sched != scheduleMap.end()) {
+      const auto& sc = sched->second;
+      if (sc.type != 'V') {
+        entry = sc.general.entry;
+        exit = sc.general.exit;
+        hours = schedules::dayHours(sc.general);
+      } else {
+        const auto d = static_cast<std::size_t>((s.fechain.weekday() + 6) % 7);
+        entry = sc.week[d].entry;
+        exit = sc.week[d].exit;
+        hours = sc.hours[d];
+      }
+    }
+    if (trimmed(entry).size() > 1) {
+      r.entrada = entry;
+      r.salida = exit;
+      r.horalab = hours;
+    }
+    const long long scheduled = static_cast<long long>(datastore::clockMinutes(hours)) * 60;
+    const long long worked = static_cast<long long>(datastore::clockMinutes(r.horas)) * 60;
+    const long long extra = worked - scheduled;
+    r.hed25 = datastore::FTIME(extra < 0 ? 0 : std::min<long long>(extra, 7200));
+    r.hed35 = datastore::FTIME(extra > 7200 ? extra - 7200 : 0);
+    r.tardanza = left(datastore::FCALCTARD(left(r.entrada, 5), left(r.marca[0], 5)), 5);
+    r.demora = "00:00";
+    r.antes = "00:00";
+    return r;
+  };
+  done = 0;
+  for (std::size_t i = 0; i < ordered.size();) {
+    std::size_t j = i;
+    while (j < ordered.size() && ordered[j]->code == ordered[i]->code) ++j;
+    ++summary.persons;
+    dbf::Date cursor = first;
+    for (std::size_t k = i; k < j;) {
+      std::vector<const ShiftRow*> sameDay{ordered[k]};
+      std::size_t next = k + 1;
+      while (next < j && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
+      const ShiftRow& s = *ordered[k];
+      if (cursor > last || s.fechain > last) break;
+      for (; cursor < s.fechain; cursor = cursor.addDays(1)) rows.push_back(emptyRow(s.code, cursor, s.empresa, s.grupo));
+      rows.push_back(dayRow(sameDay));
+      cursor = std::max(cursor, s.fechain.addDays(1));
+      k = next;
+    }
+    const ShiftRow& lastRow = *ordered[j - 1];
+    for (; cursor <= last; cursor = cursor.addDays(1))
+      rows.push_back(emptyRow(lastRow.code, cursor, lastRow.empresa, lastRow.grupo));
+    done += j - i;
+    meter.at(done, ordered.size());
+    i = j;
+  }
+
+  // Step 4: observations and flags.
+  std::map<std::string, std::string> codeOf; // trimmed -> as stored
+  for (const auto& p : set) codeOf.emplace(trimmed(p.code), p.code);
+  done = 0;
+  for (auto& r : rows) {
+    const auto stored = codeOf.find(r.codigo);
+    const std::string code = stored == codeOf.end() ? r.codigo : stored->second;
+    const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
+    r.observaci = left(observation, 25);
+    classifyDay(r, observation);
+    meter.at(++done, rows.size());
+  }
+  summary.dayRows = rows.size();
+
+  // Writing: the three tables built aside, then put in place together.
+  {
+    dbf::Table& t = jasiste.open();
+    for (const auto& p : set) {
+      t.append();
+      for (const auto& [field, bytes] : p.raw)
+        if (field < t.fieldCount()) t.setRaw(field, bytes);
+      t.setText("TIPO", p.mark.tipo);
+      t.setText("TAREO", p.mark.tareo);
+      t.setNumber("TORDENAC", p.mark.tordenac);
+    }
+    jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora");
+  }
+  {
+    dbf::Table& t = bppasist.open();
+    for (const auto& r : shiftRows) {
+      t.append();
+      t.setText("CODSOC", r.codsoc);
+      t.setText("CODPERSON", r.code);
+      t.setDate("FECHAIN", r.fechain);
+      t.setText("HORARIO", r.horario);
+      t.setText("ESTADO", r.estado);
+      t.setText("OPCION", r.opcion);
+      t.setText("EMPRESA", r.empresa);
+      t.setText("GRUPO", r.grupo);
+      t.setText("DIA", r.dia);
+      for (std::size_t m = 0; m < 10; ++m) t.setText("MARCA" + std::to_string(m + 1), r.marks[m]);
+    }
+    bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)");
+  }
+  {
+    dbf::Table& t = preporte.open();
+    for (const auto& r : rows) writeDayRow(t, r);
+  }
+  if (request.reviewGenerated) {
+    // The generated punches keep the numbering their review gave them.
+    dbf::Table f = dbf::Table::open(tableIn(work, "fasiste"), dbf::exclusive("asiste"));
+    for (const auto& p : set) {
+      f.go(p.recno);
+      f.setText("TIPO", p.mark.tipo);
+      f.setText("TAREO", p.mark.tareo);
+      f.setNumber("TORDENAC", p.mark.tordenac);
+    }
+    f.flush();
+  }
+  jasiste.place();
+  bppasist.place();
+  preporte.place();
+  return summary;
+}
+
+} // namespace processing
