@@ -1,0 +1,239 @@
+#include "processing/windows/tprocperiodo.h"
+
+#include "dbf/error.h"
+#include "dbf/paths.h"
+#include "dbf/table.h"
+#include "platform/errorsys.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/workfolder.h"
+#include "processing/period.h"
+#include "widgets/headerbar.h"
+#include "widgets/pickers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace processing {
+
+namespace {
+
+dbf::Date toDate(const QDate& d) {
+  if (!d.isValid()) return {};
+  return dbf::Date::fromYmd(d.year(), d.month(), d.day()).value_or(dbf::Date());
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The code a filter item stands for: blank for "Todos", else its last five
+// characters.
+std::string filterCode(const QComboBox* box) {
+  const QString t = box->currentText();
+  if (t.startsWith(QStringLiteral("Todos"))) return {};
+  return t.right(5).toStdString();
+}
+
+void fillCodes(QComboBox* box, const std::filesystem::path& table, const char* nameField, const char* codeField) {
+  box->clear();
+  box->addItem(QStringLiteral("Todos"));
+  if (!dbf::findExisting(table)) return;
+  dbf::Table t = dbf::Table::open(table, dbf::shared());
+  std::vector<std::pair<QString, QString>> items;
+  for (t.goTop(); !t.eof(); t.skip()) {
+    if (t.deleted()) continue;
+    items.emplace_back(q(t.text(codeField)), q(t.text(nameField)).left(25));
+  }
+  std::stable_sort(items.begin(), items.end());
+  for (const auto& [code, name] : items) box->addItem(name.leftJustified(25, QLatin1Char(' ')) + QStringLiteral("   ") + code);
+}
+
+} // namespace
+
+TProcPeriodo::TProcPeriodo(QWidget* owner) : widgets::TForm(owner) {
+  CreateForm();
+  fcargarcombos();
+}
+
+TProcPeriodo::~TProcPeriodo() = default;
+
+void TProcPeriodo::CreateForm() {
+  auto* layout = new QVBoxLayout(this);
+  oHeader1 = new widgets::HeaderBar(this);
+  const int procesar = oHeader1->addItem(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Procesar"));
+  const int salir = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"));
+  layout->addWidget(oHeader1);
+
+  auto* body = new QHBoxLayout;
+  auto* form = new QGridLayout;
+  oLabel1 = new QLabel(QStringLiteral("Seleccione Empresa"), this);
+  oLabel2 = new QLabel(QStringLiteral("Seleccione Grupo"), this);
+  oLabel3 = new QLabel(QStringLiteral("Seleccione Opcion"), this);
+  oEmpresa = new QComboBox(this);
+  oGrupo = new QComboBox(this);
+  oOpcional = new QComboBox(this);
+  for (QComboBox* c : {oEmpresa, oGrupo, oOpcional}) {
+    c->setMinimumContentsLength(33);
+    c->setFont(QFont(QStringLiteral("Liberation Mono")));
+  }
+  form->addWidget(oLabel1, 0, 0);
+  form->addWidget(oEmpresa, 0, 1, 1, 3);
+  form->addWidget(oLabel2, 1, 0);
+  form->addWidget(oGrupo, 1, 1, 1, 3);
+  form->addWidget(oLabel3, 2, 0);
+  form->addWidget(oOpcional, 2, 1, 1, 3);
+  oLabel4 = new QLabel(QStringLiteral("Fecha de Inicio"), this);
+  oLabel5 = new QLabel(QStringLiteral("Fecha Final "), this);
+  oFechai = new widgets::DatePicker(widgets::kDateSlashes, this);
+  oFechaf = new widgets::DatePicker(widgets::kDateSlashes, this);
+  oFechai->setDate(QDate(2011, 10, 21));
+  oFechaf->setDate(QDate(2011, 10, 21));
+  form->addWidget(oLabel4, 3, 0);
+  form->addWidget(oFechai, 3, 1);
+  form->addWidget(oLabel5, 3, 2);
+  form->addWidget(oFechaf, 3, 3);
+  oTipoMarcas = new QGroupBox(QStringLiteral("Tipo Marcas"), this);
+  auto* tl = new QHBoxLayout(oTipoMarcas);
+  oAsistencia = new QRadioButton(QStringLiteral("Asistencia"), oTipoMarcas);
+  oMarcacion = new QRadioButton(QStringLiteral("Marcacion"), oTipoMarcas);
+  oAsistencia->setChecked(true);
+  tl->addWidget(oAsistencia);
+  tl->addWidget(oMarcacion);
+  form->addWidget(oTipoMarcas, 4, 0, 1, 4);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  oButton1 = new QPushButton(QStringLiteral("Procesar "), this);
+  oButton2 = new QPushButton(QStringLiteral("Salir"), this);
+  buttons->addWidget(oButton1);
+  buttons->addWidget(oButton2);
+  form->addLayout(buttons, 5, 0, 1, 4);
+  body->addLayout(form, 1);
+  obarra = new QProgressBar(this);
+  obarra->setOrientation(Qt::Vertical);
+  obarra->setRange(0, 100);
+  obarra->setValue(0);
+  body->addWidget(obarra);
+  layout->addLayout(body, 1);
+
+  oStatusBar1 = new QStatusBar(this);
+  oStatusBar1->setSizeGripEnabled(false);
+  oStatusText = new QLabel(QStringLiteral("Preparar un Periodo de Trabajo para la emision de reportes"), oStatusBar1);
+  oStatusText->setWordWrap(true);
+  oStatusBar1->addWidget(oStatusText, 1);
+  layout->addWidget(oStatusBar1);
+
+  registerMethod("fprocesar", [this] { fprocesar(); });
+  registerMethod("fcargarcombos", [this] { fcargarcombos(); });
+  registerMethod("fsalir", [this] { fsalir(); });
+  registerMethod("ftermin", [this] { ftermin(); });
+  registerMethod("fprocessar", [this] { fprocessar(); });
+  bind(oButton1, "fprocesar");
+  bind(oButton2, "ftermin");
+  bind(oHeader1, procesar, "fprocessar");
+  bind(oHeader1, salir, "fsalir");
+}
+
+void TProcPeriodo::fcargarcombos() {
+  dbf::setHideDeleted(true);
+  const auto work = platform::workingFolder();
+  fillCodes(oEmpresa, work / "gpempres.dbf", "GPRAZONSOC", "GPEMPRESA");
+  fillCodes(oGrupo, work / "gpgrupo.dbf", "GPDESGRUP", "GPGRUPO");
+  fillCodes(oOpcional, work / "gpopcion.dbf", "GPDESOPC1", "GPOPCION");
+}
+
+void TProcPeriodo::fprocesar() {
+  fprocesaf(filterCode(oEmpresa), filterCode(oGrupo), filterCode(oOpcional), toDate(oFechai->date()),
+            toDate(oFechaf->date()));
+}
+
+void TProcPeriodo::fprocesaf(const std::string& cEmpresa, const std::string& cGrupo, const std::string& cOpcion,
+                             const dbf::Date& dFirst, const dbf::Date& dLast) {
+  PeriodRequest request;
+  request.company = cEmpresa;
+  request.group = cGrupo;
+  request.option = cOpcion;
+  request.punchType = oAsistencia->isChecked() ? ' ' : 'M';
+  request.first = dFirst;
+  request.last = dLast;
+  const auto work = platform::workingFolder();
+  if (generatedPunchesExist(work))
+    request.reviewGenerated = platform::dialogs().question(this, QStringLiteral("Desea Revisarlo?"),
+                                                           QStringLiteral("El Archivo de Registros especiales existe "));
+  const platform::PathMap paths(platform::Settings().cRoot().toStdString());
+  QString why;
+  const auto temp = paths.ensureFolder(QStringLiteral("c:\\velmora\\temp"), &why);
+  if (!temp) {
+    platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("No se pudo preparar el periodo: ") + why);
+    return;
+  }
+  busy_ = true;
+  oHeader1->setEnabled(false);
+  oButton1->setEnabled(false);
+  oButton2->setEnabled(false);
+  obarra->setValue(0);
+  const auto finish = [this] {
+    busy_ = false;
+    oHeader1->setEnabled(true);
+    oButton1->setEnabled(true);
+    oButton2->setEnabled(true);
+  };
+  PeriodSummary summary;
+  try {
+    summary = processPeriod(work, *temp, request, [this](int percent) {
+      obarra->setValue(percent);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+  } catch (const PeriodError& e) {
+    finish();
+    platform::dialogs().information(this, QStringLiteral("Aviso "), QString::fromUtf8(e.what()));
+    return;
+  } catch (const dbf::Error& e) {
+    finish();
+    if (e.kind() == dbf::ErrorKind::InUse) {
+      platform::showTableInUse(QFileInfo(QString::fromStdString(e.path())).completeBaseName());
+      return;
+    }
+    platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                    QStringLiteral("No se pudo preparar el periodo: ") + QString::fromStdString(e.what()));
+    return;
+  }
+  finish();
+  oStatusText->setText(QStringLiteral("Periodo del %1 al %2: %3 marcaciones, %4 personas, %5 dias.")
+                           .arg(QDate(summary.first.year(), summary.first.month(), summary.first.day()).toString(QStringLiteral("dd/MM/yyyy")),
+                                QDate(summary.last.year(), summary.last.month(), summary.last.day()).toString(QStringLiteral("dd/MM/yyyy")))
+                           .arg(summary.punches)
+                           .arg(summary.persons)
+                           .arg(summary.dayRows));
+  platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Proceso Finalizado"));
+}
+
+void TProcPeriodo::fsalir() { close(); }
+void TProcPeriodo::ftermin() { close(); }
+void TProcPeriodo::fprocessar() { fprocesar(); }
+
+void TProcPeriodo::closeEvent(QCloseEvent* event) {
+  if (busy_)
+    event->ignore();
+  else
+    widgets::TForm::closeEvent(event);
+}
+
+void TProcPeriodo::reject() {
+  if (!busy_) widgets::TForm::reject();
+}
+
+std::unique_ptr<widgets::TForm> makeTProcPeriodo(QWidget* owner) { return std::make_unique<TProcPeriodo>(owner); }
+
+} // namespace processing

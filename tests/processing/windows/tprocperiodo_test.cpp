@@ -1,0 +1,114 @@
+#include "processing/windows/tprocperiodo.h"
+
+#include "datastore/schema.h"
+#include "dbf/table.h"
+#include "platform/scripted.h"
+#include "platform/workfolder.h"
+#include "support/scoped_env.h"
+#include "support/scripted_test.h"
+#include "support/tempdir.h"
+#include "widgets/headerbar.h"
+#include "widgets/pickers.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessingWindow : public testsupport::ScriptedTest {
+protected:
+  ScopedCurrentFolder keep;
+  ScopedEnv env;
+  testsupport::TempDir dir;
+  testsupport::TempDir cRoot;
+
+  void SetUp() override {
+    env.set("VELMORA_C_ROOT", cRoot.path().string().c_str());
+    datastore::registerStandardIndexes();
+    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
+    datastore::createMissingTables(dir.path());
+    {
+      dbf::Table e = dbf::Table::open(dir / "gpempres.dbf", dbf::exclusive());
+      e.append();
+      e.setText("GPEMPRESA", "00002");
+      e.setText("GPRAZONSOC", "INDUSTRIAS DEL SUR");
+    }
+    dbf::Table p = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    p.append();
+    p.setText("CODPERSON", "00000001");
+    p.setText("NOMPERSON", "ANA");
+    dbf::Table a = dbf::Table::open(dir / "asiste.dbf", dbf::exclusive());
+    for (const auto& [company, time] : std::vector<std::pair<const char*, const char*>>{
+             {"00002", "08:00:00"}, {"00002", "12:00:00"}, {"00003", "13:00:00"}}) {
+      a.append();
+      a.setText("CODPERSONA", "00000001");
+      a.setDate("FECHA", *dbf::Date::fromYmd(2026, 12, 1));
+      a.setText("HORA", time);
+      a.setText("AEMPRESA", company);
+      a.setText("TIPOMARCA", " ");
+    }
+  }
+
+  fs::path preporte() const { return cRoot / "velmora" / "temp" / "preporte.dbf"; }
+
+  std::vector<std::string> firstMarks() const {
+    dbf::Table t = dbf::Table::open(preporte(), dbf::shared());
+    std::vector<std::string> out;
+    for (t.goTop(); !t.eof(); t.skip()) out.push_back(t.text("MARCA1") + "|" + t.text("MARCA2") + "|" + t.text("MARCA3"));
+    return out;
+  }
+};
+
+TEST_F(ProcessingWindow, ProcessesThePeriodWithItsFilters) {
+  processing::TProcPeriodo w;
+  EXPECT_EQ(w.oFechai->date(), QDate(2011, 10, 21));
+  ASSERT_EQ(w.oEmpresa->count(), 2);
+  EXPECT_EQ(w.oEmpresa->itemText(0), QStringLiteral("Todos"));
+  EXPECT_EQ(w.oEmpresa->itemText(1), QStringLiteral("INDUSTRIAS DEL SUR          00002"));
+  EXPECT_TRUE(w.oAsistencia->isChecked());
+  w.oFechai->setDate(QDate(2026, 12, 1));
+  w.oFechaf->setDate(QDate(2026, 12, 2));
+
+  scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado"), QStringLiteral("Aviso "));
+  w.oButton1->click(); // the folder for the results is made on the way
+  EXPECT_EQ(firstMarks(), (std::vector<std::string>{"08:00|12:00|13:00", "     |     |     "}));
+
+  w.oEmpresa->setCurrentIndex(1);
+  scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado"), QStringLiteral("Aviso "));
+  w.oHeader1->button(w.oHeader1->indexOf(QStringLiteral("Procesar")))->click();
+  EXPECT_EQ(firstMarks(), (std::vector<std::string>{"08:00|12:00|     ", "     |     |     "}));
+}
+
+TEST_F(ProcessingWindow, AReversedPeriodIsRefusedAndThePreviousOneStays) {
+  processing::TProcPeriodo w;
+  w.oFechai->setDate(QDate(2026, 12, 1));
+  w.oFechaf->setDate(QDate(2026, 12, 1));
+  scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado"));
+  w.oButton1->click();
+  const auto before = firstMarks();
+  w.oFechai->setDate(QDate(2026, 12, 9));
+  scripted.dialogs().expectInformation(QStringLiteral("posterior"), QStringLiteral("Aviso "));
+  w.oButton1->click();
+  EXPECT_EQ(firstMarks(), before);
+  EXPECT_TRUE(w.oButton1->isEnabled());
+}
+
+TEST_F(ProcessingWindow, GeneratedPunchesAreOfferedForReview) {
+  fs::copy_file(dir / "asiste.dbf", dir / "fasiste.dbf");
+  processing::TProcPeriodo w;
+  w.oFechai->setDate(QDate(2030, 1, 1)); // their own dates hold when reviewing
+  w.oFechaf->setDate(QDate(2030, 1, 2));
+  scripted.dialogs()
+      .answerQuestion(true, QStringLiteral("El Archivo de Registros especiales existe "))
+      .expectInformation(QStringLiteral("Proceso Finalizado"));
+  w.oButton1->click();
+  EXPECT_EQ(firstMarks(), (std::vector<std::string>{"08:00|12:00|13:00"}));
+}
+
+} // namespace
