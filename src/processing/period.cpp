@@ -51,7 +51,7 @@ struct Punch {
   std::string estado, control, codsoc, empresa, grupo;
   datastore::ShiftPunch shift;
   datastore::ShiftMark mark;
-  std::vector<std::pair<int, std::string>> raw; // every field's bytes, by field number
+  std::string record; // every field's stored bytes, one after the other
 };
 
 // A shift-day row of `bppasist`.
@@ -128,34 +128,74 @@ datastore::ShiftSchedule shiftScheduleOf(const schedules::Schedule& s) {
   return out;
 }
 
-// The punches of the set: read from `file`, kept when `keep` says so, in
-// person, date and time order.
-std::vector<Punch> readPunches(const fs::path& file, const std::function<bool(const dbf::Table&)>& keep) {
-  std::vector<Punch> out;
-  dbf::Table t = dbf::Table::open(file, dbf::shared());
-  const int fields = t.fieldCount();
-  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-    t.go(n);
-    if (t.deleted() || text(t, "CONTROL") == "XX" || !keep(t)) continue;
-    Punch p;
-    p.recno = n;
-    p.code = t.text("CODPERSONA");
-    p.fecha = t.date("FECHA");
-    p.hora = t.raw("HORA");
-    p.estado = text(t, "ESTADO");
-    p.control = text(t, "CONTROL");
-    p.codsoc = text(t, "CODSOC");
-    p.empresa = text(t, "AEMPRESA");
-    p.grupo = text(t, "AGRUPO");
-    p.shift = {p.fecha, trimmed(p.hora), text(t, "TIPO"), t.text("TAREO"), static_cast<int>(t.number("TORDENAC"))};
-    for (int f = 0; f < fields; ++f) p.raw.emplace_back(f, std::string(t.rawView(f)));
-    out.push_back(std::move(p));
-  }
-  std::stable_sort(out.begin(), out.end(), [](const Punch& a, const Punch& b) {
+using Keep = std::function<bool(const dbf::Table&)>;
+
+Punch punchOf(const dbf::Table& t) {
+  Punch p;
+  p.recno = t.recNo();
+  p.code = t.text("CODPERSONA");
+  p.fecha = t.date("FECHA");
+  p.hora = t.raw("HORA");
+  p.estado = text(t, "ESTADO");
+  p.control = text(t, "CONTROL");
+  p.codsoc = text(t, "CODSOC");
+  p.empresa = text(t, "AEMPRESA");
+  p.grupo = text(t, "AGRUPO");
+  p.shift = {p.fecha, trimmed(p.hora), text(t, "TIPO"), t.text("TAREO"), static_cast<int>(t.number("TORDENAC"))};
+  for (int f = 0; f < t.fieldCount(); ++f) p.record += t.rawView(f);
+  return p;
+}
+
+bool wanted(const dbf::Table& t, const Keep& keep) {
+  return !t.deleted() && text(t, "CONTROL") != "XX" && keep(t);
+}
+
+void sortPunches(std::vector<Punch>& set) {
+  std::stable_sort(set.begin(), set.end(), [](const Punch& a, const Punch& b) {
     if (a.code != b.code) return a.code < b.code;
     if (a.fecha != b.fecha) return a.fecha < b.fecha;
     return a.hora < b.hora;
   });
+}
+
+// Every punch of a (small) table that `keep` wants, in person, date and
+// time order.
+std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep) {
+  std::vector<Punch> out;
+  dbf::Table t = dbf::Table::open(file, dbf::shared());
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (wanted(t, keep)) out.push_back(punchOf(t));
+  }
+  sortPunches(out);
+  return out;
+}
+
+// The punches of the period, read by index range person by person, so that
+// the years of punches before and after the period are never read.
+std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep) {
+  const fs::path table = tableIn(work, "asiste");
+  const auto index = dbf::findExisting(work / "iasiscod.ntx");
+  if (!index) return readAllPunches(table, [&](const dbf::Table& t) {
+    const dbf::Date d = t.date("FECHA");
+    return !d.empty() && d >= first && d <= last && keep(t);
+  });
+  std::vector<Punch> out;
+  dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
+  t.setIndexes({*index});
+  const std::string from = first.dtos(), to = last.dtos();
+  t.goTop();
+  while (!t.eof()) {
+    const std::string code = t.raw("CODPERSONA");
+    if (t.seekRaw(code + from, /*soft=*/true) || !t.eof()) {
+      for (; !t.eof() && t.rawView("CODPERSONA") == code && t.rawView("FECHA") <= to; t.skip())
+        if (wanted(t, keep)) out.push_back(punchOf(t));
+    }
+    // On to the next person's first key: past every date this one can have.
+    t.seekRaw(code + "~", /*soft=*/true);
+  }
+  // The index already gives the order; equal keys keep it.
+  sortPunches(out);
   return out;
 }
 
@@ -290,6 +330,35 @@ const std::vector<dbf::FieldDef>& preporteFields() {
   return f;
 }
 
+Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, const schedules::Schedule* schedule,
+                       dbf::Date date) {
+  if (roster) return {(*roster)[0], (*roster)[1], (*roster)[2]};
+  if (!schedule) return {};
+  if (schedule->type != 'V') return {schedule->general.entry, schedule->general.exit, schedules::dayHours(schedule->general)};
+  const auto d = static_cast<std::size_t>((date.weekday() + 6) % 7); // Monday first
+  return {schedule->week[d].entry, schedule->week[d].exit, schedule->hours[d]};
+}
+
+void fillWorkedDay(DayRow& r, const std::vector<std::string>& allMarks, const Expected& expected) {
+  std::vector<std::string> marks(allMarks.begin(), allMarks.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(allMarks.size(), 10)));
+  for (std::size_t i = 0; i < 8; ++i) r.marca[i] = i < marks.size() ? marks[i] : std::string();
+  const std::vector<std::string_view> views(marks.begin(), marks.end());
+  r.horas = datastore::FCALCULAHORAS(views);
+  if (trimmed(expected.entry).size() > 1) {
+    r.entrada = expected.entry;
+    r.salida = expected.exit;
+    r.horalab = expected.hours;
+  }
+  const long long scheduled = static_cast<long long>(datastore::clockMinutes(expected.hours)) * 60;
+  const long long worked = static_cast<long long>(datastore::clockMinutes(r.horas)) * 60;
+  const long long extra = worked - scheduled;
+  r.hed25 = datastore::FTIME(extra < 0 ? 0 : std::min<long long>(extra, 7200));
+  r.hed35 = datastore::FTIME(extra > 7200 ? extra - 7200 : 0);
+  r.tardanza = left(datastore::FCALCTARD(left(r.entrada, 5), left(r.marca[0], 5)), 5);
+  r.demora = "00:00";
+  r.antes = "00:00";
+}
+
 std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule,
                          const std::string& hours, DayRow& row, const EvaluationData& data) {
   std::string t;
@@ -402,7 +471,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   std::vector<Punch> set;
   dbf::Date first = request.first, last = request.last;
   if (request.reviewGenerated) {
-    set = readPunches(tableIn(work, "fasiste"), [](const dbf::Table&) { return true; });
+    set = readAllPunches(tableIn(work, "fasiste"), [](const dbf::Table&) { return true; });
     // The period spans the set's dates, whoever they belong to.
     first = last = dbf::Date();
     for (const auto& p : set) {
@@ -414,9 +483,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     const std::string company = trimmed(request.company), group = trimmed(request.group),
                       option = trimmed(request.option);
     const std::string type(1, request.punchType == 'M' ? 'M' : ' ');
-    set = readPunches(tableIn(work, "asiste"), [&](const dbf::Table& t) {
-      const dbf::Date d = t.date("FECHA");
-      if (d.empty() || d < first || d > last) return false;
+    set = readPeriodPunches(work, first, last, [&](const dbf::Table& t) {
       if (!company.empty() && text(t, "AEMPRESA") != company) return false;
       if (!group.empty() && text(t, "AGRUPO") != group) return false;
       if (!option.empty()) {
@@ -525,43 +592,12 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     for (const ShiftRow* x : shifts)
       for (const auto& m : x->marks)
         if (!m.empty()) marks.push_back(m);
-    if (marks.size() > 10) marks.resize(10);
-    for (std::size_t i = 0; i < 8 && i < marks.size(); ++i) r.marca[i] = marks[i];
-    std::vector<std::string_view> views(marks.begin(), marks.end());
-    r.horas = datastore::FCALCULAHORAS(views);
     r.estado = s.estado;
-    // What the day was expected to be: the roster's, else the schedule's.
-    std::string entry, exit, hours;
-    if (const auto roster = rosters.find({s.code, s.fechain.days()}); roster != rosters.end()) {
-      entry = roster->second.ing1;
-      exit = roster->second.sal2;
-      hours = roster->second.horas;
-    } else if (const auto sched = scheduleMap.find(s.horario); sched != scheduleMap.end()) {
-      const auto& sc = sched->second;
-      if (sc.type != 'V') {
-        entry = sc.general.entry;
-        exit = sc.general.exit;
-        hours = schedules::dayHours(sc.general);
-      } else {
-        const auto d = static_cast<std::size_t>((s.fechain.weekday() + 6) % 7);
-        entry = sc.week[d].entry;
-        exit = sc.week[d].exit;
-        hours = sc.hours[d];
-      }
-    }
-    if (trimmed(entry).size() > 1) {
-      r.entrada = entry;
-      r.salida = exit;
-      r.horalab = hours;
-    }
-    const long long scheduled = static_cast<long long>(datastore::clockMinutes(hours)) * 60;
-    const long long worked = static_cast<long long>(datastore::clockMinutes(r.horas)) * 60;
-    const long long extra = worked - scheduled;
-    r.hed25 = datastore::FTIME(extra < 0 ? 0 : std::min<long long>(extra, 7200));
-    r.hed35 = datastore::FTIME(extra > 7200 ? extra - 7200 : 0);
-    r.tardanza = left(datastore::FCALCTARD(left(r.entrada, 5), left(r.marca[0], 5)), 5);
-    r.demora = "00:00";
-    r.antes = "00:00";
+    std::optional<std::array<std::string, 3>> roster;
+    if (const auto found = rosters.find({s.code, s.fechain.days()}); found != rosters.end())
+      roster = std::array<std::string, 3>{found->second.ing1, found->second.sal2, found->second.horas};
+    const auto sched = scheduleMap.find(s.horario);
+    fillWorkedDay(r, marks, expectedTimes(roster, sched == scheduleMap.end() ? nullptr : &sched->second, s.fechain));
     return r;
   };
   done = 0;
@@ -606,10 +642,20 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   // Writing: the three tables built aside, then put in place together.
   {
     dbf::Table& t = jasiste.open();
+    // Fields go by name: the punch table may hold them in another order.
+    std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> plan;
+    {
+      dbf::Table source = dbf::Table::open(tableIn(work, request.reviewGenerated ? "fasiste" : "asiste"), dbf::shared());
+      std::size_t at = 0;
+      for (const auto& f : source.fields()) {
+        const int target = t.fieldIndex(f.name);
+        if (target >= 0) plan.push_back({target, {at, static_cast<std::size_t>(f.width)}});
+        at += static_cast<std::size_t>(f.width);
+      }
+    }
     for (const auto& p : set) {
       t.append();
-      for (const auto& [field, bytes] : p.raw)
-        if (field < t.fieldCount()) t.setRaw(field, bytes);
+      for (const auto& [field, span] : plan) t.setRaw(field, std::string_view(p.record).substr(span.first, span.second));
       t.setText("TIPO", p.mark.tipo);
       t.setText("TAREO", p.mark.tareo);
       t.setNumber("TORDENAC", p.mark.tordenac);

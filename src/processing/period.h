@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace schedules {
+struct Schedule;
+}
+
 // The period processing: the punches of a date range turned into one row per
 // person and calendar day of the processed-period table `preporte`, with the
 // shift-day rows of `bppasist` and the selected punches of `jasiste` beside
@@ -78,6 +82,22 @@ struct DayRow {
   std::string empresa, grupo;
   bool bploficial = false;
 };
+
+// What a day was expected to be: entry, exit and hours.
+struct Expected {
+  std::string entry, exit, hours;
+};
+// The day's expected times: the roster row's when there is one (entry,
+// exit, hours of the row), else the schedule's (the general times of an "N"
+// schedule, the weekday's of a "V" one), else nothing.
+Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, const schedules::Schedule* schedule,
+                       dbf::Date date);
+
+// Fills a day row's worked-day fields from the shift-day's marks (the first
+// ten count for the hours, the first eight are shown) and its expected
+// times: hours, expected entry, exit and hours, overtime at 25 % (up to two
+// hours) and 35 %, lateness.
+void fillWorkedDay(DayRow& row, const std::vector<std::string>& marks, const Expected& expected);
 
 // What the day observation looks at: holidays, roster rows, the period's
 // punches and the schedules' rest days.
