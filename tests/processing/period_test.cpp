@@ -317,6 +317,44 @@ TEST_F(Period, NightShiftsSpanMidnightAndMarksBeyondTenAreDropped) {
   EXPECT_EQ(set[1].at("TORDENAC"), "1");
 }
 
+TEST_F(Period, MonthEndNightsIncompleteDaysAndWorkedHolidays) {
+  person("00000001", "NOCHE", "N2");
+  person("00000002", "DIA", "D1");
+  holiday(day(1));
+  punches({{"00000001", day(30, 11), "21:55:00", "", "", " ", "00001", "00001", "N2"},
+           {"00000001", day(1), "02:00:00"},
+           {"00000001", day(1), "03:00:00"},
+           {"00000001", day(1), "06:05:00"},
+           // a worked holiday that is no rest day, and a day with a forgotten punch
+           {"00000002", day(1), "08:00:00", "", "", " ", "00001", "00001", "D1"},
+           {"00000002", day(1), "13:00:00"},
+           {"00000002", day(1), "14:00:00"},
+           {"00000002", day(1), "17:00:00"},
+           {"00000002", day(2), "08:20:00", "", "", " ", "00001", "00001", "D1"},
+           {"00000002", day(2), "13:00:00"},
+           {"00000002", day(2), "17:00:00"}});
+  run(day(30, 11), day(2));
+  const auto rows = report();
+  const Row night = at(rows, "00000001", day(30, 11));
+  EXPECT_EQ(night.at("HORAS"), "07:10");
+  EXPECT_EQ(night.at("HED25"), "00:10");
+  EXPECT_EQ(night.at("TARDANZA"), "00:00");
+  EXPECT_EQ(at(rows, "00000001", day(1)).at("OBSERVACI"), " Feriado"); // its morning was the night's
+
+  const Row holidayWorked = at(rows, "00000002", day(1));
+  EXPECT_EQ(holidayWorked.at("OBSERVACI"), " Feriado");
+  EXPECT_EQ(holidayWorked.at("HED100"), "");
+  EXPECT_EQ(holidayWorked.at("HED25"), "00:00");
+  EXPECT_EQ(flags(holidayWorked), "REMUNERAB,LABORADO");
+
+  const Row incomplete = at(rows, "00000002", day(2));
+  EXPECT_EQ(incomplete.at("HORAS"), "**:**");
+  EXPECT_EQ(incomplete.at("TARDANZA"), "00:20");
+  EXPECT_EQ(incomplete.at("HED25"), "00:00");
+  EXPECT_EQ(incomplete.at("HED35"), "00:00");
+  EXPECT_EQ(flags(incomplete), "REMUNERAB,LABORADO"); // it counts as worked
+}
+
 TEST_F(Period, LongObservationsAreClassifiedWhole) {
   person("00000001", "UNO", "D1");
   // A worked Saturday (a rest day) with two commission punches: the text
@@ -417,6 +455,17 @@ TEST_F(Period, AFailedRunReplacesNothing) {
 
   EXPECT_THROW(run(day(5), day(1)), processing::PeriodError);
   EXPECT_EQ(report(), before);
+
+  const auto shiftsBefore = table(dir / "bppasist.dbf");
+  PeriodRequest r;
+  r.first = day(1);
+  r.last = day(2);
+  EXPECT_THROW(processing::processPeriod(dir.path(), temp, r, [](int percent) {
+                 if (percent >= 50) throw std::runtime_error("corte de luz");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(report(), before);
+  EXPECT_EQ(table(dir / "bppasist.dbf"), shiftsBefore);
 
   dbf::Table listing = dbf::Table::open(temp / "preporte.dbf", dbf::shared()); // a listing has it open
   try {
