@@ -1,0 +1,141 @@
+#include "reports/windows/periodlistingwindows.h"
+
+#include "datastore/schema.h"
+#include "dbf/table.h"
+#include "platform/scripted.h"
+#include "platform/textfile.h"
+#include "platform/workfolder.h"
+#include "processing/period.h"
+#include "support/scoped_env.h"
+#include "support/scripted_test.h"
+#include "support/tempdir.h"
+#include "widgets/arraygrid.h"
+#include "widgets/headerbar.h"
+
+#include <QStatusBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+dbf::Date day(int d) { return *dbf::Date::fromYmd(2026, 12, d); }
+
+class PeriodListings : public testsupport::ScriptedTest {
+protected:
+  testsupport::TempDir dir;
+  ScopedEnv env;
+  ScopedCurrentFolder keep;
+  fs::path temp = dir / "c" / "velmora" / "temp";
+
+  void SetUp() override {
+    env.set("VELMORA_CONFIG", QByteArray::fromStdString((dir / "velmoralite.ini").string()))
+        .set("VELMORA_C_ROOT", QByteArray::fromStdString((dir / "c").string()));
+    fs::create_directories(dir / "work");
+    platform::takeWorkingFolder(QString::fromStdString((dir / "work").string()));
+  }
+
+  struct Day {
+    int d;
+    const char* entrada;
+    const char* marca1;
+    const char* horas;
+  };
+  void period(const std::vector<Day>& days) {
+    fs::create_directories(temp);
+    dbf::Table::create(temp / "preporte.dbf", processing::preporteFields());
+    dbf::Table t = dbf::Table::open(temp / "preporte.dbf", dbf::exclusive());
+    for (const auto& x : days) {
+      t.append();
+      t.setText("CODIGO", "00000001");
+      t.setText("NOMBRE", "PEÑA & <HIJOS>");
+      t.setText("DNI", "40000001");
+      t.setText("DIA", "Mar");
+      t.setDate("FECHA", day(x.d));
+      t.setText("ENTRADA", x.entrada);
+      t.setText("MARCA1", x.marca1);
+      t.setText("MARCA2", "17:00");
+      t.setText("HORAS", x.horas);
+    }
+  }
+
+  static std::vector<QString> column(const widgets::ArrayGrid* g, int c) {
+    std::vector<QString> out;
+    for (int r : g->heldRows()) out.push_back(widgets::gridText(g->row(r)[c]));
+    return out;
+  }
+};
+
+TEST_F(PeriodListings, LateDaysNeedAnExpectedEntryAndAnArrivalAfterIt) {
+  period({{1, "08:00", "08:00", "09:00"},
+          {2, "08:00", "08:01", "08:59"},
+          {3, "08:00", "xx", "00:00"},
+          {4, "", "08:05", "09:00"},     // no expected entry: nobody is late
+          {5, "22:00", "22:30", "07:30"}});
+  reports::TListTardanza w;
+  EXPECT_EQ(column(w.otardanzas, 1), (std::vector<QString>{"02/12/2026", "05/12/2026"}));
+  EXPECT_EQ(column(w.otardanzas, 6), (std::vector<QString>{"00:01", "00:30"}));
+  EXPECT_EQ(w.otardanzas->headings().at(5), QStringLiteral("Hora de Llegada"));
+
+  scripted.dialogs().expectInformation(QStringLiteral("Proceso Realizado "), QStringLiteral("Listado de Tardanzas .xls"));
+  w.header()->button(w.header()->indexOf(QStringLiteral("Exportar")))->click();
+  const std::string bytes = platform::readTextFileBytes(dir / "c" / "velmora" / "export" / "Listado de tardanzas.xls");
+  EXPECT_NE(bytes.find("PE\xD1" "A &amp; &lt;HIJOS&gt;"), std::string::npos);
+  EXPECT_NE(bytes.find("00:30"), std::string::npos);
+
+  scripted.dialogs().expectPreview();
+  w.header()->button(w.header()->indexOf(QStringLiteral("Imprimir")))->click();
+  const auto& pages = scripted.dialogs().shown().back().pages;
+  ASSERT_FALSE(pages.empty());
+  EXPECT_TRUE(pages.front().join(QLatin1Char('\n')).contains(QStringLiteral("REPORTE DE TARDANZAS REGISTRADAS")));
+}
+
+TEST_F(PeriodListings, IncompleteDaysAreThoseWhosePunchesDoNotPair) {
+  period({{1, "08:00", "08:00", "**:**"}, {2, "08:00", "08:00", "00:00"}, {3, "08:00", "08:00", ""}});
+  reports::TListMarcErroneas w;
+  EXPECT_EQ(column(w.oErroneas, 1), (std::vector<QString>{"01/12/2026"}));
+  EXPECT_EQ(column(w.oErroneas, 11), (std::vector<QString>{"**:**"}));
+  EXPECT_EQ(column(w.oErroneas, 6), (std::vector<QString>{"17:00"}));
+}
+
+TEST_F(PeriodListings, WithoutAProcessedPeriodTheyListNothingAndSaySo) {
+  reports::TListTardanza w;
+  EXPECT_TRUE(w.otardanzas->rows().empty());
+  EXPECT_FALSE(w.statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(PeriodListings, IncidentsCarryThePersonWhenStillOnFile) {
+  const fs::path work = dir / "work";
+  for (const char* t : {"personal", "incidencia"}) datastore::createTable(datastore::tableDef(t), work);
+  {
+    dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
+    p.append();
+    p.setText("CODPERSON", "00000001");
+    p.setText("DNIPERSON", "40000001");
+    p.setText("NOMPERSON", "ANA");
+    p.append();
+    p.setText("CODPERSON", "00000002");
+    p.setText("NOMPERSON", "BORRADA");
+    p.deleteRecord();
+    dbf::Table i = dbf::Table::open(work / "incidencia.dbf", dbf::exclusive());
+    for (const char* code : {"00000001", "00000002"}) {
+      i.append();
+      i.setText("CODPERSONA", code);
+      i.setDate("FECHA", day(17));
+      i.setText("HORA", "10:00:00");
+      i.setText("DESCRIPCIO", "Permiso medico");
+      i.setText("OPERADOR", "ADMIN");
+      i.setText("TIPO", "A");
+    }
+  }
+  reports::TListIncidencias w;
+  EXPECT_EQ(column(w.omarcacion, 0), (std::vector<QString>{"JUE", "JUE"}));
+  EXPECT_EQ(column(w.omarcacion, 5), (std::vector<QString>{"ANA", ""}));
+  EXPECT_EQ(column(w.omarcacion, 6), (std::vector<QString>{"Permiso medico", "Permiso medico"}));
+  reports::TListPersonal empty;
+  EXPECT_EQ(empty.windowTitle(), QStringLiteral("Listado de Personal"));
+}
+
+} // namespace
