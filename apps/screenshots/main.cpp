@@ -6,6 +6,8 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "schedules/schedule.h"
+#include "platform/previewwindow.h"
+#include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/translations.h"
 #include "platform/workfolder.h"
@@ -26,7 +28,11 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +73,32 @@ void addSampleData(const std::filesystem::path& folder) {
     t.append();
     schedules::writeSchedule(t, night, true);
   }
+  // Companies, groups, options and holidays, field by field.
+  using Values = std::vector<std::pair<const char*, const char*>>;
+  const auto fill = [&folder](const char* table, const std::vector<Values>& records) {
+    dbf::Table t = dbf::Table::open(folder / table, dbf::exclusive());
+    for (const auto& record : records) {
+      t.append();
+      for (const auto& [name, value] : record) {
+        if (t.field(name).type == dbf::FieldType::Date)
+          t.setDate(name, dbf::Date::fromDtos(value).value_or(dbf::Date()));
+        else
+          t.setText(name, value);
+      }
+    }
+  };
+  fill("gpempres.dbf", {{{"GPEMPRESA", "00001"}, {"GPRAZONSOC", "INDUSTRIAS VELMORA SAC"}, {"GPERUC", "20100000001"},
+                         {"GPDIRECCIO", "AV. INDUSTRIAL 1250, ATE"}, {"GPDAT1", "PLANTA PRINCIPAL"}},
+                        {{"GPEMPRESA", "00002"}, {"GPRAZONSOC", "SERVICIOS ANDINOS SA"}, {"GPERUC", "20500000002"},
+                         {"GPDIRECCIO", "JR. CUSCO 340, CERCADO"}}});
+  fill("gpgrupo.dbf", {{{"GPGRUPO", "00001"}, {"GPDESGRUP", "ADMINISTRACION"}, {"GPDESGRUP1", "OFICINAS"}},
+                       {{"GPGRUPO", "00002"}, {"GPDESGRUP", "PLANTA"}, {"GPDESGRUP1", "TURNOS ROTATIVOS"}}});
+  fill("gpopcion.dbf", {{{"GPOPCION", "00001"}, {"GPDESOPC1", "CONTRATADO"}},
+                        {{"GPOPCION", "00002"}, {"GPDESOPC1", "PLANILLA"}, {"GPDESOPC2", "CON BENEFICIOS"}}});
+  fill("feriado.dbf", {{{"FECHA", "20260101"}, {"TIPO", "AÑO NUEVO"}},
+                       {{"FECHA", "20260501"}, {"TIPO", "DIA DEL TRABAJO"}},
+                       {{"FECHA", "20260728"}, {"TIPO", "FIESTAS PATRIAS"}}});
+
   dbf::Table p = dbf::Table::open(folder / "personal.dbf", dbf::exclusive());
   const std::array<std::array<const char*, 4>, 3> people = {{{"00000101", "GARCIA LOPEZ, ANA", "40123456", "D1"},
                                                             {"00000102", "QUISPE MAMANI, LUIS", "41234567", "N2"},
@@ -81,6 +113,50 @@ void addSampleData(const std::filesystem::path& folder) {
     p.setText("GPGRUPO", "00001");
   }
 }
+
+// Draws the print preview a listing opens into a PNG file, where the
+// program would wait for the person; every other dialog is the program's own.
+class PreviewPicture final : public platform::Dialogs {
+public:
+  PreviewPicture(std::shared_ptr<platform::Dialogs> own, QDir out, QString name)
+      : own_(std::move(own)), out_(std::move(out)), name_(std::move(name)) {}
+
+  bool saved = false;
+
+  void information(QWidget* parent, const QString& title, const QString& text) override {
+    own_->information(parent, title, text);
+  }
+  bool question(QWidget* parent, const QString& title, const QString& text) override {
+    return own_->question(parent, title, text);
+  }
+  QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override {
+    return own_->openFile(parent, title, folder, filter);
+  }
+  QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override {
+    return own_->saveFile(parent, title, suggested, filter);
+  }
+  QString openPicture(QWidget* parent, const QString& title, const QString& folder) override {
+    return own_->openPicture(parent, title, folder);
+  }
+  QString browseFolder(QWidget* parent, const QString& title, const QString& start) override {
+    return own_->browseFolder(parent, title, start);
+  }
+  void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override {
+    own_->preview(parent, title, paint);
+  }
+  void preview(QWidget* parent, const QString& title, const platform::PrintDocument& document) override {
+    platform::PreviewWindow window(document, title, parent);
+    window.resize(900, 1000);
+    window.show();
+    saved = save(window, out_, name_);
+    window.close();
+  }
+
+private:
+  std::shared_ptr<platform::Dialogs> own_;
+  QDir out_;
+  QString name_;
+};
 
 } // namespace
 
@@ -153,6 +229,19 @@ int main(int argc, char** argv) {
       form->show();
       all &= save(*form, out, QString::fromStdString(name));
       form->close();
+    }
+
+    {
+      // A listing's print preview, with the company list as its rows.
+      const platform::Services own = platform::services();
+      auto picture = std::make_shared<PreviewPicture>(own.dialogs, out, QStringLiteral("Tempresa-listado"));
+      platform::Services shot = own;
+      shot.dialogs = picture;
+      platform::setServices(shot);
+      std::unique_ptr<widgets::TForm> companies = shell::opener("Tempresa")(&window);
+      companies->call("flistado");
+      platform::setServices(own);
+      all &= picture->saved;
     }
   } catch (const std::exception& e) {
     std::cerr << "velmoralite-screenshots: " << e.what() << "\n";

@@ -2,6 +2,12 @@
 
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
+#include "organisation/windows/tempresa.h"
+#include "organisation/windows/tferiados.h"
+#include "organisation/windows/tgrupos.h"
+#include "organisation/windows/topciones.h"
+#include "processing/windows/tprocperiodo.h"
+#include "reports/windows/periodlistingwindows.h"
 #include "schedules/windows/tajhorario.h"
 #include "schedules/windows/thorario.h"
 #include "schedules/windows/ttareos.h"
@@ -16,7 +22,15 @@ void registerProgramWindows() {
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
   shell::registerWindow("THorario", schedules::makeTHorario);
   shell::registerWindow("tAjhorario", schedules::makeTAjhorario);
+  shell::registerWindow("Tempresa", organisation::makeTempresa);
+  shell::registerWindow("TGrupos", organisation::makeTGrupos);
+  shell::registerWindow("TOpciones", organisation::makeTOpciones);
+  shell::registerWindow("TFeriados", organisation::makeTFeriados);
   shell::registerWindow("Ttareos", schedules::makeTtareos);
+  shell::registerWindow("TProcPeriodo", processing::makeTProcPeriodo);
+  shell::registerWindow("TListTardanza", reports::makeTListTardanza);
+  shell::registerWindow("TListMarcErroneas", reports::makeTListMarcErroneas);
+  shell::registerWindow("TListIncidencias", reports::makeTListIncidencias);
 }
 
 } // namespace program
