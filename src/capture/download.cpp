@@ -1,0 +1,274 @@
+#include "capture/download.h"
+
+#include "datastore/timerules.h"
+#include "dbf/codepage.h"
+#include "dbf/error.h"
+#include "dbf/paths.h"
+#include "dbf/table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace capture {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string two(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", n);
+  return b;
+}
+
+bool digitsOnly(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+DownloadRow withPerson(DownloadRow r, std::string_view userId, const std::map<std::string, PersonInfo>& persons) {
+  r.dni = "  ";
+  r.nombre = "No Identificado";
+  if (const auto code = personCode(userId)) {
+    if (const auto p = persons.find(*code); p != persons.end()) {
+      r.dni = p->second.dni;
+      r.nombre = p->second.name;
+      r.nombre.resize(std::max<std::size_t>(r.nombre.size(), 50), ' ');
+    }
+  }
+  return r;
+}
+
+// Seconds of a valid "hh:mm:ss", none for anything else.
+std::optional<int> secondsOf(std::string_view t) {
+  const std::string s = trimmed(t);
+  if (s.size() != 8 || s[2] != ':' || s[5] != ':') return std::nullopt;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+  const int h = (s[0] - '0') * 10 + (s[1] - '0');
+  const int m = (s[3] - '0') * 10 + (s[4] - '0');
+  const int sec = (s[6] - '0') * 10 + (s[7] - '0');
+  if (h > 23 || m > 59 || sec > 59) return std::nullopt;
+  return h * 3600 + m * 60 + sec;
+}
+
+std::optional<dbf::Date> dateOf(std::string_view t) {
+  const std::string s = trimmed(t);
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  if (!digitsOnly(s.substr(0, 4)) || !digitsOnly(s.substr(5, 2)) || !digitsOnly(s.substr(8, 2))) return std::nullopt;
+  return dbf::Date::fromYmd(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2)));
+}
+
+} // namespace
+
+std::optional<std::string> personCode(std::string_view clockId) {
+  const std::string id = trimmed(clockId);
+  if (id.size() > 8 || !digitsOnly(id)) return std::nullopt;
+  return std::string(8 - id.size(), '0') + id;
+}
+
+std::map<std::string, PersonInfo> readPersons(const fs::path& work) {
+  std::map<std::string, PersonInfo> out;
+  dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::shared());
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (t.deleted()) continue;
+    PersonInfo p;
+    p.code = trimmed(t.text("CODPERSON"));
+    p.dni = trimmed(t.text("DNIPERSON"));
+    p.name = t.text("NOMPERSON");
+    p.schedule = trimmed(t.text("HORARIO"));
+    p.company = trimmed(t.text("GPEMPRESA"));
+    p.group = trimmed(t.text("GPGRUPO"));
+    p.active = trimmed(t.text("ACTIVO")) == "S";
+    out.emplace(p.code, std::move(p));
+  }
+  return out;
+}
+
+std::string DownloadRow::no() const {
+  char b[16];
+  std::snprintf(b, sizeof b, "%10d", slot);
+  return b;
+}
+
+DownloadRow rowFromRecord(std::string_view userId, int year, int month, int day, int hour, int minute, int second,
+                          int slot, bool control, const std::map<std::string, PersonInfo>& persons) {
+  DownloadRow r;
+  r.codigo = std::string(userId);
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%s-%s", year, two(month).c_str(), two(day).c_str());
+  r.fecha = date;
+  r.hora = two(hour) + ":" + two(minute) + ":" + two(second);
+  r.slot = slot;
+  r.control = control;
+  return withPerson(std::move(r), userId, persons);
+}
+
+DownloadRow rowFromTimeText(long long userId, std::string_view time, int slot, bool control,
+                            const std::map<std::string, PersonInfo>& persons) {
+  DownloadRow r;
+  char code[32];
+  std::snprintf(code, sizeof code, "%08lld", userId);
+  r.codigo = code;
+  r.fecha = std::string(time.substr(0, std::min<std::size_t>(10, time.size())));
+  r.hora = time.size() > 11 ? std::string(time.substr(11, 8)) : std::string();
+  r.slot = slot;
+  r.control = control;
+  return withPerson(std::move(r), std::to_string(userId), persons);
+}
+
+std::string memoLine(const DownloadRow& r) {
+  return r.codigo + "---" + r.dni + "   " + r.fecha + "    " + r.hora + "   " + r.nombre + " Equipo Nro " + r.no();
+}
+
+fs::path copyPath(const fs::path& folder, int slot, dbf::Date today, int hour, int minute) {
+  const std::string base = std::to_string(slot) + "bak" + today.dtos() + "-" + two(hour) + "-" + two(minute);
+  fs::path p = folder / (base + ".dat");
+  for (int n = 2; fs::exists(p); ++n) p = folder / (base + "-" + std::to_string(n) + ".dat");
+  return p;
+}
+
+std::string copyText(const std::vector<DownloadRow>& rows) {
+  std::string out;
+  for (const auto& r : rows) {
+    const auto code = personCode(r.codigo);
+    // The clock's number as a number, eight digits.
+    std::string number = code ? *code : std::string(8, '0');
+    if (!code) {
+      const std::string digits = trimmed(r.codigo);
+      long long v = 0;
+      for (char c : digits) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+      }
+      char b[32];
+      std::snprintf(b, sizeof b, "%08lld", v);
+      number = b;
+    }
+    std::string line = " " + number + "  " + r.fecha + " " + r.hora + r.nombre + "\r\n";
+    out += dbf::cp1252::fromUtf8(line).value_or(line);
+  }
+  out += '\x1A';
+  return out;
+}
+
+bool writeCopy(const fs::path& file, const std::string& bytes, std::string* why) {
+  const auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    std::error_code ec;
+    fs::remove(file, ec);
+    return false;
+  };
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (why) *why = "no se pudo crear " + file.string();
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      return fail("no se pudo escribir " + file.string());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    ::close(fd);
+    return fail("no se pudo asegurar " + file.string() + " en el disco");
+  }
+  ::close(fd);
+  std::ifstream in(file, std::ios::binary);
+  const std::string back{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (back != bytes) return fail("la copia " + file.string() + " no se leyo igual a lo escrito");
+  return true;
+}
+
+StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& rows, int interval,
+                         const std::function<void(int percent)>& progress) {
+  StoreResult result;
+  const auto persons = readPersons(work);
+  // Annulled punches must stop the same punch from coming back.
+  const bool hidden = dbf::hideDeleted();
+  dbf::setHideDeleted(false);
+  struct Restore {
+    bool on;
+    ~Restore() { dbf::setHideDeleted(on); }
+  } restore{hidden};
+
+  dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
+  t.setIndexes({work / "iasiscod.ntx"});
+  if (!t.lockAppend()) throw dbf::Error(dbf::ErrorKind::InUse, t.path().string(), "La tabla asiste esta en uso");
+  std::size_t done = 0;
+  for (const auto& r : rows) {
+    ++done;
+    if (progress) progress(static_cast<int>(done * 100 / rows.size()));
+    const auto code = personCode(r.codigo);
+    const auto person = code ? persons.find(*code) : persons.end();
+    if (person == persons.end()) {
+      ++result.unknown;
+      continue;
+    }
+    const PersonInfo& p = person->second;
+    const auto date = dateOf(r.fecha);
+    const auto seconds = secondsOf(r.hora);
+    if (!date || date->empty() || !seconds) {
+      ++result.invalid;
+      continue;
+    }
+    if (!p.active) {
+      ++result.inactive;
+      continue;
+    }
+    std::string key = p.code;
+    key.resize(8, ' ');
+    key += date->dtos();
+    const std::string hora = trimmed(r.hora);
+    bool duplicate = t.seek(key + hora);
+    if (!duplicate && t.seek(key)) {
+      const int mine = datastore::FSEG(hora, "00:00");
+      for (; !t.eof() && t.text("CODPERSONA").substr(0, 8) == key.substr(0, 8) && t.date("FECHA") == *date; t.skip()) {
+        const std::string other = t.text("HORA");
+        if (!secondsOf(other)) continue; // leave and event rows are no punches
+        const int theirs = datastore::FSEG(trimmed(other), "00:00");
+        if (std::abs(theirs - mine) < interval) {
+          duplicate = true;
+          break;
+        }
+      }
+    }
+    if (duplicate) {
+      ++result.duplicates;
+      continue;
+    }
+    t.append();
+    t.setText("CODSOC", p.dni);
+    t.setDate("FECHA", *date);
+    t.setText("NOMBRE", trimmed(p.name));
+    t.setText("ACCESO", "S");
+    t.setText("HORA", hora);
+    t.setText("TIPO", p.schedule);
+    t.setText("AEMPRESA", p.company);
+    t.setText("AGRUPO", p.group);
+    t.setText("CODPERSONA", p.code);
+    t.setText("EQUIPO", std::to_string(r.slot));
+    t.setText("TIPOMARCA", r.control ? "M" : " ");
+    ++result.added;
+  }
+  t.unlockAppend();
+  t.close();
+  return result;
+}
+
+} // namespace capture

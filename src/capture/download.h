@@ -1,0 +1,84 @@
+#pragma once
+
+#include "dbf/date.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Punches read from a clock: the rows the download window shows, the text
+// copy of a clock's log written before the log is erased, and the storing of
+// new punches of active staff into the punch table.
+namespace capture {
+
+// The personnel code a clock's user number stands for: one to eight digits,
+// written with eight; any other user number matches nobody.
+std::optional<std::string> personCode(std::string_view clockId);
+
+// What a person contributes to a download row and to a stored punch.
+struct PersonInfo {
+  std::string code, dni, name, schedule, company, group;
+  bool active = false;
+};
+// The persons of the working folder by personnel code; deleted ones are not
+// on file.
+std::map<std::string, PersonInfo> readPersons(const std::filesystem::path& workFolder);
+
+// One row of the download grid.
+struct DownloadRow {
+  std::string codigo; // the clock's user number as shown
+  std::string dni;    // "  " when nobody has that number
+  std::string fecha;  // yyyy-mm-dd
+  std::string hora;   // hh:mm:ss
+  std::string nombre; // as stored (50 characters), or "No Identificado"
+  int slot = 0;
+  bool control = false; // the slot's punches are control punches
+  // "No": the slot right-aligned in ten characters.
+  std::string no() const;
+};
+
+// A row from a log record: the user number (as the clock gave it) and the
+// punch's date and time parts.
+DownloadRow rowFromRecord(std::string_view userId, int year, int month, int day, int hour, int minute, int second,
+                          int slot, bool control, const std::map<std::string, PersonInfo>& persons);
+// A row from a record of the number branch: the user number and the time
+// text "yyyy-mm-dd hh:mm:ss".
+DownloadRow rowFromTimeText(long long userId, std::string_view time, int slot, bool control,
+                            const std::map<std::string, PersonInfo>& persons);
+
+// The memo line that shows the row read last.
+std::string memoLine(const DownloadRow& row);
+
+// The name of a log copy: slot digit, "bak", yyyymmdd, "-", hh, "-", mm,
+// ".dat"; when a copy of that name already exists, a number follows the
+// minute so that no earlier copy is ever replaced.
+std::filesystem::path copyPath(const std::filesystem::path& folder, int slot, dbf::Date today, int hour, int minute);
+// The copy's bytes (Windows-1252): one line per row and the end-of-file byte.
+std::string copyText(const std::vector<DownloadRow>& rows);
+// Writes the copy as a new file, makes it durable and reads it back; false
+// (with the reason) when any of it failed, in which case no file is left.
+bool writeCopy(const std::filesystem::path& file, const std::string& bytes, std::string* why = nullptr);
+
+// What "Procesar" did.
+struct StoreResult {
+  std::size_t added = 0;
+  std::size_t duplicates = 0;
+  std::size_t unknown = 0;  // nobody of that number
+  std::size_t inactive = 0;
+  std::size_t invalid = 0;  // a date or time that is no real one
+};
+
+// Appends to the punch table, under one table lock held for the whole run,
+// the rows of active staff that are not already there: the same person and
+// date with a valid time less than `intervalSeconds` away, deleted punches
+// included. Throws dbf::Error(InUse) without writing anything when the
+// table is held elsewhere.
+StoreResult storePunches(const std::filesystem::path& workFolder, const std::vector<DownloadRow>& rows,
+                         int intervalSeconds, const std::function<void(int percent)>& progress = {});
+
+} // namespace capture
