@@ -1,5 +1,6 @@
 #include "velmoralite/windows.h"
 
+#include "capture/windows/timportarreloji.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
 #include "organisation/windows/tempresa.h"
@@ -31,6 +32,7 @@ void registerProgramWindows() {
   shell::registerWindow("TListTardanza", reports::makeTListTardanza);
   shell::registerWindow("TListMarcErroneas", reports::makeTListMarcErroneas);
   shell::registerWindow("TListIncidencias", reports::makeTListIncidencias);
+  shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
 }
 
 } // namespace program

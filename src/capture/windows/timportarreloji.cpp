@@ -1,0 +1,340 @@
+#include "capture/windows/timportarreloji.h"
+
+#include "capture/download.h"
+#include "clocks/tcclock.h"
+#include "dbf/error.h"
+#include "platform/errorsys.h"
+#include "platform/services.h"
+#include "platform/workfolder.h"
+#include "shell/operators.h"
+#include "widgets/arraygrid.h"
+#include "widgets/headerbar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace capture {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString slotText(int slot) { return QStringLiteral("%1").arg(slot, 10); }
+
+void letPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+} // namespace
+
+Timportarreloji::Timportarreloji(QWidget* owner) : widgets::TForm(owner) { CreateForm(); }
+
+Timportarreloji::~Timportarreloji() = default;
+
+void Timportarreloji::CreateForm() {
+  setWindowTitle(QStringLiteral("Importar desde Reloj Marcador"));
+  auto* layout = new QVBoxLayout(this);
+  oMenu1 = new QMenuBar(this);
+  QAction* importar = oMenu1->addAction(QStringLiteral("Importar"));
+  QAction* procesar = oMenu1->addAction(QStringLiteral("Procesar"));
+  QAction* salir = oMenu1->addAction(QStringLiteral("Salir"));
+  layout->setMenuBar(oMenu1);
+
+  oHeader1 = new widgets::HeaderBar(this);
+  oHeader1->setToolTip(QStringLiteral("Trasladar"));
+  const int hImportar = oHeader1->addItem(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Importar"));
+  const int hSalir = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"));
+  const int hProcesar = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Procesar"));
+  layout->addWidget(oHeader1);
+
+  auto* top = new QHBoxLayout;
+  oGruporelojes = new QGroupBox(QStringLiteral("Equipo a Trabajar"), this);
+  auto* gl = new QVBoxLayout(oGruporelojes);
+  for (std::size_t i = 0; i < oReloj.size(); ++i) {
+    oReloj[i] = new QRadioButton(QStringLiteral("Reloj %1").arg(i + 1), oGruporelojes);
+    gl->addWidget(oReloj[i]);
+  }
+  oReloj[0]->setChecked(true);
+  top->addWidget(oGruporelojes);
+
+  auto* options = new QVBoxLayout;
+  oGroupBox1 = new QGroupBox(QStringLiteral("Intervalo Minimo en Minutos"), this);
+  auto* il = new QHBoxLayout(oGroupBox1);
+  o5m = new QRadioButton(QStringLiteral("5 Min."), oGroupBox1);
+  o4m = new QRadioButton(QStringLiteral("4 Min"), oGroupBox1);
+  o3m = new QRadioButton(QStringLiteral("3 Min"), oGroupBox1);
+  o2m = new QRadioButton(QStringLiteral("2 Min"), oGroupBox1);
+  o1m = new QRadioButton(QStringLiteral("1 Min"), oGroupBox1);
+  for (QRadioButton* b : {o5m, o4m, o3m, o2m, o1m}) il->addWidget(b);
+  o5m->setChecked(true);
+  options->addWidget(oGroupBox1);
+  oGroupBox2 = new QGroupBox(QStringLiteral("Ajustar segun Horario "), this);
+  oHorario = new QRadioButton(QStringLiteral("Horario Habitual "), oGroupBox2);
+  oHorario->setChecked(true);
+  (new QHBoxLayout(oGroupBox2))->addWidget(oHorario);
+  options->addWidget(oGroupBox2);
+  oBorrar = new QCheckBox(QStringLiteral("Eliminar las Marcaciones del reloj al Finalizar "), this);
+  options->addWidget(oBorrar);
+  oLabel1 = new QLabel(QStringLiteral("En Espera"), this);
+  oDatos = new QLabel(this);
+  QFont bold = oLabel1->font();
+  bold.setBold(true);
+  oLabel1->setFont(bold);
+  oDatos->setFont(bold);
+  oDatos->setStyleSheet(QStringLiteral("color: white; background: #3a5f8f; padding: 2px;"));
+  options->addWidget(oLabel1);
+  options->addWidget(oDatos);
+  oProgBar = new QProgressBar(this);
+  oProgBar->setRange(0, 100);
+  oProgBar->setValue(0);
+  options->addWidget(oProgBar);
+  top->addLayout(options, 1);
+  layout->addLayout(top);
+
+  oRegistro = new widgets::ArrayGrid(this);
+  QFont gridFont = oRegistro->font();
+  gridFont.setBold(true);
+  oRegistro->setFont(gridFont);
+  oRegistro->setHeadings({QStringLiteral("Codigo"), QStringLiteral("Dni"), QStringLiteral("Fecha"), QStringLiteral("Hora"),
+                          QStringLiteral("Nombre"), QStringLiteral("No")});
+  oRegistro->setSortable(true);
+  layout->addWidget(oRegistro, 1);
+  oMemo1 = new QPlainTextEdit(this);
+  oMemo1->setReadOnly(true);
+  oMemo1->setMaximumHeight(70);
+  layout->addWidget(oMemo1);
+
+  oStatusBar1 = new QStatusBar(this);
+  oStatusBar1->setSizeGripEnabled(false);
+  oStatusBar1->addWidget(new QLabel(QStringLiteral("Importacion de registros desde Reloj Marcador"), oStatusBar1), 1);
+  layout->addWidget(oStatusBar1);
+  resize(980, 620);
+
+  registerMethod("fexportar", [this] { fexportar(); });
+  registerMethod("fimportar", [this] { fimportar(); });
+  registerMethod("fsalir", [this] { fsalir(); });
+  registerMethod("fsale", [this] { fsale(); });
+  registerMethod("fimport", [this] { fimport(); });
+  registerMethod("fimpor", [this] { fimpor(); });
+  registerMethod("fprocesa", [this] { fprocesa(); });
+  registerMethod("fprocess", [this] { fprocess(); });
+  bind(importar, "fimport");
+  bind(procesar, "fprocesa");
+  bind(salir, "fsale");
+  bind(oHeader1, hImportar, "fimportar");
+  bind(oHeader1, hSalir, "fsalir");
+  bind(oHeader1, hProcesar, "fprocess");
+}
+
+void Timportarreloji::setClockTimeouts(int connectMs, int callMs) {
+  connectMs_ = connectMs;
+  callMs_ = callMs;
+}
+
+void Timportarreloji::setBusy(bool busy) {
+  busy_ = busy;
+  oMenu1->setEnabled(!busy);
+  oHeader1->setEnabled(!busy);
+}
+
+void Timportarreloji::fimportar() { fimpor(); }
+void Timportarreloji::fimport() { fimpor(); }
+void Timportarreloji::fprocess() { fexportar(); }
+void Timportarreloji::fprocesa() { fexportar(); }
+void Timportarreloji::fsalir() { close(); }
+void Timportarreloji::fsale() { close(); }
+
+void Timportarreloji::fimpor() {
+  if (oClock) delete oClock.data();
+  oClock = new clocks::TCCLOCK(this);
+  if (connectMs_ > 0) oClock->setTimeouts(connectMs_, callMs_);
+  oClock->Create();
+  int slot = 1;
+  for (std::size_t i = 0; i < oReloj.size(); ++i)
+    if (oReloj[i]->isChecked()) {
+      slot = static_cast<int>(i) + 1;
+      break;
+    }
+  const auto settings = shell::readClockSlot(platform::workingFolder(), slot);
+  oDatos->clear();
+  if (!settings) return;
+  ltipomarca = settings->control;
+  if (!settings->address.empty() || !settings->network)
+    fimportreloj(slot, QString::fromStdString(settings->address), settings->network);
+}
+
+void Timportarreloji::addRow(const DownloadRow& r) {
+  rows_.push_back(r);
+  oRegistro->appendRow({q(r.codigo), q(r.dni), q(r.fecha), q(r.hora), q(r.nombre), q(r.no()),
+                        static_cast<int>(rows_.size() - 1)});
+  oMemo1->setPlainText(q(memoLine(r)));
+}
+
+std::vector<DownloadRow> Timportarreloji::gridRows() const {
+  std::vector<DownloadRow> out;
+  for (int r : oRegistro->heldRows()) out.push_back(rows_.at(static_cast<std::size_t>(oRegistro->row(r).at(6).toInt())));
+  return out;
+}
+
+void Timportarreloji::fimportreloj(int slot, const QString& address, bool network) {
+  const auto work = platform::workingFolder();
+  const auto persons = readPersons(work);
+  const bool connected = network ? oClock->CONNECT_NET(address, 4370) : oClock->CONNECT_USB(slot);
+  lprocesado = false;
+  if (!connected) {
+    platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Fallo de Conexion de Equipo ") + slotText(slot));
+    oLabel1->setText(QStringLiteral("Importacion finalizada"));
+    return;
+  }
+  oDatos->setText(QStringLiteral("Trabajando con Equipo %1").arg(slot));
+  setBusy(true);
+  letPaint();
+
+  // The clock takes no punches between the read and the clear, so that
+  // the log it erases is the log that was read.
+  oClock->ENABLEDEVICE(slot, false);
+  const bool tft = oClock->ISTFTMACHINE(slot);
+  const bool read = oClock->READALLGLOGDATA(slot);
+  std::size_t records = 0;
+  if (read) {
+    if (tft) {
+      QString id;
+      int verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
+      while (oClock->SSR_GETGENERALLOGDATA(slot, id, verify, inOut, year, month, day, hour, minute, second, workCode)) {
+        addRow(rowFromRecord(id.toStdString(), year, month, day, hour, minute, second, slot, ltipomarca, persons));
+        ++records;
+      }
+    } else {
+      std::int64_t id = 0;
+      int verify = 0, inOut = 0;
+      QString time;
+      while (oClock->GETGENERALLOGDATASTR(slot, id, verify, inOut, time)) {
+        addRow(rowFromTimeText(id, time.toStdString(), slot, ltipomarca, persons));
+        ++records;
+      }
+    }
+  }
+  oStatusBar1->showMessage(QStringLiteral("Registros leidos del reloj %1: %2").arg(slot).arg(records));
+
+  if (oBorrar->isChecked()) {
+    oLabel1->setText(QStringLiteral("Generando Copia de Datos de Reloj "));
+    int count = -1;
+    QString why;
+    if (!read) {
+      why = QStringLiteral("no se pudo leer el registro del reloj");
+    } else if (!oClock->GETDEVICESTATUS(slot, 6, count) || count < 0 || static_cast<std::size_t>(count) != records) {
+      why = QStringLiteral("el reloj dice tener %1 registros y se leyeron %2").arg(count).arg(records);
+    }
+    if (why.isEmpty()) {
+      const auto all = gridRows();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        oProgBar->setValue(static_cast<int>((i + 1) * 100 / all.size()));
+        letPaint();
+      }
+      const QDateTime now = platform::clock().now();
+      const auto today = dbf::Date::fromYmd(now.date().year(), now.date().month(), now.date().day()).value_or(dbf::Date());
+      const auto file = copyPath(work, slot, today, now.time().hour(), now.time().minute());
+      std::string reason;
+      if (!writeCopy(file, copyText(all), &reason)) {
+        platform::dialogs().information(this, QStringLiteral("Precaucion "), QStringLiteral("No se pudo Guardar la Copia "));
+        oStatusBar1->showMessage(QString::fromStdString(reason));
+      } else if (!oClock->CLEARGLOG(slot)) {
+        platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                        QStringLiteral("El reloj %1 no borro sus marcaciones; la copia quedo en %2")
+                                            .arg(slot)
+                                            .arg(QString::fromStdString(file.string())));
+      } else {
+        oStatusBar1->showMessage(QStringLiteral("Copia de %1 registros en %2; el reloj %3 quedo vacio")
+                                     .arg(all.size())
+                                     .arg(QString::fromStdString(file.filename().string()))
+                                     .arg(slot));
+      }
+    } else {
+      platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                      QStringLiteral("No se borraron las marcaciones del reloj %1: %2").arg(slot).arg(why));
+    }
+  }
+  oClock->ENABLEDEVICE(slot, true);
+  oClock->DISCONNECT();
+  setBusy(false);
+  oLabel1->setText(QStringLiteral("Importacion finalizada"));
+  lprocesado = false;
+}
+
+void Timportarreloji::fexportar() {
+  int interval = 300;
+  if (o4m->isChecked()) interval = 240;
+  else if (o3m->isChecked()) interval = 180;
+  else if (o2m->isChecked()) interval = 120;
+  else if (o1m->isChecked()) interval = 60;
+  // The grid's own sort by code: it alternates on each use.
+  const Qt::SortOrder order = oRegistro->sortColumn() == 0 && oRegistro->sortOrder() == Qt::AscendingOrder
+                                  ? Qt::DescendingOrder
+                                  : Qt::AscendingOrder;
+  oRegistro->sortBy(0, order);
+  oLabel1->setText(QStringLiteral("Ingresando Al Sistema los Datos Registrados "));
+  oProgBar->setValue(0);
+  setBusy(true);
+  StoreResult result;
+  try {
+    result = storePunches(platform::workingFolder(), gridRows(), interval, [this](int p) {
+      oProgBar->setValue(p);
+      letPaint();
+    });
+  } catch (const dbf::Error& e) {
+    setBusy(false);
+    if (e.kind() != dbf::ErrorKind::InUse) throw;
+    platform::showTableInUse(QStringLiteral("asiste"));
+    return;
+  }
+  setBusy(false);
+  oMemo1->setPlainText(QStringLiteral("Agregadas: %1   Duplicadas: %2   Sin personal: %3   Inactivos: %4   Fecha u hora "
+                                      "no validas: %5")
+                           .arg(result.added)
+                           .arg(result.duplicates)
+                           .arg(result.unknown)
+                           .arg(result.inactive)
+                           .arg(result.invalid));
+  platform::dialogs().information(this, QStringLiteral("Proceso Completado"),
+                                  QStringLiteral("Se han generado las Marcas de Asistencia , Se han Omitido las duplicadas "));
+  lprocesado = true;
+}
+
+bool Timportarreloji::faviso() {
+  if (lprocesado) return true;
+  return platform::dialogs().question(this, QStringLiteral("Esta seguro de Salir ?"),
+                                      QStringLiteral("No se han Procesado las Registros del Reloj "));
+}
+
+void Timportarreloji::closeEvent(QCloseEvent* event) {
+  if (busy_ || (!closing_ && !faviso())) {
+    event->ignore();
+    return;
+  }
+  // The dialog's own closing rejects it: the question was asked already.
+  closing_ = true;
+  widgets::TForm::closeEvent(event);
+  closing_ = false;
+}
+
+void Timportarreloji::reject() {
+  if (busy_ || (!closing_ && !faviso())) return;
+  closing_ = true;
+  widgets::TForm::reject();
+  closing_ = false;
+}
+
+std::unique_ptr<widgets::TForm> makeTimportarreloji(QWidget* owner) { return std::make_unique<Timportarreloji>(owner); }
+
+} // namespace capture

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "widgets/form.h"
+
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QRadioButton;
+class QStatusBar;
+
+namespace clocks {
+class TCCLOCK;
+}
+
+namespace widgets {
+class ArrayGrid;
+class HeaderBar;
+} // namespace widgets
+
+namespace capture {
+
+struct DownloadRow;
+
+// The download of punches from a clock: its attendance log read into a
+// grid, copied and erased on request, and "Procesar" storing the new
+// punches of active staff.
+class Timportarreloji : public widgets::TForm {
+  Q_OBJECT
+
+public:
+  explicit Timportarreloji(QWidget* owner = nullptr);
+  ~Timportarreloji() override;
+
+  void fexportar();
+  void CreateForm();
+  void fimportar();
+  void fsalir();
+  void fsale();
+  void fimport();
+  void fimpor();
+  void fprocesa();
+  void fprocess();
+  void fimportreloj(int slot, const QString& address, bool network);
+  bool faviso();
+
+  bool lprocesado = false;
+  bool ltipomarca = false;
+
+  QGroupBox* oGruporelojes = nullptr;
+  std::array<QRadioButton*, 5> oReloj{}; // oReloj1 .. oReloj5
+  QGroupBox* oGroupBox1 = nullptr;
+  QRadioButton* o5m = nullptr;
+  QRadioButton* o4m = nullptr;
+  QRadioButton* o3m = nullptr;
+  QRadioButton* o2m = nullptr;
+  QRadioButton* o1m = nullptr;
+  QGroupBox* oGroupBox2 = nullptr;
+  QRadioButton* oHorario = nullptr;
+  QCheckBox* oBorrar = nullptr;
+  widgets::ArrayGrid* oRegistro = nullptr;
+  QPlainTextEdit* oMemo1 = nullptr;
+  QLabel* oLabel1 = nullptr;
+  QLabel* oDatos = nullptr;
+  QProgressBar* oProgBar = nullptr;
+  QPointer<clocks::TCCLOCK> oClock;
+  QMenuBar* oMenu1 = nullptr;
+  widgets::HeaderBar* oHeader1 = nullptr;
+  QStatusBar* oStatusBar1 = nullptr;
+
+  // Waits of the clock calls (tests shorten them).
+  void setClockTimeouts(int connectMs, int callMs);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+private:
+  void addRow(const DownloadRow& row);
+  std::vector<DownloadRow> gridRows() const;
+  void setBusy(bool busy);
+
+  std::vector<DownloadRow> rows_; // in the order read
+  bool busy_ = false;
+  bool closing_ = false;
+  int connectMs_ = 0;
+  int callMs_ = 0;
+};
+
+std::unique_ptr<widgets::TForm> makeTimportarreloji(QWidget* owner);
+
+} // namespace capture

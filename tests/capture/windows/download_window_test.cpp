@@ -1,0 +1,200 @@
+#include "capture/windows/timportarreloji.h"
+
+#include "datastore/schema.h"
+#include "dbf/table.h"
+#include "emulator.h"
+#include "platform/scripted.h"
+#include "platform/workfolder.h"
+#include "shell/operators.h"
+#include "support/run.h"
+#include "support/scoped_env.h"
+#include "support/scripted_test.h"
+#include "support/tempdir.h"
+#include "widgets/arraygrid.h"
+#include "widgets/headerbar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+QString address() {
+  const auto pid = static_cast<unsigned>(::getpid());
+  return QStringLiteral("127.%1.%2.%3").arg(200u + ((pid >> 16) & 31u)).arg((pid >> 8) & 255).arg(pid & 255);
+}
+
+const char* const kParts[] = {"commpro.dll", "comms.dll",    "plce.dll",        "tcpcomm.dll", "usbcomm.dll",
+                              "rscomm.dll",  "rscagent.dll", "clockkeeper.dll", "clocksdk.dll"};
+
+class DownloadWindow : public testsupport::ScriptedTest {
+protected:
+  testsupport::TempDir dir;
+  ScopedEnv env;
+  ScopedCurrentFolder folder;
+  fs::path work = dir / "trabajo";
+
+  void SetUp() override {
+    const fs::path system32 = dir / "c" / "Windows" / "System32";
+    fs::create_directories(system32);
+    fs::create_directories(work);
+    env.set("VELMORA_CONFIG", (dir / "velmoralite.ini").string().c_str())
+        .set("VELMORA_C_ROOT", (dir / "c").string().c_str())
+        .set("VELMORA_REGISTRY", (dir / "componentes.ini").string().c_str())
+        .set("VELMORA_USB_FOLDER", (dir / "usb").string().c_str());
+    for (const char* part : kParts) fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / part, system32 / part);
+    QDir::setCurrent(qs(work));
+    const auto r = testsupport::run({REGSVR32_PROGRAM, "/s", "clockkeeper.dll"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    datastore::registerStandardIndexes();
+    platform::takeWorkingFolder(qs(work));
+    datastore::createMissingTables(work);
+    shell::createShippedClockSettings(work);
+    {
+      dbf::Table s = dbf::Table::open(work / "user020.dat", dbf::exclusive());
+      s.go(1); // slot 1: over the network
+      s.setText("I5", "e");
+      s.setText("I6", address().toStdString());
+      s.go(2); // slot 2: USB, control punches
+      s.setLogical("I16", true);
+    }
+    dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
+    for (const auto& [code, active] : std::vector<std::pair<const char*, const char*>>{{"00000007", "S"}, {"00000008", "N"}}) {
+      p.append();
+      p.setText("CODPERSON", code);
+      p.setText("NOMPERSON", std::string("PERSONA ") + code);
+      p.setText("ACTIVO", active);
+    }
+  }
+
+  std::unique_ptr<clockemu::Emulator> clock(int machine, const std::vector<std::pair<QString, QString>>& log) {
+    clockemu::Emulator::Options o;
+    o.address = machine == 1 ? address() : QString();
+    o.usbFolder = qs(dir / "usb");
+    o.machine = machine;
+    o.tft = true;
+    for (const auto& [id, time] : log) o.state.log.push_back({id, 1, 0, time, 0});
+    return std::make_unique<clockemu::Emulator>(o);
+  }
+
+  std::vector<std::string> punches() const {
+    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared());
+    std::vector<std::string> out;
+    for (t.goTop(); !t.eof(); t.skip())
+      out.push_back(t.text("CODPERSONA") + " " + t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("EQUIPO") +
+                    t.text("TIPOMARCA"));
+    return out;
+  }
+
+  std::vector<fs::path> copies() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(work))
+      if (e.path().filename().string().find("bak") == 1) out.push_back(e.path());
+    return out;
+  }
+
+  static void press(capture::Timportarreloji& w, const char* caption) {
+    w.oHeader1->button(w.oHeader1->indexOf(QString::fromLatin1(caption)))->click();
+  }
+};
+
+TEST_F(DownloadWindow, ReadsCopiesClearsAndStoresOverTheNetworkAndUsb) {
+  auto net = clock(1, {{"7", "2026-12-01 08:00:00"}, {"7", "2026-12-01 17:00:00"}, {"8", "2026-12-01 08:00:00"},
+                       {"99", "2026-12-01 08:00:00"}, {"123456789", "2026-12-01 08:00:00"}});
+  auto usb = clock(2, {{"7", "2026-12-02 08:00:00"}});
+  capture::Timportarreloji w;
+  w.setClockTimeouts(3000, 3000);
+  w.oBorrar->setChecked(true);
+  press(w, "Importar");
+  EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
+  EXPECT_EQ(w.oRegistro->rows().size(), 5u);
+  EXPECT_TRUE(net->state().log.empty()); // read, copied, then cleared
+  ASSERT_EQ(copies().size(), 1u);
+  std::ifstream in(copies()[0], std::ios::binary);
+  const std::string copy{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(copy.find(" 00000099  2026-12-01 08:00:00No Identificado\r\n"), std::string::npos);
+  EXPECT_EQ(copy.back(), '\x1A');
+
+  w.oReloj[1]->setChecked(true);
+  press(w, "Importar");
+  EXPECT_EQ(w.oRegistro->rows().size(), 6u);
+  EXPECT_TRUE(usb->state().log.empty());
+
+  scripted.dialogs().expectInformation(QStringLiteral("Se han generado las Marcas de Asistencia"),
+                                       QStringLiteral("Proceso Completado"));
+  press(w, "Procesar");
+  EXPECT_TRUE(w.lprocesado);
+  EXPECT_EQ(punches(), (std::vector<std::string>{"00000007 20261201 08:00:00 1 ", "00000007 20261201 17:00:00 1 ",
+                                                 "00000007 20261202 08:00:00 2M"}));
+  // Again: the grid still holds them all, and nothing is new.
+  scripted.dialogs().expectInformation(QStringLiteral("Se han generado"));
+  press(w, "Procesar");
+  EXPECT_EQ(punches().size(), 3u);
+}
+
+TEST_F(DownloadWindow, TheLogStaysOnTheClockUnlessItIsSafe) {
+  auto net = clock(1, {{"7", "2026-12-01 08:00:00"}, {"7", "2026-12-01 12:00:00"}, {"7", "2026-12-01 13:00:00"}});
+  capture::Timportarreloji w;
+  w.setClockTimeouts(3000, 3000);
+  w.oBorrar->setChecked(true);
+
+  net->dropAfterRecords(1); // the link drops in the middle of the read
+  scripted.dialogs().expectInformation(QStringLiteral("No se borraron las marcaciones del reloj 1"), QStringLiteral("Aviso "));
+  press(w, "Importar");
+  EXPECT_EQ(net->state().log.size(), 3u);
+  EXPECT_TRUE(copies().empty());
+
+  net->clearFaults();
+  net->failCall(QStringLiteral("CLEARGLOG"));
+  scripted.dialogs().expectInformation(QStringLiteral("no borro sus marcaciones"), QStringLiteral("Aviso "));
+  press(w, "Importar");
+  EXPECT_EQ(net->state().log.size(), 3u);
+  EXPECT_EQ(copies().size(), 1u); // the copy is there, and kept
+
+  net->clearFaults();
+  net->failCall(QStringLiteral("GETDEVICESTATUS")); // the log count cannot be had
+  scripted.dialogs().expectInformation(QStringLiteral("se leyeron 3"), QStringLiteral("Aviso "));
+  press(w, "Importar");
+  EXPECT_EQ(net->state().log.size(), 3u);
+  EXPECT_TRUE(net->enabled());
+
+  // A punch made while the log is read waits on the disabled clock and
+  // survives the clear.
+  net->clearFaults();
+  net->injectAfter(QStringLiteral("READALLGLOGDATA"), {QStringLiteral("7"), 1, 0, QStringLiteral("2026-12-01 18:00:00"), 0});
+  press(w, "Importar");
+  ASSERT_EQ(net->state().log.size(), 1u);
+  EXPECT_EQ(net->state().log[0].time, QStringLiteral("2026-12-01 18:00:00"));
+
+  // Leaving without storing what was read asks first.
+  w.show();
+  scripted.dialogs().answerQuestion(false, QStringLiteral("No se han Procesado las Registros del Reloj "));
+  press(w, "Salir");
+  EXPECT_TRUE(w.isVisible());
+  scripted.dialogs().answerQuestion(true);
+  press(w, "Salir");
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DownloadWindow, AClockThatDoesNotAnswerIsReported) {
+  capture::Timportarreloji w;
+  w.setClockTimeouts(500, 500);
+  scripted.dialogs().expectInformation(QStringLiteral("Fallo de Conexion de Equipo          1"), QStringLiteral("Aviso "));
+  press(w, "Importar");
+  EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
+  EXPECT_TRUE(w.oRegistro->rows().empty());
+}
+
+} // namespace
