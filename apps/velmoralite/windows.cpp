@@ -1,5 +1,8 @@
 #include "velmoralite/windows.h"
 
+#include "clocks/windows/driverinstall.h"
+#include "clocks/windows/tcongeneral.h"
+#include "clocks/windows/trelojes.h"
 #include "capture/windows/timportarreloji.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
@@ -19,6 +22,9 @@ namespace program {
 
 void registerProgramWindows() {
   shell::registerWindow("TOperadores", shell::makeTOperadores);
+  shell::registerWindow("TConGeneral", clocks::makeTConGeneral);
+  shell::registerWindow("Trelojes", clocks::makeTrelojes);
+  shell::setDriverInstallation(clocks::fregistrardriver);
   shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
   shell::registerWindow("THorario", schedules::makeTHorario);

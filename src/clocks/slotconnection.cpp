@@ -1,0 +1,49 @@
+#include "clocks/slotconnection.h"
+
+#include "clocks/tcclock.h"
+#include "dbf/error.h"
+#include "platform/errorsys.h"
+#include "platform/services.h"
+#include "platform/workfolder.h"
+
+#include <QAbstractButton>
+
+namespace clocks {
+
+int checkedSlot(const std::array<QAbstractButton*, kSlotCount>& buttons) {
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i] && buttons[i]->isChecked()) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::optional<SlotRecord> readSlot(int slot) {
+  try {
+    return readSlotRecord(platform::workingFolder(), slot);
+  } catch (const dbf::Error& error) {
+    if (error.kind() != dbf::ErrorKind::InUse) throw;
+    platform::showTableInUse(QString::fromLatin1(kSettingsFile));
+    return std::nullopt;
+  }
+}
+
+SlotConnection connectSlot(QWidget* window, int slot, const SlotRecord& record, const SlotFailure& failure) {
+  SlotConnection c;
+  c.slot = slot;
+  c.record = record;
+  c.clock = new TCCLOCK(window);
+  if (failure.connectMs > 0) c.clock->setTimeouts(failure.connectMs, failure.callMs);
+  c.clock->Create();
+  c.connected = record.network()
+                    ? c.clock->CONNECT_NET(QString::fromStdString(record.trimmedAddress()), kClockPort)
+                    : c.clock->CONNECT_USB(slot);
+  if (!c.connected && !failure.text.isEmpty()) platform::dialogs().information(window, failure.title, failure.text);
+  return c;
+}
+
+std::optional<SlotConnection> connectSlot(QWidget* window, int slot, const SlotFailure& failure) {
+  const auto record = readSlot(slot);
+  if (!record) return std::nullopt;
+  return connectSlot(window, slot, *record, failure);
+}
+
+} // namespace clocks

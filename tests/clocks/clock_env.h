@@ -1,0 +1,82 @@
+#pragma once
+
+#include "clockkeeper/clock.h"
+#include "clockkeeper/registry.h"
+#include "emulator.h"
+#include "platform/workfolder.h"
+#include "shell/operators.h"
+#include "support/scoped_env.h"
+#include "support/tempdir.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+// A test's own clock world: a C: root with its system folder, a working
+// folder with the shipped connection settings, a component registry, a
+// folder of "USB" sockets, and emulated clocks on loopback addresses no other
+// test program uses.
+namespace clocktest {
+
+namespace fs = std::filesystem;
+
+inline QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// A 127.x.y.z address of this test program's own; n tells clocks apart.
+inline QString address(int n) {
+  const auto pid = static_cast<unsigned>(::getpid());
+  return QStringLiteral("127.%1.%2.%3")
+      .arg(1u + 32u * static_cast<unsigned>(n) + ((pid >> 16) & 31u))
+      .arg((pid >> 8) & 255)
+      .arg(pid & 255);
+}
+
+class ClockEnv {
+public:
+  ClockEnv() {
+    root = dir / "c";
+    system32 = root / "Windows" / "System32";
+    work = dir / "trabajo";
+    fs::create_directories(work);
+    fs::create_directories(dir / "usb");
+    env.set("VELMORA_CONFIG", (dir / "velmoralite.ini").string().c_str())
+        .set("VELMORA_C_ROOT", root.string().c_str())
+        .set("VELMORA_REGISTRY", registryFile().string().c_str())
+        .set("VELMORA_USB_FOLDER", (dir / "usb").string().c_str());
+    platform::takeWorkingFolder(qs(work));
+    shell::createShippedClockSettings(work);
+  }
+
+  fs::path registryFile() const { return dir / "config" / "componentes.ini"; }
+
+  // The component as the build made it, registered without an installation.
+  void registerBuiltComponent() const {
+    QString why;
+    ASSERT_TRUE(clockkeeper::registry::record(qs(registryFile()), QString::fromLatin1(clockkeeper::kProgId),
+                                              QStringLiteral(CLOCKKEEPER_DRIVER_DIR "/clockkeeper.dll"), &why))
+        << why.toStdString();
+  }
+
+  // A clock on address(n) and on the "USB" socket of `machine`.
+  std::unique_ptr<clockemu::Emulator> clock(int n, int machine, const QString& serial = {}) const {
+    clockemu::Emulator::Options o;
+    o.address = address(n);
+    o.usbFolder = qs(dir / "usb");
+    o.machine = machine;
+    if (!serial.isEmpty()) o.serial = serial;
+    return std::make_unique<clockemu::Emulator>(o);
+  }
+
+  ScopedCurrentFolder keep;
+  testsupport::TempDir dir;
+  fs::path root;
+  fs::path system32;
+  fs::path work;
+  ScopedEnv env;
+};
+
+} // namespace clocktest
