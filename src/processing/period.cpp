@@ -30,6 +30,16 @@ std::string trimmed(std::string_view s) {
 
 std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 
+// The first n characters of a UTF-8 text (a character never cut in two).
+std::string leftChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(s.substr(0, i));
+}
+
 std::string text(const dbf::Table& t, std::string_view field) { return trimmed(t.text(field)); }
 
 fs::path tableIn(const fs::path& folder, std::string_view file) {
@@ -82,7 +92,7 @@ std::map<std::string, Person> readPersons(const fs::path& work) {
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
     if (t.deleted()) continue;
-    out.emplace(t.text("CODPERSON"), Person{text(t, "DNIPERSON"), left(text(t, "NOMPERSON"), 30),
+    out.emplace(t.text("CODPERSON"), Person{text(t, "DNIPERSON"), leftChars(text(t, "NOMPERSON"), 30),
                                             text(t, "GPOPCIONAL"), text(t, "HORARIO")});
   }
   return out;
@@ -633,7 +643,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     const auto stored = codeOf.find(r.codigo);
     const std::string code = stored == codeOf.end() ? r.codigo : stored->second;
     const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
-    r.observaci = left(observation, 25);
+    r.observaci = leftChars(observation, 25);
     classifyDay(r, observation);
     meter.at(++done, rows.size());
   }

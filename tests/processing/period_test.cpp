@@ -164,12 +164,16 @@ protected:
 TEST_F(Period, EveryCalendarDayOfAPersonWithPunchesGetsOneRow) {
   person("00000001", "ANA MUÑOZ", "D1");
   person("00000002", "SIN MARCAS", "D1");
+  person("00000003", "ÑAHUI ÑAUPA DE LA PEÑA, MARÍA ÁNGELES", "D1"); // longer than the row's name
   punches({{"00000001", day(10), "08:00:00", "", "", " ", "00001", "00001", "D1"},
            {"00000001", day(10), "17:00:00", "", "", " ", "00007", "00003"}});
+  punches({{"00000003", day(31), "08:00:00"}});
   const auto summary = run();
-  EXPECT_EQ(summary.persons, 1u);
-  const auto rows = report();
-  ASSERT_EQ(rows.size(), 31u);
+  EXPECT_EQ(summary.persons, 2u);
+  auto rows = report();
+  ASSERT_EQ(rows.size(), 62u);
+  EXPECT_EQ(rows[61].at("NOMBRE"), "ÑAHUI ÑAUPA DE LA PEÑA, MARÍA");
+  rows.resize(31);
   for (int d = 1; d <= 31; ++d) EXPECT_EQ(rows[static_cast<std::size_t>(d - 1)].at("FECHA"), day(d).dtos());
   const auto tenth = rows[9];
   EXPECT_EQ(tenth.at("NOMBRE"), "ANA MUÑOZ");
@@ -191,10 +195,10 @@ TEST_F(Period, EveryCalendarDayOfAPersonWithPunchesGetsOneRow) {
   EXPECT_EQ(rows[30].at("EMPRESA"), "00001");
 
   const auto shifts = table(dir / "bppasist.dbf");
-  ASSERT_EQ(shifts.size(), 1u);
+  ASSERT_EQ(shifts.size(), 2u);
   EXPECT_EQ(shifts[0].at("MARCA2"), "17:00");
   EXPECT_EQ(shifts[0].at("DIA"), "Jue");
-  EXPECT_EQ(table(dir / "jasiste.dbf").size(), 2u);
+  EXPECT_EQ(table(dir / "jasiste.dbf").size(), 3u);
 }
 
 TEST_F(Period, DaysAreClassifiedByWhatTheyHold) {
