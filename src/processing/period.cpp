@@ -4,6 +4,7 @@
 #include "datastore/schema.h"
 #include "datastore/shiftdays.h"
 #include "datastore/timerules.h"
+#include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/file.h"
 #include "dbf/paths.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -61,7 +63,14 @@ struct Punch {
   std::string estado, control, codsoc, empresa, grupo;
   datastore::ShiftPunch shift;
   datastore::ShiftMark mark;
-  std::string record; // every field's stored bytes, one after the other
+  std::size_t record = 0; // where its stored bytes start in the set's record store
+};
+
+// The stored bytes of every punch of a set, one record after the other: one
+// block instead of a small allocation per punch.
+struct RecordStore {
+  std::string bytes;
+  std::size_t length = 0; // of one record
 };
 
 // A shift-day row of `bppasist`.
@@ -86,9 +95,21 @@ private:
   int last_ = -1;
 };
 
+// A shared table read at once: under its lock nobody changes it meanwhile,
+// and no step has to look for changes made by others.
+struct ReadLock {
+  dbf::Table& t;
+  bool held;
+  explicit ReadLock(dbf::Table& table) : t(table), held(table.lockAppend()) {}
+  ~ReadLock() {
+    if (held) t.unlockAppend();
+  }
+};
+
 std::map<std::string, Person> readPersons(const fs::path& work) {
   std::map<std::string, Person> out;
   dbf::Table t = dbf::Table::open(tableIn(work, "personal"), dbf::shared());
+  const ReadLock lock(t);
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
     if (t.deleted()) continue;
@@ -106,18 +127,41 @@ std::map<std::string, schedules::Schedule> readSchedules(const fs::path& work) {
 
 using RosterMap = std::map<std::pair<std::string, long>, datastore::RosterRow>;
 
-// Roster rows by person (as stored) and date.
-RosterMap readRosters(const fs::path& file) {
+// Roster rows by person (as stored) and date, of the given persons from
+// `first` to the day after `last` (a night's roster may cross into it); all
+// rows when no index can narrow the read.
+RosterMap readRosters(const fs::path& file, const fs::path& index, const std::set<std::string>& codes,
+                      dbf::Date first, dbf::Date last) {
   RosterMap out;
   if (!dbf::findExisting(file)) return out;
   dbf::Table t = dbf::Table::open(file, dbf::shared());
-  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-    t.go(n);
-    if (t.deleted()) continue;
-    const dbf::Date d = t.date("FECHA");
-    if (d.empty()) continue;
-    out[{t.text("CODPERSON"), d.days()}] = {text(t, "HORARIO"), text(t, "ING1"), text(t, "SAL1"),
-                                            text(t, "ING2"), text(t, "SAL2"), text(t, "HORAS")};
+  const int code = t.fieldIndex("CODPERSON"), fecha = t.fieldIndex("FECHA"), horario = t.fieldIndex("HORARIO"),
+            ing1 = t.fieldIndex("ING1"), sal1 = t.fieldIndex("SAL1"), ing2 = t.fieldIndex("ING2"),
+            sal2 = t.fieldIndex("SAL2"), horas = t.fieldIndex("HORAS");
+  const ReadLock lock(t);
+  const auto add = [&] {
+    if (t.deleted()) return;
+    const dbf::Date d = t.date(fecha);
+    if (d.empty()) return;
+    out[{dbf::cp1252::toUtf8(t.rawView(code)), d.days()}] = {trimmed(t.rawView(horario)), trimmed(t.rawView(ing1)),
+                                                              trimmed(t.rawView(sal1)), trimmed(t.rawView(ing2)),
+                                                              trimmed(t.rawView(sal2)), trimmed(t.rawView(horas))};
+  };
+  const auto ntx = dbf::findExisting(index);
+  if (!ntx || first.empty() || last.empty()) {
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      add();
+    }
+    return out;
+  }
+  t.setIndexes({*ntx});
+  const std::string until = last.addDays(1).dtos();
+  for (const auto& c : codes) {
+    const auto key = dbf::cp1252::fromUtf8(c);
+    if (!key) continue;
+    t.seekRaw(*key + first.dtos(), /*soft=*/true);
+    for (; !t.eof() && t.rawView(code) == *key && t.rawView(fecha) <= until; t.skip()) add();
   }
   return out;
 }
@@ -138,29 +182,54 @@ datastore::ShiftSchedule shiftScheduleOf(const schedules::Schedule& s) {
   return out;
 }
 
-using Keep = std::function<bool(const dbf::Table&)>;
+// The punch table's fields, found once: reads by number cost nothing.
+struct PunchFields {
+  int code, fecha, hora, estado, control, codsoc, empresa, grupo, tipo, tareo, tordenac, tipomarca;
+  explicit PunchFields(const dbf::Table& t)
+      : code(t.fieldIndex("CODPERSONA")), fecha(t.fieldIndex("FECHA")), hora(t.fieldIndex("HORA")),
+        estado(t.fieldIndex("ESTADO")), control(t.fieldIndex("CONTROL")), codsoc(t.fieldIndex("CODSOC")),
+        empresa(t.fieldIndex("AEMPRESA")), grupo(t.fieldIndex("AGRUPO")), tipo(t.fieldIndex("TIPO")),
+        tareo(t.fieldIndex("TAREO")), tordenac(t.fieldIndex("TORDENAC")), tipomarca(t.fieldIndex("TIPOMARCA")) {
+    for (int f : {code, fecha, hora})
+      if (f < 0) throw dbf::Error(dbf::ErrorKind::BadFile, t.path().string(), "La tabla " + t.path().string() + " no es de marcaciones");
+  }
+  static std::string raw(const dbf::Table& t, int f) { return f < 0 ? std::string() : std::string(t.rawView(f)); }
+  static std::string trim(const dbf::Table& t, int f) { return f < 0 ? std::string() : trimmed(t.rawView(f)); }
+};
 
-Punch punchOf(const dbf::Table& t) {
+using Keep = std::function<bool(const dbf::Table&, const PunchFields&)>;
+
+Punch punchOf(const dbf::Table& t, const PunchFields& f, RecordStore& store) {
   Punch p;
   p.recno = t.recNo();
-  p.code = t.text("CODPERSONA");
-  p.fecha = t.date("FECHA");
-  p.hora = t.raw("HORA");
-  p.estado = text(t, "ESTADO");
-  p.control = text(t, "CONTROL");
-  p.codsoc = text(t, "CODSOC");
-  p.empresa = text(t, "AEMPRESA");
-  p.grupo = text(t, "AGRUPO");
-  p.shift = {p.fecha, trimmed(p.hora), text(t, "TIPO"), t.text("TAREO"), static_cast<int>(t.number("TORDENAC"))};
-  for (int f = 0; f < t.fieldCount(); ++f) p.record += t.rawView(f);
+  p.code = dbf::cp1252::toUtf8(t.rawView(f.code));
+  p.fecha = t.date(f.fecha);
+  p.hora = PunchFields::raw(t, f.hora);
+  p.estado = PunchFields::trim(t, f.estado);
+  p.control = PunchFields::trim(t, f.control);
+  p.codsoc = dbf::cp1252::toUtf8(trimmed(PunchFields::raw(t, f.codsoc)));
+  p.empresa = PunchFields::trim(t, f.empresa);
+  p.grupo = PunchFields::trim(t, f.grupo);
+  p.shift = {p.fecha, trimmed(p.hora), PunchFields::trim(t, f.tipo), PunchFields::raw(t, f.tareo),
+             f.tordenac < 0 ? 0 : static_cast<int>(t.number(f.tordenac))};
+  p.record = store.bytes.size();
+  const int fields = t.fieldCount();
+  for (int i = 0; i < fields; ++i) store.bytes += t.rawView(i);
   return p;
 }
 
-bool wanted(const dbf::Table& t, const Keep& keep) {
-  return !t.deleted() && text(t, "CONTROL") != "XX" && keep(t);
+bool wanted(const dbf::Table& t, const PunchFields& f, const Keep& keep) {
+  return !t.deleted() && PunchFields::trim(t, f.control) != "XX" && keep(t, f);
 }
 
 void sortPunches(std::vector<Punch>& set) {
+  const auto before = [](const Punch& a, const Punch& b) {
+    if (a.code != b.code) return a.code < b.code;
+    if (a.fecha != b.fecha) return a.fecha < b.fecha;
+    return a.hora < b.hora;
+  };
+  // Read in index order they are sorted already; moving them costs.
+  if (std::is_sorted(set.begin(), set.end(), before)) return;
   std::stable_sort(set.begin(), set.end(), [](const Punch& a, const Punch& b) {
     if (a.code != b.code) return a.code < b.code;
     if (a.fecha != b.fecha) return a.fecha < b.fecha;
@@ -170,12 +239,14 @@ void sortPunches(std::vector<Punch>& set) {
 
 // Every punch of a (small) table that `keep` wants, in person, date and
 // time order.
-std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep) {
+std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep, RecordStore& store) {
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(file, dbf::shared());
+  const PunchFields f(t);
+  const ReadLock lock(t);
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
-    if (wanted(t, keep)) out.push_back(punchOf(t));
+    if (wanted(t, f, keep)) out.push_back(punchOf(t, f, store));
   }
   sortPunches(out);
   return out;
@@ -183,23 +254,26 @@ std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep) {
 
 // The punches of the period, read by index range person by person, so that
 // the years of punches before and after the period are never read.
-std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep) {
+std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep,
+                                     RecordStore& store) {
   const fs::path table = tableIn(work, "asiste");
   const auto index = dbf::findExisting(work / "iasiscod.ntx");
-  if (!index) return readAllPunches(table, [&](const dbf::Table& t) {
-    const dbf::Date d = t.date("FECHA");
-    return !d.empty() && d >= first && d <= last && keep(t);
-  });
+  if (!index) return readAllPunches(table, [&](const dbf::Table& t, const PunchFields& f) {
+    const dbf::Date d = t.date(f.fecha);
+    return !d.empty() && d >= first && d <= last && keep(t, f);
+  }, store);
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
   t.setIndexes({*index});
+  const PunchFields f(t);
+  const ReadLock lock(t);
   const std::string from = first.dtos(), to = last.dtos();
   t.goTop();
   while (!t.eof()) {
-    const std::string code = t.raw("CODPERSONA");
+    const std::string code(t.rawView(f.code));
     if (t.seekRaw(code + from, /*soft=*/true) || !t.eof()) {
-      for (; !t.eof() && t.rawView("CODPERSONA") == code && t.rawView("FECHA") <= to; t.skip())
-        if (wanted(t, keep)) out.push_back(punchOf(t));
+      for (; !t.eof() && t.rawView(f.code) == code && t.rawView(f.fecha) <= to; t.skip())
+        if (wanted(t, f, keep)) out.push_back(punchOf(t, f, store));
     }
     // On to the next person's first key: past every date this one can have.
     t.seekRaw(code + "~", /*soft=*/true);
@@ -270,48 +344,31 @@ private:
   bool placed_ = false;
 };
 
+// Field by field in the stored order of the processed-period table.
 void writeDayRow(dbf::Table& t, const DayRow& r) {
   t.append();
-  t.setText("CODIGO", r.codigo);
-  t.setText("DNI", r.dni);
-  t.setText("NOMBRE", r.nombre);
-  t.setText("DIA", r.dia);
-  t.setDate("FECHA", r.fecha);
-  t.setText("HO", r.ho);
-  t.setText("ENTRADA", r.entrada);
-  for (std::size_t i = 0; i < 8; ++i) t.setText("MARCA" + std::to_string(i + 1), r.marca[i]);
-  t.setText("MARCAE", r.marcae);
-  t.setText("SALIDA", r.salida);
-  t.setText("TARDANZA", r.tardanza);
-  t.setText("DEMORA", r.demora);
-  t.setText("ANTES", r.antes);
-  t.setText("HORAS", r.horas);
-  t.setText("ESTADO", r.estado);
-  t.setText("DIASEXTRA", r.diasextra);
-  t.setText("HORASEXTRA", r.horasextra);
-  t.setText("HORALAB", r.horalab);
-  t.setText("HED25", r.hed25);
-  t.setText("HED35", r.hed35);
-  t.setText("HED100", r.hed100);
-  t.setText("HEND25", r.hend25);
-  t.setText("HEND35", r.hend35);
-  const std::array<std::pair<const char*, bool>, 12> flags = {{{"DESCANSO", r.descanso},
-                                                               {"FERIADO", r.feriado},
-                                                               {"DESCMEDI", r.descmedi},
-                                                               {"VACACION", r.vacacion},
-                                                               {"FALTA", r.falta},
-                                                               {"PERMISO", r.permiso},
-                                                               {"NATALIDAD", r.natalidad},
-                                                               {"SUSPENSION", r.suspension},
-                                                               {"PERSINGOC", r.persingoc},
-                                                               {"REMUNERAB", r.remunerab},
-                                                               {"COMISION", r.comision},
-                                                               {"LABORADO", r.laborado}}};
-  for (const auto& [field, on] : flags) t.setLogical(field, on);
-  t.setText("OBSERVACI", r.observaci);
-  t.setText("EMPRESA", r.empresa);
-  t.setText("GRUPO", r.grupo);
-  t.setLogical("BPLOFICIAL", r.bploficial);
+  int f = 0;
+  const auto text = [&](const std::string& v) { t.setText(f++, v); };
+  const auto flag = [&](bool v) { t.setLogical(f++, v); };
+  text(r.codigo);
+  text(r.dni);
+  text(r.nombre);
+  text(r.dia);
+  t.setDate(f++, r.fecha);
+  text(r.ho);
+  text(r.entrada);
+  for (const auto& m : r.marca) text(m);
+  for (const std::string* v : {&r.marcae, &r.salida, &r.tardanza, &r.demora, &r.antes, &r.horas, &r.estado,
+                               &r.diasextra, &r.horasextra, &r.horalab, &r.hed25, &r.hed35, &r.hed100, &r.hend25,
+                               &r.hend35})
+    text(*v);
+  for (bool v : {r.descanso, r.feriado, r.descmedi, r.vacacion, r.falta, r.permiso, r.natalidad, r.suspension,
+                 r.persingoc, r.remunerab, r.comision, r.laborado})
+    flag(v);
+  text(r.observaci);
+  text(r.empresa);
+  text(r.grupo);
+  flag(r.bploficial);
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -474,14 +531,14 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
 
   const auto persons = readPersons(work);
   const auto scheduleMap = readSchedules(work);
-  const RosterMap rosters = readRosters(tableIn(work, "tareos"));
 
   // Step 1: the set.
   PeriodSummary summary;
   std::vector<Punch> set;
+  RecordStore store;
   dbf::Date first = request.first, last = request.last;
   if (request.reviewGenerated) {
-    set = readAllPunches(tableIn(work, "fasiste"), [](const dbf::Table&) { return true; });
+    set = readAllPunches(tableIn(work, "fasiste"), [](const dbf::Table&, const PunchFields&) { return true; }, store);
     // The period spans the set's dates, whoever they belong to.
     first = last = dbf::Date();
     for (const auto& p : set) {
@@ -493,23 +550,29 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     const std::string company = trimmed(request.company), group = trimmed(request.group),
                       option = trimmed(request.option);
     const std::string type(1, request.punchType == 'M' ? 'M' : ' ');
-    set = readPeriodPunches(work, first, last, [&](const dbf::Table& t) {
-      if (!company.empty() && text(t, "AEMPRESA") != company) return false;
-      if (!group.empty() && text(t, "AGRUPO") != group) return false;
+    set = readPeriodPunches(work, first, last, [&](const dbf::Table& t, const PunchFields& f) {
+      if (!company.empty() && PunchFields::trim(t, f.empresa) != company) return false;
+      if (!group.empty() && PunchFields::trim(t, f.grupo) != group) return false;
       if (!option.empty()) {
-        const auto person = persons.find(t.text("CODPERSONA"));
+        const auto person = persons.find(dbf::cp1252::toUtf8(t.rawView(f.code)));
         if (person == persons.end() || person->second.option != option) return false;
       }
-      return t.raw("TIPOMARCA") == type;
-    });
+      const std::string_view mark = f.tipomarca < 0 ? std::string_view(" ") : t.rawView(f.tipomarca);
+      return mark == type;
+    }, store);
   }
   summary.first = first;
   summary.last = last;
   summary.punches = set.size();
+  std::set<std::string> codes;
+  for (const auto& p : set) codes.insert(p.code);
+  const RosterMap rosters = readRosters(tableIn(work, "tareos"), work / "itareos.ntx", codes, first, last);
 
   // Step 2: shift-day numbering, person by person.
   const RosterMap numberingRosters =
-      request.reviewGenerated ? readRosters(schedules::RosterWork(work).tablePath()) : rosters;
+      request.reviewGenerated
+          ? readRosters(schedules::RosterWork(work).tablePath(), work / "itemptareos.ntx", codes, first, last)
+          : rosters;
   const datastore::RosterLookup rosterLookup = [&](std::string_view person, dbf::Date d) -> std::optional<datastore::RosterRow> {
     const auto found = numberingRosters.find({std::string(person), d.days()});
     if (found == numberingRosters.end()) return std::nullopt;
@@ -663,29 +726,36 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
         at += static_cast<std::size_t>(f.width);
       }
     }
+    const int tipo = t.fieldIndex("TIPO"), tareo = t.fieldIndex("TAREO"), tordenac = t.fieldIndex("TORDENAC");
     for (const auto& p : set) {
       t.append();
-      for (const auto& [field, span] : plan) t.setRaw(field, std::string_view(p.record).substr(span.first, span.second));
-      t.setText("TIPO", p.mark.tipo);
-      t.setText("TAREO", p.mark.tareo);
-      t.setNumber("TORDENAC", p.mark.tordenac);
+      const std::string_view record = std::string_view(store.bytes).substr(p.record);
+      for (const auto& [field, span] : plan) t.setRaw(field, record.substr(span.first, span.second));
+      t.setText(tipo, p.mark.tipo);
+      t.setText(tareo, p.mark.tareo);
+      t.setNumber(tordenac, p.mark.tordenac);
     }
     jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora");
   }
   {
     dbf::Table& t = bppasist.open();
+    const int codsoc = t.fieldIndex("CODSOC"), codperson = t.fieldIndex("CODPERSON"),
+              fechain = t.fieldIndex("FECHAIN"), horario = t.fieldIndex("HORARIO"), estado = t.fieldIndex("ESTADO"),
+              opcion = t.fieldIndex("OPCION"), empresa = t.fieldIndex("EMPRESA"), grupo = t.fieldIndex("GRUPO"),
+              dia = t.fieldIndex("DIA"), marca1 = t.fieldIndex("MARCA1");
     for (const auto& r : shiftRows) {
       t.append();
-      t.setText("CODSOC", r.codsoc);
-      t.setText("CODPERSON", r.code);
-      t.setDate("FECHAIN", r.fechain);
-      t.setText("HORARIO", r.horario);
-      t.setText("ESTADO", r.estado);
-      t.setText("OPCION", r.opcion);
-      t.setText("EMPRESA", r.empresa);
-      t.setText("GRUPO", r.grupo);
-      t.setText("DIA", r.dia);
-      for (std::size_t m = 0; m < 10; ++m) t.setText("MARCA" + std::to_string(m + 1), r.marks[m]);
+      t.setText(codsoc, r.codsoc);
+      t.setText(codperson, r.code);
+      t.setDate(fechain, r.fechain);
+      t.setText(horario, r.horario);
+      t.setText(estado, r.estado);
+      t.setText(opcion, r.opcion);
+      t.setText(empresa, r.empresa);
+      t.setText(grupo, r.grupo);
+      t.setText(dia, r.dia);
+      // MARCA1 to MARCA10 stand one after the other.
+      for (int m = 0; m < 10; ++m) t.setText(marca1 + m, r.marks[static_cast<std::size_t>(m)]);
     }
     bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)");
   }

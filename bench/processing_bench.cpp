@@ -1,0 +1,90 @@
+// The period processing timed on a month of 2,000 staff, over two and four
+// years of punch history and with twice the staff. The working folders are
+// made once by the data generator, in a process of their own, so that the
+// peak memory reported here is the processing's alone.
+
+#include "datastore/schema.h"
+#include "dbf/date.h"
+#include "processing/period.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path dataRoot() {
+  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
+  return fs::temp_directory_path() / "velmora-bench";
+}
+
+// A folder of `persons` staff with `historyDays` of punches before December
+// 2026, made by the generator unless an earlier run left it.
+fs::path folder(int persons, int historyDays) {
+  const fs::path f = dataRoot() / ("p" + std::to_string(persons) + "-h" + std::to_string(historyDays));
+  if (fs::exists(f / "listo")) return f;
+  fs::create_directories(f);
+  const std::vector<std::string> args = {GENDATA_PROGRAM,  f.string(),     "--persons", std::to_string(persons),
+                                         "--from",         "2026-12-01",   "--to",      "2026-12-31",
+                                         "--history-days", std::to_string(historyDays), "--seed", "7", "--force",
+                                         "--admin-password", "banco-de-pruebas"};
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "no se pudo ejecutar " << GENDATA_PROGRAM << "\n";
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "el generador fallo para " << f << "\n";
+    std::exit(1);
+  }
+  std::ofstream(f / "listo") << "ok\n";
+  return f;
+}
+
+void processMonth(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const int history = static_cast<int>(state.range(1));
+  const fs::path work = folder(persons, history);
+  datastore::registerStandardIndexes();
+  const fs::path temp = work / "temp";
+  fs::create_directories(temp);
+  processing::PeriodRequest request;
+  request.first = *dbf::Date::fromYmd(2026, 12, 1);
+  request.last = *dbf::Date::fromYmd(2026, 12, 31);
+  processing::PeriodSummary summary;
+  for (auto _ : state) summary = processing::processPeriod(work, temp, request);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["punches"] = static_cast<double>(summary.punches);
+  state.counters["day_rows"] = static_cast<double>(summary.dayRows);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+// staff, days of history before the month
+BENCHMARK(processMonth)
+    ->Args({2000, 730})
+    ->Args({2000, 1460})
+    ->Args({4000, 730})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK_MAIN();
