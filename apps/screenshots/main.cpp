@@ -5,7 +5,11 @@
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
+#include "organisation/windows/busquedas.h"
+#include "reports/windows/periodlistingwindows.h"
 #include "schedules/schedule.h"
+#include "schedules/windows/ehorarios.h"
+#include "schedules/windows/ttareos.h"
 #include "platform/previewwindow.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -228,7 +232,23 @@ int main(int argc, char** argv) {
       form->setCaption(QString::fromStdString(shell::session().CVERSION), QString::fromStdString(name));
       form->show();
       all &= save(*form, out, QString::fromStdString(name));
-      form->close();
+      // Hidden, not closed: some windows ask before they close.
+      form->hide();
+    }
+
+    {
+      // Windows that other windows open.
+      shell::session().LAGREGAR = true;
+      std::vector<std::pair<QString, std::unique_ptr<widgets::TForm>>> others;
+      others.emplace_back(QStringLiteral("Ehorarios"), std::make_unique<schedules::Ehorarios>(&window));
+      others.emplace_back(QStringLiteral("tProgramacion"), std::make_unique<schedules::tProgramacion>(&window));
+      others.emplace_back(QStringLiteral("busquedas"), std::make_unique<organisation::busquedas>("EMPRESA", &window));
+      others.emplace_back(QStringLiteral("TListPersonal"), std::make_unique<reports::TListPersonal>(&window));
+      for (auto& [name, form] : others) {
+        form->show();
+        all &= save(*form, out, name);
+        form->hide();
+      }
     }
 
     {
