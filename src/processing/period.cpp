@@ -602,6 +602,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
 
   // The shift-day rows.
   std::vector<ShiftRow> shiftRows;
+  shiftRows.reserve(set.size() / 2);
   for (const auto& p : set) {
     const int order = p.mark.tordenac;
     if (order == 1) {
@@ -628,13 +629,17 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   EvaluationData data;
   const datastore::HolidayCache holidays(work);
   data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
-  for (const auto& [key, row] : rosters) data.rosterHours[key] = row.horas;
+  // Both come in key order: each insert goes at the end.
+  for (const auto& [key, row] : rosters) data.rosterHours.emplace_hint(data.rosterHours.end(), key, row.horas);
   for (const auto& p : set)
-    data.punches[{p.code, p.fecha.days()}].push_back({trimmed(p.hora), p.estado, p.control});
+    data.punches.emplace_hint(data.punches.end(), std::pair{p.code, p.fecha.days()}, std::vector<EvaluationData::Punch>{})
+        ->second.push_back({trimmed(p.hora), p.estado, p.control});
   for (const auto& [code, s] : scheduleMap) data.scheduleRest[code] = s.rest;
   for (const auto& [code, p] : persons) data.personSchedule[code] = p.schedule;
 
   std::vector<DayRow> rows;
+  if (!first.empty() && !last.empty() && first <= last)
+    rows.reserve(codes.size() * static_cast<std::size_t>(last.days() - first.days() + 1));
   std::vector<const ShiftRow*> ordered;
   for (const auto& r : shiftRows) ordered.push_back(&r);
   std::stable_sort(ordered.begin(), ordered.end(), [](const ShiftRow* a, const ShiftRow* b) {

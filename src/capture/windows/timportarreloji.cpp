@@ -1,15 +1,17 @@
 #include "capture/windows/timportarreloji.h"
 
 #include "capture/download.h"
+#include "clocks/slotconnection.h"
 #include "clocks/tcclock.h"
 #include "dbf/error.h"
 #include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
-#include "shell/operators.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
+#include <QAbstractButton>
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -156,22 +158,15 @@ void Timportarreloji::fsalir() { close(); }
 void Timportarreloji::fsale() { close(); }
 
 void Timportarreloji::fimpor() {
-  if (oClock) delete oClock.data();
-  oClock = new clocks::TCCLOCK(this);
-  if (connectMs_ > 0) oClock->setTimeouts(connectMs_, callMs_);
-  oClock->Create();
-  int slot = 1;
-  for (std::size_t i = 0; i < oReloj.size(); ++i)
-    if (oReloj[i]->isChecked()) {
-      slot = static_cast<int>(i) + 1;
-      break;
-    }
-  const auto settings = shell::readClockSlot(platform::workingFolder(), slot);
+  const std::array<QAbstractButton*, clocks::kSlotCount> buttons = {oReloj[0], oReloj[1], oReloj[2], oReloj[3], oReloj[4]};
+  const int slot = std::max(1, clocks::checkedSlot(buttons));
+  const auto record = clocks::readSlot(slot);
   oDatos->clear();
-  if (!settings) return;
-  ltipomarca = settings->control;
-  if (!settings->address.empty() || !settings->network)
-    fimportreloj(slot, QString::fromStdString(settings->address), settings->network);
+  if (!record) return;
+  ltipomarca = record->control;
+  // A network slot without an address is left alone: nothing to call.
+  if (record->network() && record->trimmedAddress().empty()) return;
+  fimportreloj(slot, *record);
 }
 
 void Timportarreloji::addRow(const DownloadRow& r) {
@@ -187,13 +182,18 @@ std::vector<DownloadRow> Timportarreloji::gridRows() const {
   return out;
 }
 
-void Timportarreloji::fimportreloj(int slot, const QString& address, bool network) {
+void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
   const auto work = platform::workingFolder();
   const auto persons = readPersons(work);
-  const bool connected = network ? oClock->CONNECT_NET(address, 4370) : oClock->CONNECT_USB(slot);
+  if (oClock) delete oClock.data();
+  clocks::SlotFailure failure;
+  failure.text = QStringLiteral("Fallo de Conexion de Equipo ") + slotText(slot);
+  failure.connectMs = connectMs_;
+  failure.callMs = callMs_;
+  const clocks::SlotConnection link = clocks::connectSlot(this, slot, record, failure);
+  oClock = link.clock;
   lprocesado = false;
-  if (!connected) {
-    platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Fallo de Conexion de Equipo ") + slotText(slot));
+  if (!link.connected) {
     oLabel1->setText(QStringLiteral("Importacion finalizada"));
     return;
   }

@@ -21,7 +21,8 @@ class QStatusBar;
 
 namespace clocks {
 class TCCLOCK;
-}
+struct SlotRecord;
+} // namespace clocks
 
 namespace widgets {
 class ArrayGrid;
@@ -51,7 +52,7 @@ public:
   void fimpor();
   void fprocesa();
   void fprocess();
-  void fimportreloj(int slot, const QString& address, bool network);
+  void fimportreloj(int slot, const clocks::SlotRecord& record);
   bool faviso();
 
   bool lprocesado = false;
