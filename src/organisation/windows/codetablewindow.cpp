@@ -31,10 +31,10 @@ const QString kConfirme = QStringLiteral("Confirme ");
 
 } // namespace
 
-CodeTableWindow::CodeTableWindow(CodeWindowSpec spec, QWidget* owner) : widgets::TForm(owner), spec_(std::move(spec)) {}
+CodeTableWindow::CodeTableWindow(CodeWindowDesign design, QWidget* owner) : widgets::TForm(owner), design_(std::move(design)) {}
 
 void CodeTableWindow::registerFamilyMethods() {
-  const auto& n = spec_.names;
+  const auto& n = design_.names;
   registerMethod(n.load, [this] { load(); });
   registerMethod(n.show, [this] { showSelected(); });
   registerMethod(n.add, [this] { startAdd(); });
@@ -49,36 +49,36 @@ void CodeTableWindow::registerFamilyMethods() {
 }
 
 void CodeTableWindow::buildForm() {
-  setWindowTitle(spec_.ownCaption);
+  setWindowTitle(design_.ownCaption);
   auto* layout = new QVBoxLayout(this);
 
   oHeader = new widgets::HeaderBar(this);
   const std::array<QStyle::StandardPixmap, 5> icons = {QStyle::SP_FileIcon, QStyle::SP_FileDialogDetailedView,
                                                        QStyle::SP_TrashIcon, QStyle::SP_FileDialogContentsView,
                                                        QStyle::SP_DialogCloseButton};
-  const auto& n = spec_.names;
+  const auto& n = design_.names;
   const std::array<const char*, 5> methods = {n.add, n.edit, n.remove, n.listing, n.exit};
   for (std::size_t i = 0; i < 5; ++i) {
-    const int item = oHeader->addItem(style()->standardIcon(icons[i]), spec_.headerCaptions[i]);
+    const int item = oHeader->addItem(style()->standardIcon(icons[i]), design_.headerCaptions[i]);
     bind(oHeader, item, methods[i]);
   }
   layout->addWidget(oHeader);
 
   auto* body = new QHBoxLayout;
   grid_ = new widgets::ArrayGrid(this);
-  grid_->setHeadings(spec_.gridHeadings);
+  grid_->setHeadings(design_.gridHeadings);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->horizontalHeader()->setStretchLastSection(true);
   body->addWidget(grid_, 3);
 
   QWidget* panel = this;
   QGroupBox* frame = nullptr;
-  if (!spec_.panelTitle.isEmpty()) {
-    frame = new QGroupBox(spec_.panelTitle, this);
+  if (!design_.panelTitle.isEmpty()) {
+    frame = new QGroupBox(design_.panelTitle, this);
     panel = frame;
   }
   auto* entries = new QFormLayout;
-  for (const auto& [caption, picture] : spec_.fields) {
+  for (const auto& [caption, picture] : design_.fields) {
     auto* label = new QLabel(caption, panel);
     auto* field = new widgets::MaskedEdit(picture, panel);
     field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QLatin1Char('W')) *
@@ -87,7 +87,7 @@ void CodeTableWindow::buildForm() {
     labels_.push_back(label);
     fields_.push_back(field);
   }
-  oGrabar = new QPushButton(spec_.saveCaption, panel);
+  oGrabar = new QPushButton(design_.saveCaption, panel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(oGrabar);
@@ -105,19 +105,19 @@ void CodeTableWindow::buildForm() {
 
   oStatusBar = new QStatusBar(this);
   oStatusBar->setSizeGripEnabled(false);
-  oStatusBar->addWidget(new QLabel(spec_.statusText, oStatusBar), 1);
+  oStatusBar->addWidget(new QLabel(design_.statusText, oStatusBar), 1);
   layout->addWidget(oStatusBar);
   resize(900, 420);
 
   lockFields(true);
-  if (!spec_.codeLockedAtCreation) codeField()->setEnabled(true);
-  setSaveButton(spec_.saveShownAtCreation, spec_.saveShownAtCreation);
+  if (!design_.codeLockedAtCreation) codeField()->setEnabled(true);
+  setSaveButton(design_.saveShownAtCreation, design_.saveShownAtCreation);
 
   bind(oGrabar, n.save);
   bind(codeField(), n.checkTyping, On::Change);
   setLeaveCheck(codeField(), n.checkLeaving);
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    if (!quiet_) platform::runGuarded([this] { call(spec_.names.show); });
+    if (!quiet_) platform::runGuarded([this] { call(design_.names.show); });
   });
 }
 
@@ -127,7 +127,7 @@ bool CodeTableWindow::tableStep(const std::function<void()>& step) {
     return true;
   } catch (const dbf::Error& error) {
     if (error.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(q(std::string(spec_.table->file)));
+    platform::showTableInUse(q(std::string(design_.table->file)));
     return false;
   }
 }
@@ -144,7 +144,7 @@ widgets::GridRow CodeTableWindow::rowOf(const CodeRecord& record) const {
   widgets::GridRow row;
   row.push_back(q(record.code));
   for (const auto& text : record.texts) row.push_back(q(text));
-  if (spec_.recnoAsNumber)
+  if (design_.recnoAsNumber)
     row.push_back(static_cast<double>(record.recno));
   else
     row.push_back(QString::number(record.recno));
@@ -154,7 +154,7 @@ widgets::GridRow CodeTableWindow::rowOf(const CodeRecord& record) const {
 CodeRecord CodeTableWindow::recordOf(const widgets::GridRow& row) const {
   CodeRecord r;
   r.code = row.value(0).toString().toStdString();
-  const auto texts = spec_.table->fields.size();
+  const auto texts = design_.table->fields.size();
   for (std::size_t i = 0; i < texts; ++i) r.texts.push_back(row.value(static_cast<int>(i + 1)).toString().toStdString());
   r.recno = static_cast<std::uint32_t>(row.value(static_cast<int>(texts + 1)).toString().toULong());
   return r;
@@ -198,13 +198,13 @@ void CodeTableWindow::selectGridRow(int gridRow) {
   grid_->selectionModel()->setCurrentIndex(grid_->model()->index(gridRow, 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   quiet_ = false;
-  call(spec_.names.show);
+  call(design_.names.show);
 }
 
 void CodeTableWindow::load() {
-  if (spec_.hideDeletedOnLoad) dbf::setHideDeleted(true);
+  if (design_.hideDeletedOnLoad) dbf::setHideDeleted(true);
   std::vector<CodeRecord> records;
-  if (!tableStep([&] { records = loadCodes(platform::workingFolder(), *spec_.table); })) return;
+  if (!tableStep([&] { records = loadCodes(platform::workingFolder(), *design_.table); })) return;
   std::vector<widgets::GridRow> rows;
   rows.reserve(records.size());
   for (const auto& r : records) rows.push_back(rowOf(r));
@@ -212,7 +212,7 @@ void CodeTableWindow::load() {
   if (grid_->heldRowCount() > 0)
     selectGridRow(0);
   else
-    call(spec_.names.add); // an empty table opens the window ready for its first entry
+    call(design_.names.add); // an empty table opens the window ready for its first entry
 }
 
 void CodeTableWindow::showSelected() {
@@ -220,7 +220,7 @@ void CodeTableWindow::showSelected() {
   if (!row) return;
   fillFields(grid_->row(*row));
   lockFields(true);
-  setSaveButton(false, spec_.showingDisablesSave ? false : oGrabar->isEnabled());
+  setSaveButton(false, design_.showingDisablesSave ? false : oGrabar->isEnabled());
   lnuevo = false;
   panel_ = Panel::Showing;
 }
@@ -248,7 +248,7 @@ void CodeTableWindow::startEdit() {
 
 std::string CodeTableWindow::suggest() {
   std::string code;
-  tableStep([&] { code = suggestCode(platform::workingFolder(), *spec_.table); });
+  tableStep([&] { code = suggestCode(platform::workingFolder(), *design_.table); });
   return code;
 }
 
@@ -257,23 +257,23 @@ void CodeTableWindow::checkTyping() {
   const std::string code = codeField()->text().toStdString();
   if (codeValue(code) <= 0) return;
   bool found = false;
-  if (!tableStep([&] { found = isRegistered(platform::workingFolder(), *spec_.table, code); })) return;
-  if (found) platform::dialogs().information(this, kConfirme, spec_.registeredText);
+  if (!tableStep([&] { found = isRegistered(platform::workingFolder(), *design_.table, code); })) return;
+  if (found) platform::dialogs().information(this, kConfirme, design_.registeredText);
 }
 
 bool CodeTableWindow::checkLeaving() {
   if (panel_ != Panel::Adding) return true;
   QString code = codeField()->text();
-  if (spec_.zeroFillCode && !code.trimmed().isEmpty()) {
+  if (design_.zeroFillCode && !code.trimmed().isEmpty()) {
     code = code.trimmed().rightJustified(kCodeWidth, QLatin1Char('0'));
     codeField()->setText(code);
   }
-  if (code.trimmed().isEmpty() && !spec_.emptyCodeMayLeave) return false;
+  if (code.trimmed().isEmpty() && !design_.emptyCodeMayLeave) return false;
   bool found = false;
-  if (!tableStep([&] { found = isRegistered(platform::workingFolder(), *spec_.table, code.toStdString()); }))
+  if (!tableStep([&] { found = isRegistered(platform::workingFolder(), *design_.table, code.toStdString()); }))
     return false;
   if (!found) return true;
-  platform::dialogs().information(this, kConfirme, spec_.registeredText);
+  platform::dialogs().information(this, kConfirme, design_.registeredText);
   return false;
 }
 
@@ -287,17 +287,17 @@ void CodeTableWindow::save() {
   const auto folder = platform::workingFolder();
   bool answered = false;
   if (mode == Panel::Adding) {
-    answered = platform::dialogs().question(this, kConfirme, QStringLiteral("Esta seguro de ") + spec_.addQuestion);
+    answered = platform::dialogs().question(this, kConfirme, QStringLiteral("Esta seguro de ") + design_.addQuestion);
     if (answered) {
       CodeRecord record = recordFromFields();
-      if (spec_.zeroFillCode && !codeField()->text().trimmed().isEmpty())
+      if (design_.zeroFillCode && !codeField()->text().trimmed().isEmpty())
         record.code = codeField()->text().trimmed().rightJustified(kCodeWidth, QLatin1Char('0')).toStdString();
       Outcome outcome = Outcome::Done;
-      if (!tableStep([&] { outcome = appendCode(folder, *spec_.table, record); })) return;
+      if (!tableStep([&] { outcome = appendCode(folder, *design_.table, record); })) return;
       setSaveButton(false, false);
       if (outcome == Outcome::Registered) {
-        platform::dialogs().information(this, spec_.takenTitle, spec_.takenText);
-      } else if (spec_.reloadAfterAdd) {
+        platform::dialogs().information(this, design_.takenTitle, design_.takenText);
+      } else if (design_.reloadAfterAdd) {
         replaceRows({});
         load();
       } else {
@@ -318,7 +318,7 @@ void CodeTableWindow::save() {
       CodeRecord record = recordOf(grid_->row(*row));
       record.texts = recordFromFields().texts;
       Outcome outcome = Outcome::Done;
-      if (!tableStep([&] { outcome = updateCode(folder, *spec_.table, record); })) return;
+      if (!tableStep([&] { outcome = updateCode(folder, *design_.table, record); })) return;
       setSaveButton(false, false);
       if (outcome == Outcome::NotFound) {
         platform::dialogs().information(this, QStringLiteral("A V I S O "),
@@ -343,10 +343,10 @@ void CodeTableWindow::save() {
 void CodeTableWindow::remove() {
   const auto row = selectedRow();
   if (grid_->rows().empty() || !row) return;
-  if (!platform::dialogs().question(this, kConfirme, spec_.deleteQuestion)) return;
+  if (!platform::dialogs().question(this, kConfirme, design_.deleteQuestion)) return;
   const CodeRecord record = recordOf(grid_->row(*row));
   Outcome outcome = Outcome::Done;
-  if (!tableStep([&] { outcome = deleteCode(platform::workingFolder(), *spec_.table, record, spec_.packOnDelete); }))
+  if (!tableStep([&] { outcome = deleteCode(platform::workingFolder(), *design_.table, record, design_.packOnDelete); }))
     return;
   if (outcome == Outcome::NotFound) {
     // The row is kept: nothing was deleted.
@@ -355,7 +355,7 @@ void CodeTableWindow::remove() {
     return;
   }
   setSaveButton(false, false);
-  if (spec_.packOnDelete) {
+  if (design_.packOnDelete) {
     replaceRows({});
     load();
     return;
@@ -376,11 +376,11 @@ void CodeTableWindow::remove() {
 
 void CodeTableWindow::printListing() {
   reports::PrintLayout layout;
-  layout.title = spec_.listingTitle;
+  layout.title = design_.listingTitle;
   layout.font = {QStringLiteral("Arial"), 8, true};
   layout.rules = widgets::ReportRules::All;
-  for (int i = 0; i < spec_.listingColumns.size(); ++i)
-    layout.columns.push_back(reports::elementColumn(spec_.listingColumns[i], i + 1));
+  for (int i = 0; i < design_.listingColumns.size(); ++i)
+    layout.columns.push_back(reports::elementColumn(design_.listingColumns[i], i + 1));
   reports::ListingRows rows;
   for (const int r : grid_->heldRows()) rows.push_back(&grid_->row(r));
   reports::printRows(this, layout, rows);

@@ -26,7 +26,7 @@ namespace organisation {
 // How one of the code-table windows (companies, groups, options) differs
 // from the others: its texts, its controls and the few steps it takes its
 // own way.
-struct CodeWindowSpec {
+struct CodeWindowDesign {
   const CodeTable* table = nullptr;
   QString ownCaption;
   QString statusText;
@@ -87,7 +87,7 @@ public:
   bool lnuevo = false; // a new entry is being made
 
   Panel panel() const { return panel_; }
-  const CodeWindowSpec& spec() const { return spec_; }
+  const CodeWindowDesign& design() const { return design_; }
 
   widgets::HeaderBar* oHeader = nullptr;
   QStatusBar* oStatusBar = nullptr;
@@ -106,14 +106,14 @@ public:
   CodeRecord recordOf(const widgets::GridRow& row) const;
 
 protected:
-  CodeTableWindow(CodeWindowSpec spec, QWidget* owner);
+  CodeTableWindow(CodeWindowDesign design, QWidget* owner);
 
-  // Places the controls and binds them to the spec's method names, which
+  // Places the controls and binds them to the design's method names, which
   // must be registered first.
   void buildForm();
   void registerFamilyMethods();
 
-  // The family's steps, each bound to a method name of the spec.
+  // The family's steps, each bound to a method name of the design.
   void load();
   void showSelected();
   void startAdd();
@@ -140,7 +140,7 @@ private:
   // notice that says so (false).
   bool tableStep(const std::function<void()>& step);
 
-  CodeWindowSpec spec_;
+  CodeWindowDesign design_;
   widgets::ArrayGrid* grid_ = nullptr;
   std::vector<widgets::MaskedEdit*> fields_;
   std::vector<QLabel*> labels_;

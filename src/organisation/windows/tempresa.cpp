@@ -9,8 +9,8 @@ namespace organisation {
 
 namespace {
 
-CodeWindowSpec companySpec() {
-  CodeWindowSpec s;
+CodeWindowDesign companySpec() {
+  CodeWindowDesign s;
   s.table = &companies();
   s.ownCaption = QStringLiteral("Mantenimiento empresas");
   s.statusText = QStringLiteral("Archivo de Mantenimiento de Empresas");

@@ -4,8 +4,8 @@ namespace organisation {
 
 namespace {
 
-CodeWindowSpec groupSpec() {
-  CodeWindowSpec s;
+CodeWindowDesign groupSpec() {
+  CodeWindowDesign s;
   s.table = &groups();
   s.ownCaption = QStringLiteral("Grupos de Trabajo");
   s.statusText = QStringLiteral("Mantenimiento de Grupos de Personal");

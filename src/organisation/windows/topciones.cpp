@@ -4,8 +4,8 @@ namespace organisation {
 
 namespace {
 
-CodeWindowSpec optionSpec() {
-  CodeWindowSpec s;
+CodeWindowDesign optionSpec() {
+  CodeWindowDesign s;
   s.table = &options();
   s.ownCaption = QStringLiteral("Opciones");
   s.statusText = QStringLiteral("Opciones para ser usadas en el archivo de Personal");
