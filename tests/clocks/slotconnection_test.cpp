@@ -1,6 +1,6 @@
 #include "clocks/slotconnection.h"
 
-#include "clock_env.h"
+#include "support/clock_env.h"
 #include "clocks/tcclock.h"
 #include "support/scripted_test.h"
 #include "widgets/form.h"

@@ -4,43 +4,30 @@
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
-#include "emulator.h"
 #include "gendata.h"
 #include "platform/scripted.h"
 #include "platform/settings.h"
 #include "platform/textfile.h"
 #include "platform/workfolder.h"
+#include "support/clock_env.h"
 #include "support/run.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-std::string address() {
-  const auto pid = static_cast<unsigned>(::getpid());
-  return "127." + std::to_string(230u + ((pid >> 16) & 15u)) + "." + std::to_string((pid >> 8) & 255) + "." +
-         std::to_string(pid & 255);
-}
-
-const char* const kParts[] = {"commpro.dll", "comms.dll",    "plce.dll",        "tcpcomm.dll", "usbcomm.dll",
-                              "rscomm.dll",  "rscagent.dll", "clockkeeper.dll", "clocksdk.dll"};
+using clocktest::qs;
 
 void press(widgets::HeaderBar* bar, const char* caption) {
   const int item = bar->indexOf(QString::fromLatin1(caption));
@@ -56,44 +43,31 @@ QString cell(const widgets::ArrayGrid* g, int heldRow, int column) {
 // listings show the late day and the forgotten punch.
 class MainRoad : public testsupport::ScriptedTest {
 protected:
-  testsupport::TempDir dir;
-  ScopedEnv env;
-  ScopedCurrentFolder folder;
-  fs::path work = dir / "trabajo";
+  clocktest::ClockEnv world;
+  fs::path work = world.work;
   gendata::Result facts;
   std::unique_ptr<clockemu::Emulator> clock;
 
   void SetUp() override {
-    const fs::path system32 = dir / "c" / "Windows" / "System32";
-    fs::create_directories(system32);
-    env.set("VELMORA_CONFIG", (dir / "velmoralite.ini").string().c_str())
-        .set("VELMORA_C_ROOT", (dir / "c").string().c_str())
-        .set("VELMORA_REGISTRY", (dir / "componentes.ini").string().c_str())
-        .set("VELMORA_USB_FOLDER", (dir / "usb").string().c_str());
-    for (const char* part : kParts) fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / part, system32 / part);
-    fs::create_directories(work);
-    QDir::setCurrent(qs(work));
-    const auto registered = testsupport::run({REGSVR32_PROGRAM, "/s", "clockkeeper.dll"});
-    ASSERT_EQ(registered.exitCode, 0) << registered.err;
-
+    world.registerBuiltComponent();
     gendata::Request request = gendata::handfulRequest(work);
-    request.clockState = dir / "reloj.json";
-    request.clockAddress = address();
+    request.clockState = world.dir / "reloj.json";
+    request.clockAddress = clocktest::address(0).toStdString();
     request.cipherKey = platform::Settings().cipherKey().toStdString();
     request.adminPassword = "prueba-de-punta-a-punta";
+    request.overwrite = true; // the folder holds the shipped clock settings
     facts = gendata::build(request);
     ASSERT_EQ(facts.late.size(), 1u);
     ASSERT_EQ(facts.forgotten.size(), 1u);
 
     clockemu::Emulator::Options o;
     o.stateFile = qs(request.clockState);
-    o.address = QString::fromStdString(address());
-    o.usbFolder = qs(dir / "usb");
+    o.address = clocktest::address(0);
+    o.usbFolder = qs(world.dir / "usb");
     clock = std::make_unique<clockemu::Emulator>(o);
     ASSERT_GT(clock->state().log.size(), 0u);
 
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(qs(work));
   }
 };
 
@@ -130,7 +104,7 @@ TEST_F(MainRoad, DownloadProcessAndListTheLateDayAndTheForgottenPunch) {
     EXPECT_EQ(cell(w.otardanzas, 0, 5), QString::fromStdString(late.arrival.substr(0, 5)));
     EXPECT_EQ(cell(w.otardanzas, 0, 6), QStringLiteral("00:%1").arg(late.minutes, 2, 10, QLatin1Char('0')));
 
-    const QString pdf = qs(dir / "tardanzas.pdf");
+    const QString pdf = qs(world.dir / "tardanzas.pdf");
     scripted.dialogs().expectPreview(pdf);
     press(w.header(), "Imprimir");
     const auto text = testsupport::run({"pdftotext", "-layout", pdf.toStdString(), "-"});
@@ -141,7 +115,7 @@ TEST_F(MainRoad, DownloadProcessAndListTheLateDayAndTheForgottenPunch) {
     scripted.dialogs().expectInformation(QStringLiteral("Proceso Realizado "));
     press(w.header(), "Exportar");
     const std::string xls =
-        platform::readTextFileBytes(dir / "c" / "velmora" / "export" / "Listado de tardanzas.xls");
+        platform::readTextFileBytes(world.root / "velmora" / "export" / "Listado de tardanzas.xls");
     EXPECT_NE(xls.find(lateDate.toStdString()), std::string::npos);
   }
   {

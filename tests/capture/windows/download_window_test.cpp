@@ -2,14 +2,10 @@
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
-#include "emulator.h"
 #include "platform/scripted.h"
 #include "platform/workfolder.h"
-#include "shell/operators.h"
-#include "support/run.h"
-#include "support/scoped_env.h"
+#include "support/clock_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
@@ -28,45 +24,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-QString address() {
-  const auto pid = static_cast<unsigned>(::getpid());
-  return QStringLiteral("127.%1.%2.%3").arg(200u + ((pid >> 16) & 31u)).arg((pid >> 8) & 255).arg(pid & 255);
-}
-
-const char* const kParts[] = {"commpro.dll", "comms.dll",    "plce.dll",        "tcpcomm.dll", "usbcomm.dll",
-                              "rscomm.dll",  "rscagent.dll", "clockkeeper.dll", "clocksdk.dll"};
+using clocktest::address;
 
 class DownloadWindow : public testsupport::ScriptedTest {
 protected:
-  testsupport::TempDir dir;
-  ScopedEnv env;
-  ScopedCurrentFolder folder;
-  fs::path work = dir / "trabajo";
+  clocktest::ClockEnv world;
+  fs::path work = world.work;
 
   void SetUp() override {
-    const fs::path system32 = dir / "c" / "Windows" / "System32";
-    fs::create_directories(system32);
-    fs::create_directories(work);
-    env.set("VELMORA_CONFIG", (dir / "velmoralite.ini").string().c_str())
-        .set("VELMORA_C_ROOT", (dir / "c").string().c_str())
-        .set("VELMORA_REGISTRY", (dir / "componentes.ini").string().c_str())
-        .set("VELMORA_USB_FOLDER", (dir / "usb").string().c_str());
-    for (const char* part : kParts) fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / part, system32 / part);
-    QDir::setCurrent(qs(work));
-    const auto r = testsupport::run({REGSVR32_PROGRAM, "/s", "clockkeeper.dll"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-
+    world.registerBuiltComponent();
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(qs(work));
     datastore::createMissingTables(work);
-    shell::createShippedClockSettings(work);
     {
       dbf::Table s = dbf::Table::open(work / "user020.dat", dbf::exclusive());
       s.go(1); // slot 1: over the network
       s.setText("I5", "e");
-      s.setText("I6", address().toStdString());
+      s.setText("I6", address(0).toStdString());
       s.go(2); // slot 2: USB, control punches
       s.setLogical("I16", true);
     }
@@ -81,8 +54,8 @@ protected:
 
   std::unique_ptr<clockemu::Emulator> clock(int machine, const std::vector<std::pair<QString, QString>>& log) {
     clockemu::Emulator::Options o;
-    o.address = machine == 1 ? address() : QString();
-    o.usbFolder = qs(dir / "usb");
+    o.address = machine == 1 ? address(0) : QString();
+    o.usbFolder = clocktest::qs(world.dir / "usb");
     o.machine = machine;
     o.tft = true;
     for (const auto& [id, time] : log) o.state.log.push_back({id, 1, 0, time, 0});

@@ -1,6 +1,6 @@
 #include "clocks/windows/driverinstall.h"
 
-#include "../clock_env.h"
+#include "support/clock_env.h"
 #include "clocks/drivers.h"
 #include "clocks/tcclock.h"
 #include "shell/windows/menuvelmora.h"

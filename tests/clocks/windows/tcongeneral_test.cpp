@@ -1,6 +1,6 @@
 #include "clocks/windows/tcongeneral.h"
 
-#include "../clock_env.h"
+#include "support/clock_env.h"
 #include "clocks/connsettings.h"
 #include "dbf/table.h"
 #include "shell/session.h"
