@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"
+#include "schedules/windows/weekpanels.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
@@ -25,7 +26,6 @@ namespace schedules {
 
 namespace {
 
-const std::array<const char*, 7> kDayNames = {"Lunes", "Martes", "Miercoles", "Jueves", "Viernes", "Sabado", "Domingo"};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

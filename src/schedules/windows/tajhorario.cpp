@@ -8,6 +8,7 @@
 #include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
+#include "schedules/windows/weekpanels.h"
 #include "widgets/headerbar.h"
 
 #include <QAction>
@@ -33,8 +34,6 @@ namespace schedules {
 
 namespace {
 
-const std::array<const char*, 7> kDayNames = {"Lunes", "Martes", "Miercoles", "Jueves", "Viernes", "Sabado", "Domingo"};
-const std::array<const char*, 7> kDayShort = {"Lun", "Mar", "Mie", "Jue", "Vie", "Sab", "Dom"};
 const std::array<const char*, 6> kPersonFields = {"CODPERSON", "NOMPERSON", "DNIPERSON", "GPEMPRESA", "GPGRUPO", "HORARIO"};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -45,16 +44,6 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-QTableView* grid(QWidget* parent, QStandardItemModel* model) {
-  auto* v = new QTableView(parent);
-  v->setModel(model);
-  v->setSelectionBehavior(QAbstractItemView::SelectRows);
-  v->setSelectionMode(QAbstractItemView::SingleSelection);
-  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  v->verticalHeader()->hide();
-  v->horizontalHeader()->setStretchLastSection(true);
-  return v;
-}
 
 std::vector<std::string> personValues(const dbf::Table& t) {
   std::vector<std::string> v;
@@ -103,26 +92,17 @@ void tAjhorario::CreateForm() {
   schedules_ = new QStandardItemModel(0, 5, this);
   schedules_->setHorizontalHeaderLabels({QStringLiteral("Cod"), QStringLiteral("Ingr"), QStringLiteral("S/Ref"),
                                          QStringLiteral("I/Ref"), QStringLiteral("Sal.")});
-  oArhorario = grid(schedulePage, schedules_);
+  oArhorario = listGrid(schedulePage, schedules_);
   sl->addWidget(oArhorario, 1);
-  oDescansos = new QGroupBox(QStringLiteral("Descansos"), schedulePage);
-  auto* dl = new QVBoxLayout(oDescansos);
-  for (std::size_t d = 0; d < 7; ++d) {
-    oDias[d] = new QCheckBox(QString::fromLatin1(kDayNames[d]), oDescansos);
-    oDias[d]->setAttribute(Qt::WA_TransparentForMouseEvents);
-    oDias[d]->setFocusPolicy(Qt::NoFocus);
-    dl->addWidget(oDias[d]);
-  }
+  oDescansos = restDayBoxes(schedulePage, oDias);
   sl->addWidget(oDescansos);
   oExplorer->addItem(schedulePage, QStringLiteral("Horario"));
 
   auto* weekPage = new QWidget(oExplorer);
   auto* wl = new QVBoxLayout(weekPage);
   oPanel = new QGroupBox(QStringLiteral("Horarios a la Semana"), weekPage);
-  days_ = new QStandardItemModel(0, 5, this);
-  days_->setHorizontalHeaderLabels({QStringLiteral("Dia"), QStringLiteral("Ingr"), QStringLiteral("S/Ref"),
-                                    QStringLiteral("I/Reg"), QStringLiteral("Sal.")});
-  ahordias = grid(oPanel, days_);
+  days_ = weekModel(this);
+  ahordias = listGrid(oPanel, days_);
   (new QVBoxLayout(oPanel))->addWidget(ahordias);
   wl->addWidget(oPanel);
   oPanel->hide();
@@ -136,7 +116,7 @@ void tAjhorario::CreateForm() {
   people_ = new QStandardItemModel(0, 6, this);
   people_->setHorizontalHeaderLabels({QStringLiteral("Cod."), QStringLiteral("Nombres"), QStringLiteral("DNI"),
                                       QStringLiteral("Local"), QStringLiteral("Grupo"), QStringLiteral("Ho")});
-  ahorario = grid(this, people_);
+  ahorario = listGrid(this, people_);
   right->addWidget(ahorario, 1);
   body->addLayout(right, 1);
   layout->addLayout(body, 1);
@@ -234,26 +214,12 @@ void tAjhorario::fmostrarh() {
 void tAjhorario::fmuestra() { fmostrarch(selectedSchedule()); }
 
 void tAjhorario::fmostrarch(const std::string& code) {
-  for (QCheckBox* c : oDias) c->setChecked(false);
-  days_->removeRows(0, days_->rowCount());
   const auto found = std::find_if(loaded_.begin(), loaded_.end(), [&](const Schedule& s) { return s.code == code; });
-  if (found == loaded_.end() || code.empty()) {
-    oPanel->hide();
-  } else {
-    const RestDays rest = restDaysOf(found->rest);
-    for (std::size_t d = 0; d < 7; ++d) oDias[d]->setChecked(rest[(d + 1) % 7]);
-    if (found->type == 'V') {
-      for (std::size_t d = 0; d < 7; ++d) {
-        const DayTimes& t = found->week[d];
-        QList<QStandardItem*> row{new QStandardItem(QString::fromLatin1(kDayShort[d]))};
-        for (const std::string& v : {t.entry, t.mealOut, t.mealIn, t.exit}) row.append(new QStandardItem(q(v)));
-        days_->appendRow(row);
-      }
-      oPanel->show();
-    } else {
-      oPanel->hide();
-    }
-  }
+  const Schedule* shown = found == loaded_.end() || code.empty() ? nullptr : &*found;
+  showRestDays(oDias, shown ? restDaysOf(shown->rest) : RestDays{});
+  const bool varied = shown && shown->type == 'V';
+  showWeek(days_, varied ? shown : nullptr);
+  oPanel->setVisible(varied);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

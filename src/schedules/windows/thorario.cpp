@@ -8,6 +8,7 @@
 #include "platform/workfolder.h"
 #include "schedules/windows/ehorarios.h"
 #include "shell/session.h"
+#include "schedules/windows/weekpanels.h"
 #include "widgets/headerbar.h"
 
 #include <QAction>
@@ -30,21 +31,9 @@ namespace schedules {
 
 namespace {
 
-const std::array<const char*, 7> kDayNames = {"Lunes", "Martes", "Miercoles", "Jueves", "Viernes", "Sabado", "Domingo"};
-const std::array<const char*, 7> kDayShort = {"Lun", "Mar", "Mie", "Jue", "Vie", "Sab", "Dom"};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QTableView* grid(QWidget* parent, QStandardItemModel* model) {
-  auto* v = new QTableView(parent);
-  v->setModel(model);
-  v->setSelectionBehavior(QAbstractItemView::SelectRows);
-  v->setSelectionMode(QAbstractItemView::SingleSelection);
-  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  v->verticalHeader()->hide();
-  v->horizontalHeader()->setStretchLastSection(true);
-  return v;
-}
 
 } // namespace
 
@@ -83,14 +72,7 @@ void THorario::CreateForm() {
   oExplorer = new QToolBox(this);
   auto* restPage = new QWidget(oExplorer);
   auto* rl = new QVBoxLayout(restPage);
-  oDescansos = new QGroupBox(QStringLiteral("Descansos"), restPage);
-  auto* dl = new QVBoxLayout(oDescansos);
-  for (std::size_t d = 0; d < 7; ++d) {
-    oDias[d] = new QCheckBox(QString::fromLatin1(kDayNames[d]), oDescansos);
-    oDias[d]->setAttribute(Qt::WA_TransparentForMouseEvents); // shows, never takes a change
-    oDias[d]->setFocusPolicy(Qt::NoFocus);
-    dl->addWidget(oDias[d]);
-  }
+  oDescansos = restDayBoxes(restPage, oDias);
   rl->addWidget(oDescansos);
   oJornada = new QGroupBox(QStringLiteral("JornadaSemanal"), restPage);
   oTotal = new QLabel(QStringLiteral("00:00"), oJornada);
@@ -106,10 +88,8 @@ void THorario::CreateForm() {
   auto* weekPage = new QWidget(oExplorer);
   auto* wl = new QVBoxLayout(weekPage);
   oPanel = new QGroupBox(QStringLiteral("Horarios a la Semana"), weekPage);
-  days_ = new QStandardItemModel(0, 5, this);
-  days_->setHorizontalHeaderLabels({QStringLiteral("Dia"), QStringLiteral("Ingr"), QStringLiteral("S/Ref"),
-                                    QStringLiteral("I/Reg"), QStringLiteral("Sal.")});
-  ahordias = grid(oPanel, days_);
+  days_ = weekModel(this);
+  ahordias = listGrid(oPanel, days_);
   (new QVBoxLayout(oPanel))->addWidget(ahordias);
   wl->addWidget(oPanel);
   oPanel->hide();
@@ -121,7 +101,7 @@ void THorario::CreateForm() {
   rows_->setHorizontalHeaderLabels({QStringLiteral("Cod."), QStringLiteral("Tipo"), QStringLiteral("Entrada"),
                                     QStringLiteral("Sal/Ref."), QStringLiteral("Ing/Ref"), QStringLiteral("Salida"),
                                     QStringLiteral("Tolerancia")});
-  ahorario = grid(this, rows_);
+  ahorario = listGrid(this, rows_);
   body->addWidget(ahorario, 1);
   layout->addLayout(body, 1);
 
@@ -217,17 +197,11 @@ void THorario::fmostrarh() {
   }
   const Schedule& s = schedules_[static_cast<std::size_t>(r)];
   const RestDays rest = restDaysOf(s.rest);
-  for (std::size_t d = 0; d < 7; ++d) oDias[d]->setChecked(rest[(d + 1) % 7]);
+  showRestDays(oDias, rest);
   oTelerancia2->setText(q(s.cutOff));
   std::array<DayTimes, 7> week = s.week;
-  days_->removeRows(0, days_->rowCount());
+  showWeek(days_, s.type == 'V' ? &s : nullptr);
   if (s.type == 'V') {
-    for (std::size_t d = 0; d < 7; ++d) {
-      QList<QStandardItem*> row{new QStandardItem(QString::fromLatin1(kDayShort[d]))};
-      for (const std::string& v : {week[d].entry, week[d].mealOut, week[d].mealIn, week[d].exit})
-        row.append(new QStandardItem(q(v)));
-      days_->appendRow(row);
-    }
     oPanel->show();
   } else {
     // One day's times hold on every working day.
