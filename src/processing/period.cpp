@@ -7,6 +7,7 @@
 #include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/file.h"
+#include "dbf/ntx.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
 #include "schedules/rosters.h"
@@ -228,13 +229,15 @@ void sortPunches(std::vector<Punch>& set) {
     if (a.fecha != b.fecha) return a.fecha < b.fecha;
     return a.hora < b.hora;
   };
-  // Read in index order they are sorted already; moving them costs.
   if (std::is_sorted(set.begin(), set.end(), before)) return;
-  std::stable_sort(set.begin(), set.end(), [](const Punch& a, const Punch& b) {
-    if (a.code != b.code) return a.code < b.code;
-    if (a.fecha != b.fecha) return a.fecha < b.fecha;
-    return a.hora < b.hora;
-  });
+  // Punches are large: their positions are sorted, then each is moved once.
+  std::vector<std::size_t> order(set.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(set[a], set[b]); });
+  std::vector<Punch> sorted;
+  sorted.reserve(set.size());
+  for (std::size_t i : order) sorted.push_back(std::move(set[i]));
+  set = std::move(sorted);
 }
 
 // Every punch of a (small) table that `keep` wants, in person, date and
@@ -264,21 +267,65 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   }, store);
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
-  t.setIndexes({*index});
   const PunchFields f(t);
   const ReadLock lock(t);
-  const std::string from = first.dtos(), to = last.dtos();
-  t.goTop();
-  while (!t.eof()) {
-    const std::string code(t.rawView(f.code));
-    if (t.seekRaw(code + from, /*soft=*/true) || !t.eof()) {
-      for (; !t.eof() && t.rawView(f.code) == code && t.rawView(f.fecha) <= to; t.skip())
-        if (wanted(t, f, keep)) out.push_back(punchOf(t, f, store));
+  // The keys alone say which records are the period's: the records are
+  // then read in the order they lie in the file.
+  std::vector<std::uint32_t> recnos;
+  {
+    dbf::NtxFile ix(*index, /*writable=*/false);
+    const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(f.code)].width);
+    const std::string from = first.dtos(), to = last.dtos();
+    dbf::NtxFile::Cursor c;
+    bool more = ix.first(c);
+    while (more) {
+      const std::string code(ix.key(c).substr(0, width));
+      for (bool in = ix.lowerBound(code + from, 0, c); in; in = ix.next(c)) {
+        const std::string_view key = ix.key(c);
+        if (key.substr(0, width) != code || key.substr(width, 8) > to) break;
+        recnos.push_back(ix.recno(c));
+      }
+      // On to the next person's first key: past every date this one can have.
+      more = ix.lowerBound(code + "~", 0, c);
     }
-    // On to the next person's first key: past every date this one can have.
-    t.seekRaw(code + "~", /*soft=*/true);
   }
-  // The index already gives the order; equal keys keep it.
+  if (recnos.empty()) return out;
+  // `recnos` is in key order; the records are read in file order and each
+  // punch put back at its key's place.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
+  for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
+  std::sort(byFile.begin(), byFile.end());
+  std::vector<Punch> placed(recnos.size());
+  std::vector<char> kept(recnos.size(), 0);
+  // Every record is looked at; the deletion mark is tested here.
+  struct ShowDeleted {
+    bool was = dbf::hideDeleted();
+    ShowDeleted() { dbf::setHideDeleted(false); }
+    ~ShowDeleted() { dbf::setHideDeleted(was); }
+  } show;
+  const auto take = [&](std::uint32_t place) {
+    if (!wanted(t, f, keep)) return;
+    placed[place] = punchOf(t, f, store);
+    kept[place] = 1;
+  };
+  if (static_cast<std::size_t>(byFile.back().first - byFile.front().first) < 4 * byFile.size()) {
+    // Close together, as a period's downloads are: one pass in file order.
+    std::size_t next = 0;
+    for (t.go(byFile.front().first); !t.eof() && next < byFile.size(); t.skip()) {
+      if (t.recNo() != byFile[next].first) continue;
+      take(byFile[next++].second);
+    }
+  } else {
+    for (const auto& [n, place] : byFile) {
+      t.go(n);
+      take(place);
+    }
+  }
+  out.reserve(recnos.size());
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (kept[i]) out.push_back(std::move(placed[i]));
+  // Person, date and time order; equal keys keep their file order, as in
+  // the index.
   sortPunches(out);
   return out;
 }
