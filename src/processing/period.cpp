@@ -615,153 +615,167 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   for (const auto& p : set) codes.insert(p.code);
   const RosterMap rosters = readRosters(tableIn(work, "tareos"), work / "itareos.ntx", codes, first, last);
 
-  // Step 2: shift-day numbering, person by person.
-  const RosterMap numberingRosters =
-      request.reviewGenerated
-          ? readRosters(schedules::RosterWork(work).tablePath(), work / "itemptareos.ntx", codes, first, last)
-          : rosters;
-  const datastore::RosterLookup rosterLookup = [&](std::string_view person, dbf::Date d) -> std::optional<datastore::RosterRow> {
-    const auto found = numberingRosters.find({std::string(person), d.days()});
-    if (found == numberingRosters.end()) return std::nullopt;
-    return found->second;
-  };
-  const datastore::ScheduleLookup scheduleLookup = [&](std::string_view code) -> std::optional<datastore::ShiftSchedule> {
-    const auto found = scheduleMap.find(trimmed(code));
-    if (found == scheduleMap.end()) return std::nullopt;
-    return shiftScheduleOf(found->second);
-  };
   Meter meter(progress);
   std::size_t done = 0;
-  for (std::size_t i = 0; i < set.size();) {
-    std::size_t j = i;
-    while (j < set.size() && set[j].code == set[i].code) ++j;
-    std::vector<datastore::ShiftPunch> punches;
-    for (std::size_t k = i; k < j; ++k) punches.push_back(set[k].shift);
-    const auto person = persons.find(set[i].code);
-    const std::string own = person == persons.end() ? std::string() : person->second.schedule;
-    const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
-                                                  scheduleLookup, "23:59");
-    for (std::size_t k = i; k < j; ++k) set[k].mark = marks[k - i];
-    done += j - i;
-    meter.at(done, set.size());
-    i = j;
-  }
 
-  // The shift-day rows.
-  std::vector<ShiftRow> shiftRows;
-  shiftRows.reserve(set.size() / 2);
-  for (const auto& p : set) {
-    const int order = p.mark.tordenac;
-    if (order == 1) {
-      ShiftRow r;
-      r.code = p.code;
-      r.codsoc = p.codsoc;
-      r.fechain = p.fecha;
-      r.horario = trimmed(p.mark.tipo);
-      r.estado = p.estado;
-      const auto person = persons.find(p.code);
-      r.opcion = person == persons.end() ? std::string() : person->second.option;
-      r.empresa = p.empresa;
-      r.grupo = p.grupo;
-      r.dia = schedules::weekdayShort(p.fecha);
-      r.marks[0] = left(p.hora, 5);
-      shiftRows.push_back(std::move(r));
-    } else if (order >= 2 && order <= 10 && !shiftRows.empty()) {
-      shiftRows.back().marks[static_cast<std::size_t>(order - 1)] = left(p.hora, 5);
+  // Step 2 (FIPROCASISTE): the shift-day numbering of every person's
+  // punches, and one row per shift-day with its first ten marks.
+  const auto FIPROCASISTE = [&]() {
+    const RosterMap numberingRosters =
+        request.reviewGenerated
+            ? readRosters(schedules::RosterWork(work).tablePath(), work / "itemptareos.ntx", codes, first, last)
+            : rosters;
+    const datastore::RosterLookup rosterLookup = [&](std::string_view person, dbf::Date d) -> std::optional<datastore::RosterRow> {
+      const auto found = numberingRosters.find({std::string(person), d.days()});
+      if (found == numberingRosters.end()) return std::nullopt;
+      return found->second;
+    };
+    std::map<std::string, datastore::ShiftSchedule> shiftSchedules;
+    for (const auto& [code, sc] : scheduleMap) shiftSchedules.emplace(code, shiftScheduleOf(sc));
+    const datastore::ScheduleLookup scheduleLookup = [&](std::string_view code) -> std::optional<datastore::ShiftSchedule> {
+      const auto found = shiftSchedules.find(trimmed(code));
+      if (found == shiftSchedules.end()) return std::nullopt;
+      return found->second;
+    };
+    for (std::size_t i = 0; i < set.size();) {
+      std::size_t j = i;
+      while (j < set.size() && set[j].code == set[i].code) ++j;
+      std::vector<datastore::ShiftPunch> punches;
+      for (std::size_t k = i; k < j; ++k) punches.push_back(set[k].shift);
+      const auto person = persons.find(set[i].code);
+      const std::string own = person == persons.end() ? std::string() : person->second.schedule;
+      const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
+                                                    scheduleLookup, "23:59");
+      for (std::size_t k = i; k < j; ++k) set[k].mark = marks[k - i];
+      done += j - i;
+      meter.at(done, set.size());
+      i = j;
     }
-  }
+
+    // The shift-day rows.
+    std::vector<ShiftRow> shiftRows;
+    shiftRows.reserve(set.size() / 2);
+    for (const auto& p : set) {
+      const int order = p.mark.tordenac;
+      if (order == 1) {
+        ShiftRow r;
+        r.code = p.code;
+        r.codsoc = p.codsoc;
+        r.fechain = p.fecha;
+        r.horario = trimmed(p.mark.tipo);
+        r.estado = p.estado;
+        const auto person = persons.find(p.code);
+        r.opcion = person == persons.end() ? std::string() : person->second.option;
+        r.empresa = p.empresa;
+        r.grupo = p.grupo;
+        r.dia = schedules::weekdayShort(p.fecha);
+        r.marks[0] = left(p.hora, 5);
+        shiftRows.push_back(std::move(r));
+      } else if (order >= 2 && order <= 10 && !shiftRows.empty()) {
+        shiftRows.back().marks[static_cast<std::size_t>(order - 1)] = left(p.hora, 5);
+      }
+    }
+    return shiftRows;
+  };
+
+  // Steps 3 and 4 (fpreparafinal): one row per person and calendar day, then
+  // each row's observation and day flags.
+  const auto fpreparafinal = [&](const std::vector<ShiftRow>& shiftRows) {
+    done = 0;
+    EvaluationData data;
+    const datastore::HolidayCache holidays(work);
+    data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
+    // Both come in key order: each insert goes at the end.
+    for (const auto& [key, row] : rosters) data.rosterHours.emplace_hint(data.rosterHours.end(), key, row.horas);
+    for (const auto& p : set)
+      data.punches.emplace_hint(data.punches.end(), std::pair{p.code, p.fecha.days()}, std::vector<EvaluationData::Punch>{})
+          ->second.push_back({trimmed(p.hora), p.estado, p.control});
+    for (const auto& [code, s] : scheduleMap) data.scheduleRest[code] = s.rest;
+    for (const auto& [code, p] : persons) data.personSchedule[code] = p.schedule;
+
+    std::vector<DayRow> rows;
+    if (!first.empty() && !last.empty() && first <= last)
+      rows.reserve(codes.size() * static_cast<std::size_t>(last.days() - first.days() + 1));
+    std::vector<const ShiftRow*> ordered;
+    for (const auto& r : shiftRows) ordered.push_back(&r);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ShiftRow* a, const ShiftRow* b) {
+      if (a->code != b->code) return a->code < b->code;
+      return a->fechain < b->fechain;
+    });
+    const auto emptyRow = [&](const std::string& code, dbf::Date d, const std::string& empresa, const std::string& grupo) {
+      DayRow r;
+      r.codigo = trimmed(code);
+      const auto person = persons.find(code);
+      if (person != persons.end()) {
+        r.dni = person->second.dni;
+        r.nombre = person->second.name;
+      }
+      r.dia = schedules::weekdayShort(d);
+      r.fecha = d;
+      r.empresa = empresa;
+      r.grupo = grupo;
+      return r;
+    };
+    const auto dayRow = [&](const std::vector<const ShiftRow*>& shifts) {
+      const ShiftRow& s = *shifts.front();
+      DayRow r = emptyRow(s.code, s.fechain, s.empresa, s.grupo);
+      r.ho = s.horario;
+      // Two shift-days that start on one date share its row: the second's
+      // marks follow the first's.
+      std::vector<std::string> marks;
+      for (const ShiftRow* x : shifts)
+        for (const auto& m : x->marks)
+          if (!m.empty()) marks.push_back(m);
+      r.estado = s.estado;
+      std::optional<std::array<std::string, 3>> roster;
+      if (const auto found = rosters.find({s.code, s.fechain.days()}); found != rosters.end())
+        roster = std::array<std::string, 3>{found->second.ing1, found->second.sal2, found->second.horas};
+      const auto sched = scheduleMap.find(s.horario);
+      fillWorkedDay(r, marks, expectedTimes(roster, sched == scheduleMap.end() ? nullptr : &sched->second, s.fechain));
+      return r;
+    };
+    for (std::size_t i = 0; i < ordered.size();) {
+      std::size_t j = i;
+      while (j < ordered.size() && ordered[j]->code == ordered[i]->code) ++j;
+      ++summary.persons;
+      dbf::Date cursor = first;
+      for (std::size_t k = i; k < j;) {
+        std::vector<const ShiftRow*> sameDay{ordered[k]};
+        std::size_t next = k + 1;
+        while (next < j && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
+        const ShiftRow& s = *ordered[k];
+        if (cursor > last || s.fechain > last) break;
+        for (; cursor < s.fechain; cursor = cursor.addDays(1)) rows.push_back(emptyRow(s.code, cursor, s.empresa, s.grupo));
+        rows.push_back(dayRow(sameDay));
+        cursor = std::max(cursor, s.fechain.addDays(1));
+        k = next;
+      }
+      const ShiftRow& lastRow = *ordered[j - 1];
+      for (; cursor <= last; cursor = cursor.addDays(1))
+        rows.push_back(emptyRow(lastRow.code, cursor, lastRow.empresa, lastRow.grupo));
+      done += j - i;
+      meter.at(done, ordered.size());
+      i = j;
+    }
+
+    // Step 4: observations and flags.
+    std::map<std::string, std::string> codeOf; // trimmed -> as stored
+    for (const auto& p : set) codeOf.emplace(trimmed(p.code), p.code);
+    done = 0;
+    for (auto& r : rows) {
+      const auto stored = codeOf.find(r.codigo);
+      const std::string code = stored == codeOf.end() ? r.codigo : stored->second;
+      const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
+      r.observaci = leftChars(observation, 25);
+      classifyDay(r, observation);
+      meter.at(++done, rows.size());
+    }
+    return rows;
+  };
+
+  const std::vector<ShiftRow> shiftRows = FIPROCASISTE();
   summary.shiftDays = shiftRows.size();
-
-  // Step 3: the day rows, one per person and calendar day.
-  EvaluationData data;
-  const datastore::HolidayCache holidays(work);
-  data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
-  // Both come in key order: each insert goes at the end.
-  for (const auto& [key, row] : rosters) data.rosterHours.emplace_hint(data.rosterHours.end(), key, row.horas);
-  for (const auto& p : set)
-    data.punches.emplace_hint(data.punches.end(), std::pair{p.code, p.fecha.days()}, std::vector<EvaluationData::Punch>{})
-        ->second.push_back({trimmed(p.hora), p.estado, p.control});
-  for (const auto& [code, s] : scheduleMap) data.scheduleRest[code] = s.rest;
-  for (const auto& [code, p] : persons) data.personSchedule[code] = p.schedule;
-
-  std::vector<DayRow> rows;
-  if (!first.empty() && !last.empty() && first <= last)
-    rows.reserve(codes.size() * static_cast<std::size_t>(last.days() - first.days() + 1));
-  std::vector<const ShiftRow*> ordered;
-  for (const auto& r : shiftRows) ordered.push_back(&r);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const ShiftRow* a, const ShiftRow* b) {
-    if (a->code != b->code) return a->code < b->code;
-    return a->fechain < b->fechain;
-  });
-  const auto emptyRow = [&](const std::string& code, dbf::Date d, const std::string& empresa, const std::string& grupo) {
-    DayRow r;
-    r.codigo = trimmed(code);
-    const auto person = persons.find(code);
-    if (person != persons.end()) {
-      r.dni = person->second.dni;
-      r.nombre = person->second.name;
-    }
-    r.dia = schedules::weekdayShort(d);
-    r.fecha = d;
-    r.empresa = empresa;
-    r.grupo = grupo;
-    return r;
-  };
-  const auto dayRow = [&](const std::vector<const ShiftRow*>& shifts) {
-    const ShiftRow& s = *shifts.front();
-    DayRow r = emptyRow(s.code, s.fechain, s.empresa, s.grupo);
-    r.ho = s.horario;
-    // Two shift-days that start on one date share its row: the second's
-    // marks follow the first's.
-    std::vector<std::string> marks;
-    for (const ShiftRow* x : shifts)
-      for (const auto& m : x->marks)
-        if (!m.empty()) marks.push_back(m);
-    r.estado = s.estado;
-    std::optional<std::array<std::string, 3>> roster;
-    if (const auto found = rosters.find({s.code, s.fechain.days()}); found != rosters.end())
-      roster = std::array<std::string, 3>{found->second.ing1, found->second.sal2, found->second.horas};
-    const auto sched = scheduleMap.find(s.horario);
-    fillWorkedDay(r, marks, expectedTimes(roster, sched == scheduleMap.end() ? nullptr : &sched->second, s.fechain));
-    return r;
-  };
-  done = 0;
-  for (std::size_t i = 0; i < ordered.size();) {
-    std::size_t j = i;
-    while (j < ordered.size() && ordered[j]->code == ordered[i]->code) ++j;
-    ++summary.persons;
-    dbf::Date cursor = first;
-    for (std::size_t k = i; k < j;) {
-      std::vector<const ShiftRow*> sameDay{ordered[k]};
-      std::size_t next = k + 1;
-      while (next < j && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
-      const ShiftRow& s = *ordered[k];
-      if (cursor > last || s.fechain > last) break;
-      for (; cursor < s.fechain; cursor = cursor.addDays(1)) rows.push_back(emptyRow(s.code, cursor, s.empresa, s.grupo));
-      rows.push_back(dayRow(sameDay));
-      cursor = std::max(cursor, s.fechain.addDays(1));
-      k = next;
-    }
-    const ShiftRow& lastRow = *ordered[j - 1];
-    for (; cursor <= last; cursor = cursor.addDays(1))
-      rows.push_back(emptyRow(lastRow.code, cursor, lastRow.empresa, lastRow.grupo));
-    done += j - i;
-    meter.at(done, ordered.size());
-    i = j;
-  }
-
-  // Step 4: observations and flags.
-  std::map<std::string, std::string> codeOf; // trimmed -> as stored
-  for (const auto& p : set) codeOf.emplace(trimmed(p.code), p.code);
-  done = 0;
-  for (auto& r : rows) {
-    const auto stored = codeOf.find(r.codigo);
-    const std::string code = stored == codeOf.end() ? r.codigo : stored->second;
-    const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
-    r.observaci = leftChars(observation, 25);
-    classifyDay(r, observation);
-    meter.at(++done, rows.size());
-  }
+  std::vector<DayRow> rows = fpreparafinal(shiftRows);
   summary.dayRows = rows.size();
 
   // Writing: the three tables built aside, then put in place together.

@@ -39,7 +39,9 @@ TEST_F(SlotConnectionTest, TheFirstCheckedButtonIsTheSlot) {
 TEST_F(SlotConnectionTest, ANetworkSlotConnectsToItsTrimmedAddressAndAUsbSlotToItsMachine) {
   auto net = world.clock(1, 1, QStringLiteral("RED0000001"));
   auto usb = world.clock(2, 3, QStringLiteral("USB0000003"));
-  ASSERT_TRUE(clocks::writeSlotRecord(world.work, 1, true, "  " + address(1).toStdString(), false));
+  // One leading blank: the field holds 15 characters, as many as the
+  // longest address this test can have.
+  ASSERT_TRUE(clocks::writeSlotRecord(world.work, 1, true, " " + address(1).toStdString(), false));
   ASSERT_TRUE(clocks::writeSlotRecord(world.work, 3, false, address(1).toStdString(), true));
 
   const auto first = clocks::connectSlot(&window, 1);
