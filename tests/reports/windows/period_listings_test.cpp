@@ -12,6 +12,7 @@
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
+#include <QCheckBox>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -98,6 +99,29 @@ TEST_F(PeriodListings, IncompleteDaysAreThoseWhosePunchesDoNotPair) {
   EXPECT_EQ(column(w.oErroneas, 1), (std::vector<QString>{"01/12/2026"}));
   EXPECT_EQ(column(w.oErroneas, 11), (std::vector<QString>{"**:**"}));
   EXPECT_EQ(column(w.oErroneas, 6), (std::vector<QString>{"17:00"}));
+}
+
+TEST_F(PeriodListings, SortAndFilterDecideWhatIsExportedAndPrinted) {
+  period({{1, "08:00", "08:00", "**:**"}, {2, "08:00", "08:00", "**:**"}, {3, "08:00", "08:00", "**:**"}});
+  reports::TListMarcErroneas w;
+  ASSERT_EQ(w.oErroneas->heldRowCount(), 3);
+  w.oErroneas->sortBy(1, Qt::DescendingOrder);
+  scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado "));
+  w.header()->button(w.header()->indexOf(QStringLiteral("Exportar")))->click();
+  const fs::path file = dir / "c" / "velmora" / "export" / "Listado de marcas erroneas.xls";
+  const std::string bytes = platform::readTextFileBytes(file);
+  const auto third = bytes.find("03/12/2026"), first = bytes.find("01/12/2026");
+  ASSERT_NE(third, std::string::npos);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(third, first); // the grid's order
+  w.oActivar->setChecked(true);
+  w.oErroneas->setFilterText(1, QStringLiteral("02/12"));
+  ASSERT_EQ(w.oErroneas->heldRowCount(), 1);
+  scripted.dialogs().expectPreview();
+  w.header()->button(w.header()->indexOf(QStringLiteral("Imprimir")))->click();
+  const QString page = scripted.dialogs().shown().back().pages.front().join(QLatin1Char('\n'));
+  EXPECT_TRUE(page.contains(QStringLiteral("02/12/2026")));
+  EXPECT_FALSE(page.contains(QStringLiteral("01/12/2026")));
 }
 
 TEST_F(PeriodListings, WithoutAProcessedPeriodTheyListNothingAndSaySo) {
