@@ -1240,6 +1240,11 @@ std::string Table::text(FieldRef f) const {
 std::string Table::raw(FieldRef f) const { return std::string(d_->bytes(field(f))); }
 std::string_view Table::rawView(FieldRef f) const { return d_->bytes(field(f)); }
 
+std::string_view Table::recordView() const {
+  const std::string& rec = d_->rec;
+  return rec.empty() ? std::string_view() : std::string_view(rec).substr(1);
+}
+
 bool Table::isBlank(FieldRef f) const {
   return d_->bytes(field(f)).find_first_not_of(' ') == std::string_view::npos;
 }
@@ -1298,6 +1303,15 @@ void Table::setText(FieldRef ref, std::string_view utf8) {
 }
 
 void Table::setRaw(FieldRef ref, std::string_view bytes) { d_->put(field(ref), bytes); }
+
+void Table::setRecord(std::string_view fieldBytes) {
+  d_->touch();
+  std::string& rec = d_->rec;
+  const std::size_t room = rec.size() - 1;
+  const std::size_t n = std::min(room, fieldBytes.size());
+  std::memcpy(rec.data() + 1, fieldBytes.data(), n);
+  std::memset(rec.data() + 1 + n, ' ', room - n);
+}
 
 void Table::setNumber(FieldRef ref, double value) {
   const Field& f = d_->typed(ref, FieldType::Numeric);

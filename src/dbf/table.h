@@ -140,6 +140,9 @@ public:
   std::string raw(FieldRef f) const;  // stored bytes
   // The stored bytes without a copy, valid until the record changes or is left.
   std::string_view rawView(FieldRef f) const;
+  // Every field's stored bytes of the current record, one after the other
+  // (the deletion mark left out), valid as rawView's.
+  std::string_view recordView() const;
   double number(FieldRef f) const;    // N field; blank is 0
   Date date(FieldRef f) const;        // D field
   bool logical(FieldRef f) const;     // L field; blank or '?' is false
@@ -148,6 +151,12 @@ public:
 
   void setText(FieldRef f, std::string_view utf8); // cut to width
   void setRaw(FieldRef f, std::string_view bytes); // cut or blank-padded to width
+  // Sets every field of the current record at once from bytes laid out as
+  // recordView gives them (a record of a table of the same fields), cut or
+  // blank-padded to the record's length. Memo fields take the block numbers
+  // as they stand, so the source must share this table's memo file or have
+  // none.
+  void setRecord(std::string_view fieldBytes);
   void setNumber(FieldRef f, double value);        // does not fit: InvalidValue
   void setDate(FieldRef f, Date value);
   void setLogical(FieldRef f, bool value);

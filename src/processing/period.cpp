@@ -71,7 +71,7 @@ struct Punch {
 // block instead of a small allocation per punch.
 struct RecordStore {
   std::string bytes;
-  std::size_t length = 0; // of one record
+  std::vector<dbf::Field> fields; // of the table they were read from
 };
 
 // A shift-day row of `bppasist`.
@@ -214,8 +214,7 @@ Punch punchOf(const dbf::Table& t, const PunchFields& f, RecordStore& store) {
   p.shift = {p.fecha, trimmed(p.hora), PunchFields::trim(t, f.tipo), PunchFields::raw(t, f.tareo),
              f.tordenac < 0 ? 0 : static_cast<int>(t.number(f.tordenac))};
   p.record = store.bytes.size();
-  const int fields = t.fieldCount();
-  for (int i = 0; i < fields; ++i) store.bytes += t.rawView(i);
+  store.bytes += t.recordView();
   return p;
 }
 
@@ -246,6 +245,7 @@ std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep, Record
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(file, dbf::shared());
   const PunchFields f(t);
+  store.fields = t.fields();
   const ReadLock lock(t);
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
@@ -268,6 +268,7 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
   const PunchFields f(t);
+  store.fields = t.fields();
   const ReadLock lock(t);
   // The keys alone say which records are the period's: the records are
   // then read in the order they lie in the file.
@@ -781,22 +782,28 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   // Writing: the three tables built aside, then put in place together.
   {
     dbf::Table& t = jasiste.open();
-    // Fields go by name: the punch table may hold them in another order.
+    // A punch table of the program's own structure gives its records
+    // whole; another one field by field, by name.
+    const bool same = store.fields == t.fields();
     std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> plan;
-    {
-      dbf::Table source = dbf::Table::open(tableIn(work, request.reviewGenerated ? "fasiste" : "asiste"), dbf::shared());
+    if (!same) {
       std::size_t at = 0;
-      for (const auto& f : source.fields()) {
-        const int target = t.fieldIndex(f.name);
-        if (target >= 0) plan.push_back({target, {at, static_cast<std::size_t>(f.width)}});
-        at += static_cast<std::size_t>(f.width);
+      for (const auto& field : store.fields) {
+        const int target = t.fieldIndex(field.name);
+        if (target >= 0) plan.push_back({target, {at, static_cast<std::size_t>(field.width)}});
+        at += static_cast<std::size_t>(field.width);
       }
     }
+    std::size_t length = 0;
+    for (const auto& field : store.fields) length += static_cast<std::size_t>(field.width);
     const int tipo = t.fieldIndex("TIPO"), tareo = t.fieldIndex("TAREO"), tordenac = t.fieldIndex("TORDENAC");
     for (const auto& p : set) {
       t.append();
-      const std::string_view record = std::string_view(store.bytes).substr(p.record);
-      for (const auto& [field, span] : plan) t.setRaw(field, record.substr(span.first, span.second));
+      const std::string_view record = std::string_view(store.bytes).substr(p.record, length);
+      if (same)
+        t.setRecord(record);
+      else
+        for (const auto& [field, span] : plan) t.setRaw(field, record.substr(span.first, span.second));
       t.setText(tipo, p.mark.tipo);
       t.setText(tareo, p.mark.tareo);
       t.setNumber(tordenac, p.mark.tordenac);

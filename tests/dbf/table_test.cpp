@@ -168,6 +168,34 @@ TEST(Table, RawBytesAreKeptExactly) {
   EXPECT_EQ(t.recCount(), 1u);
 }
 
+TEST(Table, WholeRecordsCopyBetweenTablesOfOneStructure) {
+  TempDir dir;
+  const std::vector<dbf::FieldDef> defs = {{"codigo", 'C', 8, 0}, {"fecha", 'D', 8, 0}, {"n", 'N', 4, 1}};
+  Table::create(dir / "origen", defs);
+  Table::create(dir / "destino", defs);
+  {
+    auto from = Table::open(dir / "origen");
+    from.append();
+    from.setText("codigo", "00004711");
+    from.setRaw("fecha", "20261217");
+    from.setNumber("n", 12.5);
+    from.deleteRecord();
+    auto to = Table::open(dir / "destino", dbf::exclusive());
+    to.append();
+    EXPECT_EQ(from.recordView(), "000047112026121712.5"); // the deletion mark is not part of it
+    to.setRecord(from.recordView());
+    to.append();
+    to.setRecord("0000000120261218"); // short: the rest is blank
+  }
+  auto t = Table::open(dir / "destino");
+  EXPECT_EQ(t.text("codigo"), "00004711");
+  EXPECT_EQ(t.number("n"), 12.5);
+  EXPECT_FALSE(t.deleted());
+  t.skip();
+  EXPECT_EQ(t.raw("fecha"), "20261218");
+  EXPECT_TRUE(t.isBlank("n"));
+}
+
 TEST(Table, NumbersAreRoundedAndNeverSilentlyCut) {
   TempDir dir;
   Table::create(dir / "t", {{"a", 'N', 6, 3}, {"b", 'N', 2, 0}, {"c", 'N', 10, 2}});
