@@ -14,7 +14,12 @@
 #include "schedules/schedule.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <system_error>
 
@@ -32,6 +37,47 @@ std::string trimmed(std::string_view s) {
 }
 
 std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
+
+// Runs work(i) for every i below n on the machine's cores. Persons are
+// apart from each other, so their steps need no order. The progress is
+// told from the caller's thread (which may paint with it); the first
+// failure, of a worker or of the progress, stops the rest and is thrown.
+template <class Work, class Tell> void forEachPerson(std::size_t n, const Work& work, const Tell& tell) {
+  std::atomic<std::size_t> next{0}, finished{0};
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  const auto stop = [&](std::exception_ptr e) {
+    const std::lock_guard lock(failureMutex);
+    if (!failure) failure = e;
+    next = n;
+  };
+  const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+  std::atomic<unsigned> active{count};
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < count; ++w)
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < n; i = next++) {
+        try {
+          work(i);
+        } catch (...) {
+          stop(std::current_exception());
+        }
+        ++finished;
+      }
+      --active;
+    });
+  while (active.load() > 0) {
+    try {
+      tell(finished.load(), n);
+    } catch (...) {
+      stop(std::current_exception());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (auto& t : workers) t.join();
+  if (failure) std::rethrow_exception(failure);
+  tell(n, n);
+}
 
 // The first n characters of a UTF-8 text (a character never cut in two).
 std::string leftChars(std::string_view s, std::size_t n) {
@@ -200,22 +246,34 @@ struct PunchFields {
 
 using Keep = std::function<bool(const dbf::Table&, const PunchFields&)>;
 
-Punch punchOf(const dbf::Table& t, const PunchFields& f, RecordStore& store) {
+// Takes the record as it stands; its fields are read later (parsePunches),
+// off the table, where the work can be shared out.
+Punch punchOf(const dbf::Table& t, RecordStore& store) {
   Punch p;
   p.recno = t.recNo();
-  p.code = dbf::cp1252::toUtf8(t.rawView(f.code));
-  p.fecha = t.date(f.fecha);
-  p.hora = PunchFields::raw(t, f.hora);
-  p.estado = PunchFields::trim(t, f.estado);
-  p.control = PunchFields::trim(t, f.control);
-  p.codsoc = dbf::cp1252::toUtf8(trimmed(PunchFields::raw(t, f.codsoc)));
-  p.empresa = PunchFields::trim(t, f.empresa);
-  p.grupo = PunchFields::trim(t, f.grupo);
-  p.shift = {p.fecha, trimmed(p.hora), PunchFields::trim(t, f.tipo), PunchFields::raw(t, f.tareo),
-             f.tordenac < 0 ? 0 : static_cast<int>(t.number(f.tordenac))};
   p.record = store.bytes.size();
   store.bytes += t.recordView();
   return p;
+}
+
+void parsePunch(Punch& p, const RecordStore& store, const PunchFields& f) {
+  const std::string_view rec = std::string_view(store.bytes).substr(p.record);
+  const auto field = [&](int i) -> std::string_view {
+    if (i < 0) return {};
+    const dbf::Field& fd = store.fields[static_cast<std::size_t>(i)];
+    // Offsets count the deletion mark, which the stored record leaves out.
+    return rec.substr(static_cast<std::size_t>(fd.offset - 1), static_cast<std::size_t>(fd.width));
+  };
+  p.code = dbf::cp1252::toUtf8(field(f.code));
+  p.fecha = dbf::Date::fromDtos(field(f.fecha)).value_or(dbf::Date());
+  p.hora = std::string(field(f.hora));
+  p.estado = trimmed(field(f.estado));
+  p.control = trimmed(field(f.control));
+  p.codsoc = dbf::cp1252::toUtf8(trimmed(field(f.codsoc)));
+  p.empresa = trimmed(field(f.empresa));
+  p.grupo = trimmed(field(f.grupo));
+  p.shift = {p.fecha, trimmed(p.hora), trimmed(field(f.tipo)), std::string(field(f.tareo)),
+             static_cast<int>(datastore::textValue(field(f.tordenac)))};
 }
 
 bool wanted(const dbf::Table& t, const PunchFields& f, const Keep& keep) {
@@ -249,8 +307,9 @@ std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep, Record
   const ReadLock lock(t);
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
-    if (wanted(t, f, keep)) out.push_back(punchOf(t, f, store));
+    if (wanted(t, f, keep)) out.push_back(punchOf(t, store));
   }
+  for (auto& p : out) parsePunch(p, store, f);
   sortPunches(out);
   return out;
 }
@@ -306,7 +365,7 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   } show;
   const auto take = [&](std::uint32_t place) {
     if (!wanted(t, f, keep)) return;
-    placed[place] = punchOf(t, f, store);
+    placed[place] = punchOf(t, store);
     kept[place] = 1;
   };
   if (static_cast<std::size_t>(byFile.back().first - byFile.front().first) < 4 * byFile.size()) {
@@ -325,6 +384,14 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   out.reserve(recnos.size());
   for (std::size_t i = 0; i < placed.size(); ++i)
     if (kept[i]) out.push_back(std::move(placed[i]));
+  // Reading the fields is the bulk of the work, and each punch is apart.
+  constexpr std::size_t chunk = 4096;
+  forEachPerson(
+      (out.size() + chunk - 1) / chunk,
+      [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(out.size(), (c + 1) * chunk); ++i) parsePunch(out[i], store, f);
+      },
+      [](std::size_t, std::size_t) {});
   // Person, date and time order; equal keys keep their file order, as in
   // the index.
   sortPunches(out);
@@ -420,6 +487,14 @@ void writeDayRow(dbf::Table& t, const DayRow& r) {
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// The weekday's first three letters ("Lun" .. "Dom"), without touching the
+// program-wide date settings, which the workers below may not share.
+std::string dayShort(dbf::Date d) {
+  static constexpr std::array<const char*, 7> names = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
+  return d.empty() ? std::string() : names[static_cast<std::size_t>(d.weekday())];
+}
+
 
 } // namespace
 
@@ -617,7 +692,6 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   const RosterMap rosters = readRosters(tableIn(work, "tareos"), work / "itareos.ntx", codes, first, last);
 
   Meter meter(progress);
-  std::size_t done = 0;
 
   // Step 2 (FIPROCASISTE): the shift-day numbering of every person's
   // punches, and one row per shift-day with its first ten marks.
@@ -638,20 +712,27 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       if (found == shiftSchedules.end()) return std::nullopt;
       return found->second;
     };
+    std::vector<std::pair<std::size_t, std::size_t>> slices; // each person's punches in the set
     for (std::size_t i = 0; i < set.size();) {
       std::size_t j = i;
       while (j < set.size() && set[j].code == set[i].code) ++j;
-      std::vector<datastore::ShiftPunch> punches;
-      for (std::size_t k = i; k < j; ++k) punches.push_back(set[k].shift);
-      const auto person = persons.find(set[i].code);
-      const std::string own = person == persons.end() ? std::string() : person->second.schedule;
-      const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
-                                                    scheduleLookup, "23:59");
-      for (std::size_t k = i; k < j; ++k) set[k].mark = marks[k - i];
-      done += j - i;
-      meter.at(done, set.size());
+      slices.emplace_back(i, j);
       i = j;
     }
+    forEachPerson(
+        slices.size(),
+        [&](std::size_t sl) {
+          const auto [i, j] = slices[sl];
+          std::vector<datastore::ShiftPunch> punches;
+          punches.reserve(j - i);
+          for (std::size_t k = i; k < j; ++k) punches.push_back(set[k].shift);
+          const auto person = persons.find(set[i].code);
+          const std::string own = person == persons.end() ? std::string() : person->second.schedule;
+          const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
+                                                        scheduleLookup, "23:59");
+          for (std::size_t k = i; k < j; ++k) set[k].mark = marks[k - i];
+        },
+        [&](std::size_t doneNow, std::size_t total) { meter.at(doneNow, total); });
 
     // The shift-day rows.
     std::vector<ShiftRow> shiftRows;
@@ -669,7 +750,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
         r.opcion = person == persons.end() ? std::string() : person->second.option;
         r.empresa = p.empresa;
         r.grupo = p.grupo;
-        r.dia = schedules::weekdayShort(p.fecha);
+        r.dia = dayShort(p.fecha);
         r.marks[0] = left(p.hora, 5);
         shiftRows.push_back(std::move(r));
       } else if (order >= 2 && order <= 10 && !shiftRows.empty()) {
@@ -682,7 +763,6 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   // Steps 3 and 4 (fpreparafinal): one row per person and calendar day, then
   // each row's observation and day flags.
   const auto fpreparafinal = [&](const std::vector<ShiftRow>& shiftRows) {
-    done = 0;
     EvaluationData data;
     const datastore::HolidayCache holidays(work);
     data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
@@ -694,9 +774,6 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     for (const auto& [code, s] : scheduleMap) data.scheduleRest[code] = s.rest;
     for (const auto& [code, p] : persons) data.personSchedule[code] = p.schedule;
 
-    std::vector<DayRow> rows;
-    if (!first.empty() && !last.empty() && first <= last)
-      rows.reserve(codes.size() * static_cast<std::size_t>(last.days() - first.days() + 1));
     std::vector<const ShiftRow*> ordered;
     for (const auto& r : shiftRows) ordered.push_back(&r);
     std::stable_sort(ordered.begin(), ordered.end(), [](const ShiftRow* a, const ShiftRow* b) {
@@ -711,65 +788,85 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
         r.dni = person->second.dni;
         r.nombre = person->second.name;
       }
-      r.dia = schedules::weekdayShort(d);
+      r.dia = dayShort(d);
       r.fecha = d;
       r.empresa = empresa;
       r.grupo = grupo;
       return r;
     };
     const auto dayRow = [&](const std::vector<const ShiftRow*>& shifts) {
-      const ShiftRow& s = *shifts.front();
-      DayRow r = emptyRow(s.code, s.fechain, s.empresa, s.grupo);
-      r.ho = s.horario;
+      const ShiftRow& sh = *shifts.front();
+      DayRow r = emptyRow(sh.code, sh.fechain, sh.empresa, sh.grupo);
+      r.ho = sh.horario;
       // Two shift-days that start on one date share its row: the second's
       // marks follow the first's.
       std::vector<std::string> marks;
       for (const ShiftRow* x : shifts)
         for (const auto& m : x->marks)
           if (!m.empty()) marks.push_back(m);
-      r.estado = s.estado;
+      r.estado = sh.estado;
       std::optional<std::array<std::string, 3>> roster;
-      if (const auto found = rosters.find({s.code, s.fechain.days()}); found != rosters.end())
+      if (const auto found = rosters.find({sh.code, sh.fechain.days()}); found != rosters.end())
         roster = std::array<std::string, 3>{found->second.ing1, found->second.sal2, found->second.horas};
-      const auto sched = scheduleMap.find(s.horario);
-      fillWorkedDay(r, marks, expectedTimes(roster, sched == scheduleMap.end() ? nullptr : &sched->second, s.fechain));
+      const auto sched = scheduleMap.find(sh.horario);
+      fillWorkedDay(r, marks, expectedTimes(roster, sched == scheduleMap.end() ? nullptr : &sched->second, sh.fechain));
       return r;
     };
+    std::vector<std::pair<std::size_t, std::size_t>> groups; // each person's shift-day rows
     for (std::size_t i = 0; i < ordered.size();) {
       std::size_t j = i;
       while (j < ordered.size() && ordered[j]->code == ordered[i]->code) ++j;
-      ++summary.persons;
-      dbf::Date cursor = first;
-      for (std::size_t k = i; k < j;) {
-        std::vector<const ShiftRow*> sameDay{ordered[k]};
-        std::size_t next = k + 1;
-        while (next < j && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
-        const ShiftRow& s = *ordered[k];
-        if (cursor > last || s.fechain > last) break;
-        for (; cursor < s.fechain; cursor = cursor.addDays(1)) rows.push_back(emptyRow(s.code, cursor, s.empresa, s.grupo));
-        rows.push_back(dayRow(sameDay));
-        cursor = std::max(cursor, s.fechain.addDays(1));
-        k = next;
-      }
-      const ShiftRow& lastRow = *ordered[j - 1];
-      for (; cursor <= last; cursor = cursor.addDays(1))
-        rows.push_back(emptyRow(lastRow.code, cursor, lastRow.empresa, lastRow.grupo));
-      done += j - i;
-      meter.at(done, ordered.size());
+      groups.emplace_back(i, j);
       i = j;
     }
-
-    // Step 4: observations and flags.
-    std::map<std::string, std::string> codeOf; // trimmed -> as stored
-    for (const auto& p : set) codeOf.emplace(trimmed(p.code), p.code);
-    done = 0;
-    for (auto& r : rows) {
-      const auto stored = codeOf.find(r.codigo);
-      const std::string code = stored == codeOf.end() ? r.codigo : stored->second;
-      const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
-      r.observaci = leftChars(observation, 25);
-      classifyDay(r, observation);
-      meter.at(++done, rows.size());
+    summary.persons = groups.size();
+    // Every person gets one row for each day of the period, so each one's
+    // rows have their place before they are made.
+    const std::size_t days =
+        first.empty() || last.empty() || first > last ? 0 : static_cast<std::size_t>(last.days() - first.days() + 1);
+    std::vector<DayRow> rows(groups.size() * days);
+    std::vector<std::size_t> madeBy(groups.size(), 0);
+    forEachPerson(
+        groups.size(),
+        [&](std::size_t g) {
+          const auto [i, j] = groups[g];
+          DayRow* out = rows.data() + g * days;
+          std::size_t made = 0;
+          const auto put = [&](DayRow r) {
+            if (made < days) out[made++] = std::move(r);
+          };
+          dbf::Date cursor = first;
+          for (std::size_t k = i; k < j;) {
+            std::vector<const ShiftRow*> sameDay{ordered[k]};
+            std::size_t next = k + 1;
+            while (next < j && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
+            const ShiftRow& sh = *ordered[k];
+            if (cursor > last || sh.fechain > last) break;
+            for (; cursor < sh.fechain; cursor = cursor.addDays(1)) put(emptyRow(sh.code, cursor, sh.empresa, sh.grupo));
+            put(dayRow(sameDay));
+            cursor = std::max(cursor, sh.fechain.addDays(1));
+            k = next;
+          }
+          const ShiftRow& lastRow = *ordered[j - 1];
+          for (; cursor <= last; cursor = cursor.addDays(1)) put(emptyRow(lastRow.code, cursor, lastRow.empresa, lastRow.grupo));
+          madeBy[g] = made;
+          // Step 4: observations and flags.
+          const std::string& code = ordered[i]->code;
+          for (std::size_t d = 0; d < made; ++d) {
+            DayRow& r = out[d];
+            const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
+            r.observaci = leftChars(observation, 25);
+            classifyDay(r, observation);
+          }
+        },
+        [&](std::size_t doneNow, std::size_t total) { meter.at(doneNow, total); });
+    // A person short of days (it cannot happen while every shift-day lies in
+    // the period) leaves no empty rows behind.
+    if (std::any_of(madeBy.begin(), madeBy.end(), [&](std::size_t m) { return m != days; })) {
+      std::vector<DayRow> kept;
+      for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t d = 0; d < madeBy[g]; ++d) kept.push_back(std::move(rows[g * days + d]));
+      rows = std::move(kept);
     }
     return rows;
   };
@@ -779,9 +876,14 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   std::vector<DayRow> rows = fpreparafinal(shiftRows);
   summary.dayRows = rows.size();
 
-  // Writing: the three tables built aside, then put in place together.
-  {
-    dbf::Table& t = jasiste.open();
+  // Writing: the three tables built aside, then put in place together. They
+  // are opened and closed here (a failure there may ask the operator) and
+  // filled side by side, each by a worker of its own.
+  dbf::Table& jt = jasiste.open();
+  dbf::Table& bt = bppasist.open();
+  dbf::Table& pt = preporte.open();
+  const auto writeJasiste = [&] {
+    dbf::Table& t = jt;
     // A punch table of the program's own structure gives its records
     // whole; another one field by field, by name.
     const bool same = store.fields == t.fields();
@@ -809,9 +911,9 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       t.setNumber(tordenac, p.mark.tordenac);
     }
     jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora");
-  }
-  {
-    dbf::Table& t = bppasist.open();
+  };
+  const auto writeBppasist = [&] {
+    dbf::Table& t = bt;
     const int codsoc = t.fieldIndex("CODSOC"), codperson = t.fieldIndex("CODPERSON"),
               fechain = t.fieldIndex("FECHAIN"), horario = t.fieldIndex("HORARIO"), estado = t.fieldIndex("ESTADO"),
               opcion = t.fieldIndex("OPCION"), empresa = t.fieldIndex("EMPRESA"), grupo = t.fieldIndex("GRUPO"),
@@ -831,11 +933,18 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       for (int m = 0; m < 10; ++m) t.setText(marca1 + m, r.marks[static_cast<std::size_t>(m)]);
     }
     bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)");
-  }
-  {
-    dbf::Table& t = preporte.open();
-    for (const auto& r : rows) writeDayRow(t, r);
-  }
+  };
+  const auto writePreporte = [&] {
+    for (const auto& r : rows) writeDayRow(pt, r);
+  };
+  forEachPerson(
+      3,
+      [&](std::size_t which) {
+        if (which == 0) writeJasiste();
+        if (which == 1) writeBppasist();
+        if (which == 2) writePreporte();
+      },
+      [](std::size_t, std::size_t) {});
   if (request.reviewGenerated) {
     // The generated punches keep the numbering their review gave them.
     dbf::Table f = dbf::Table::open(tableIn(work, "fasiste"), dbf::exclusive("asiste"));
