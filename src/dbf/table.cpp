@@ -1578,6 +1578,28 @@ void Table::copyStructureTo(const fs::path& name) const {
   create(name, defs);
 }
 
+void Table::scan(std::uint32_t first, std::uint32_t last,
+                 const std::function<void(std::uint32_t, std::string_view)>& visit) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  d.writeTail();
+  first = std::max<std::uint32_t>(first, 1);
+  last = std::min(last, d.count());
+  if (first > last) return;
+  const std::size_t len = d.recLen();
+  const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::size_t>(1, 4 * kReadAhead / len));
+  std::string block;
+  for (std::uint32_t n = first; n <= last;) {
+    const std::uint32_t k = std::min(per, last - n + 1);
+    block.resize(static_cast<std::size_t>(k) * len);
+    d.file.readExactly(d.offsetOf(n), block.data(), block.size());
+    for (std::uint32_t i = 0; i < k; ++i)
+      visit(n + i, std::string_view(block).substr(static_cast<std::size_t>(i) * len, len));
+    n += k;
+  }
+}
+
 void Table::flush() {
   if (d_->file.isOpen()) retryable([&] { d_->flushAll(); }, true);
 }

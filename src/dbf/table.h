@@ -222,6 +222,15 @@ public:
   // Writes the current record and every pending index page.
   void flush();
 
+  // Reads the stored records `first` to `last` (record numbers, both
+  // included, cut to the table) in large blocks and gives each to `visit`
+  // with its number and its bytes as stored (the deletion mark first),
+  // whatever the hide-deleted switch says. Nothing else of the table moves.
+  // Meant for a table nobody changes meanwhile: exclusive, or under
+  // lockAppend().
+  void scan(std::uint32_t first, std::uint32_t last,
+            const std::function<void(std::uint32_t recno, std::string_view record)>& visit);
+
 private:
   static Table openOnce(const std::filesystem::path& name, const OpenOptions& options);
 

@@ -229,30 +229,43 @@ datastore::ShiftSchedule shiftScheduleOf(const schedules::Schedule& s) {
   return out;
 }
 
-// The punch table's fields, found once: reads by number cost nothing.
+// The punch table's fields, found once, and read straight from a stored
+// record (the deletion mark first, as Table::scan gives it).
 struct PunchFields {
   int code, fecha, hora, estado, control, codsoc, empresa, grupo, tipo, tareo, tordenac, tipomarca;
+  std::vector<dbf::Field> fields;
   explicit PunchFields(const dbf::Table& t)
       : code(t.fieldIndex("CODPERSONA")), fecha(t.fieldIndex("FECHA")), hora(t.fieldIndex("HORA")),
         estado(t.fieldIndex("ESTADO")), control(t.fieldIndex("CONTROL")), codsoc(t.fieldIndex("CODSOC")),
         empresa(t.fieldIndex("AEMPRESA")), grupo(t.fieldIndex("AGRUPO")), tipo(t.fieldIndex("TIPO")),
-        tareo(t.fieldIndex("TAREO")), tordenac(t.fieldIndex("TORDENAC")), tipomarca(t.fieldIndex("TIPOMARCA")) {
+        tareo(t.fieldIndex("TAREO")), tordenac(t.fieldIndex("TORDENAC")), tipomarca(t.fieldIndex("TIPOMARCA")),
+        fields(t.fields()) {
     for (int f : {code, fecha, hora})
       if (f < 0) throw dbf::Error(dbf::ErrorKind::BadFile, t.path().string(), "La tabla " + t.path().string() + " no es de marcaciones");
   }
-  static std::string raw(const dbf::Table& t, int f) { return f < 0 ? std::string() : std::string(t.rawView(f)); }
-  static std::string trim(const dbf::Table& t, int f) { return f < 0 ? std::string() : trimmed(t.rawView(f)); }
+  // A field of a stored record; nothing for a field the table lacks.
+  std::string_view at(std::string_view record, int f) const {
+    if (f < 0) return {};
+    const dbf::Field& fd = fields[static_cast<std::size_t>(f)];
+    return record.substr(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
+  }
+  std::string trim(std::string_view record, int f) const { return trimmed(at(record, f)); }
 };
 
-using Keep = std::function<bool(const dbf::Table&, const PunchFields&)>;
+// Whether a stored record is a punch of the set: whether the read wants it.
+using Keep = std::function<bool(std::string_view record, const PunchFields&)>;
 
-// Takes the record as it stands; its fields are read later (parsePunches),
-// off the table, where the work can be shared out.
-Punch punchOf(const dbf::Table& t, RecordStore& store) {
+bool wanted(std::string_view record, const PunchFields& f, const Keep& keep) {
+  return !record.empty() && record[0] != '*' && f.trim(record, f.control) != "XX" && keep(record, f);
+}
+
+// Takes the record's field bytes; its fields are read later (parsePunch),
+// where the work can be shared out.
+Punch punchOf(std::uint32_t recno, std::string_view record, RecordStore& store) {
   Punch p;
-  p.recno = t.recNo();
+  p.recno = recno;
   p.record = store.bytes.size();
-  store.bytes += t.recordView();
+  store.bytes += record.substr(1);
   return p;
 }
 
@@ -276,9 +289,6 @@ void parsePunch(Punch& p, const RecordStore& store, const PunchFields& f) {
              static_cast<int>(datastore::textValue(field(f.tordenac)))};
 }
 
-bool wanted(const dbf::Table& t, const PunchFields& f, const Keep& keep) {
-  return !t.deleted() && PunchFields::trim(t, f.control) != "XX" && keep(t, f);
-}
 
 void sortPunches(std::vector<Punch>& set) {
   const auto before = [](const Punch& a, const Punch& b) {
@@ -305,10 +315,9 @@ std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep, Record
   const PunchFields f(t);
   store.fields = t.fields();
   const ReadLock lock(t);
-  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-    t.go(n);
-    if (wanted(t, f, keep)) out.push_back(punchOf(t, store));
-  }
+  t.scan(1, t.recCount(), [&](std::uint32_t n, std::string_view record) {
+    if (wanted(record, f, keep)) out.push_back(punchOf(n, record, store));
+  });
   for (auto& p : out) parsePunch(p, store, f);
   sortPunches(out);
   return out;
@@ -320,9 +329,9 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
                                      RecordStore& store) {
   const fs::path table = tableIn(work, "asiste");
   const auto index = dbf::findExisting(work / "iasiscod.ntx");
-  if (!index) return readAllPunches(table, [&](const dbf::Table& t, const PunchFields& f) {
-    const dbf::Date d = t.date(f.fecha);
-    return !d.empty() && d >= first && d <= last && keep(t, f);
+  if (!index) return readAllPunches(table, [&](std::string_view record, const PunchFields& f) {
+    const auto d = dbf::Date::fromDtos(f.at(record, f.fecha));
+    return d && !d->empty() && *d >= first && *d <= last && keep(record, f);
   }, store);
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
@@ -357,29 +366,20 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   std::sort(byFile.begin(), byFile.end());
   std::vector<Punch> placed(recnos.size());
   std::vector<char> kept(recnos.size(), 0);
-  // Every record is looked at; the deletion mark is tested here.
-  struct ShowDeleted {
-    bool was = dbf::hideDeleted();
-    ShowDeleted() { dbf::setHideDeleted(false); }
-    ~ShowDeleted() { dbf::setHideDeleted(was); }
-  } show;
-  const auto take = [&](std::uint32_t place) {
-    if (!wanted(t, f, keep)) return;
-    placed[place] = punchOf(t, store);
+  const auto take = [&](std::uint32_t place, std::uint32_t n, std::string_view record) {
+    if (!wanted(record, f, keep)) return;
+    placed[place] = punchOf(n, record, store);
     kept[place] = 1;
   };
   if (static_cast<std::size_t>(byFile.back().first - byFile.front().first) < 4 * byFile.size()) {
     // Close together, as a period's downloads are: one pass in file order.
     std::size_t next = 0;
-    for (t.go(byFile.front().first); !t.eof() && next < byFile.size(); t.skip()) {
-      if (t.recNo() != byFile[next].first) continue;
-      take(byFile[next++].second);
-    }
+    t.scan(byFile.front().first, byFile.back().first, [&](std::uint32_t n, std::string_view record) {
+      if (next < byFile.size() && n == byFile[next].first) take(byFile[next++].second, n, record);
+    });
   } else {
-    for (const auto& [n, place] : byFile) {
-      t.go(n);
-      take(place);
-    }
+    for (const auto& [n, place] : byFile)
+      t.scan(n, n, [&, at = place](std::uint32_t m, std::string_view record) { take(at, m, record); });
   }
   out.reserve(recnos.size());
   for (std::size_t i = 0; i < placed.size(); ++i)
@@ -661,7 +661,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   RecordStore store;
   dbf::Date first = request.first, last = request.last;
   if (request.reviewGenerated) {
-    set = readAllPunches(tableIn(work, "fasiste"), [](const dbf::Table&, const PunchFields&) { return true; }, store);
+    set = readAllPunches(tableIn(work, "fasiste"), [](std::string_view, const PunchFields&) { return true; }, store);
     // The period spans the set's dates, whoever they belong to.
     first = last = dbf::Date();
     for (const auto& p : set) {
@@ -673,14 +673,14 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     const std::string company = trimmed(request.company), group = trimmed(request.group),
                       option = trimmed(request.option);
     const std::string type(1, request.punchType == 'M' ? 'M' : ' ');
-    set = readPeriodPunches(work, first, last, [&](const dbf::Table& t, const PunchFields& f) {
-      if (!company.empty() && PunchFields::trim(t, f.empresa) != company) return false;
-      if (!group.empty() && PunchFields::trim(t, f.grupo) != group) return false;
+    set = readPeriodPunches(work, first, last, [&](std::string_view record, const PunchFields& f) {
+      if (!company.empty() && f.trim(record, f.empresa) != company) return false;
+      if (!group.empty() && f.trim(record, f.grupo) != group) return false;
       if (!option.empty()) {
-        const auto person = persons.find(dbf::cp1252::toUtf8(t.rawView(f.code)));
+        const auto person = persons.find(dbf::cp1252::toUtf8(f.at(record, f.code)));
         if (person == persons.end() || person->second.option != option) return false;
       }
-      const std::string_view mark = f.tipomarca < 0 ? std::string_view(" ") : t.rawView(f.tipomarca);
+      const std::string_view mark = f.tipomarca < 0 ? std::string_view(" ") : f.at(record, f.tipomarca);
       return mark == type;
     }, store);
   }

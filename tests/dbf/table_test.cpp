@@ -196,6 +196,38 @@ TEST(Table, WholeRecordsCopyBetweenTablesOfOneStructure) {
   EXPECT_TRUE(t.isBlank("n"));
 }
 
+TEST(Table, ScanGivesStoredRecordsInBlocksWhateverTheSwitch) {
+  TempDir dir;
+  Table::create(dir / "t", {{"c", 'C', 3, 0}});
+  {
+    auto t = Table::open(dir / "t", dbf::exclusive());
+    for (int i = 0; i < 5000; ++i) {
+      t.append();
+      t.setText("c", std::to_string(i % 1000));
+      if (i % 7 == 0) t.deleteRecord();
+    }
+  }
+  testsupport::HideDeleted hide(true);
+  auto t = Table::open(dir / "t", dbf::exclusive());
+  t.go(3);
+  std::vector<std::uint32_t> seen;
+  std::size_t deleted = 0;
+  t.scan(2, 6000, [&](std::uint32_t n, std::string_view record) {
+    seen.push_back(n);
+    if (record[0] == '*') ++deleted;
+    EXPECT_EQ(record.substr(1), [&] {
+      std::string c = std::to_string((n - 1) % 1000);
+      c.resize(3, ' ');
+      return c;
+    }()) << n;
+  });
+  ASSERT_EQ(seen.size(), 4999u); // cut to the table
+  EXPECT_EQ(seen.front(), 2u);
+  EXPECT_EQ(seen.back(), 5000u);
+  EXPECT_EQ(deleted, 714u);      // records 8, 15, ... 4999 (the first, 1, is not in range)
+  EXPECT_EQ(t.recNo(), 3u);      // the table stays where it was
+}
+
 TEST(Table, NumbersAreRoundedAndNeverSilentlyCut) {
   TempDir dir;
   Table::create(dir / "t", {{"a", 'N', 6, 3}, {"b", 'N', 2, 0}, {"c", 'N', 10, 2}});
