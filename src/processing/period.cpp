@@ -177,38 +177,61 @@ using RosterMap = std::map<std::pair<std::string, long>, datastore::RosterRow>;
 // Roster rows by person (as stored) and date, of the given persons from
 // `first` to the day after `last` (a night's roster may cross into it); all
 // rows when no index can narrow the read.
-RosterMap readRosters(const fs::path& file, const fs::path& index, const std::set<std::string>& codes,
+RosterMap readRosters(const fs::path& file, const fs::path& index, const std::vector<std::string>& codes,
                       dbf::Date first, dbf::Date last) {
   RosterMap out;
   if (!dbf::findExisting(file)) return out;
   dbf::Table t = dbf::Table::open(file, dbf::shared());
-  const int code = t.fieldIndex("CODPERSON"), fecha = t.fieldIndex("FECHA"), horario = t.fieldIndex("HORARIO"),
-            ing1 = t.fieldIndex("ING1"), sal1 = t.fieldIndex("SAL1"), ing2 = t.fieldIndex("ING2"),
-            sal2 = t.fieldIndex("SAL2"), horas = t.fieldIndex("HORAS");
+  const std::vector<dbf::Field> fields = t.fields();
+  const auto at = [&](std::string_view record, const char* name) -> std::string_view {
+    const int i = dbf::findField(fields, name);
+    if (i < 0) return {};
+    const dbf::Field& fd = fields[static_cast<std::size_t>(i)];
+    return record.substr(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
+  };
   const ReadLock lock(t);
-  const auto add = [&] {
-    if (t.deleted()) return;
-    const dbf::Date d = t.date(fecha);
-    if (d.empty()) return;
-    out[{dbf::cp1252::toUtf8(t.rawView(code)), d.days()}] = {trimmed(t.rawView(horario)), trimmed(t.rawView(ing1)),
-                                                              trimmed(t.rawView(sal1)), trimmed(t.rawView(ing2)),
-                                                              trimmed(t.rawView(sal2)), trimmed(t.rawView(horas))};
+  const auto add = [&](std::uint32_t, std::string_view record) {
+    if (record.empty() || record[0] == '*') return;
+    const auto d = dbf::Date::fromDtos(at(record, "FECHA"));
+    if (!d || d->empty()) return;
+    out[{dbf::cp1252::toUtf8(at(record, "CODPERSON")), d->days()}] = {
+        trimmed(at(record, "HORARIO")), trimmed(at(record, "ING1")), trimmed(at(record, "SAL1")),
+        trimmed(at(record, "ING2")),    trimmed(at(record, "SAL2")), trimmed(at(record, "HORAS"))};
   };
   const auto ntx = dbf::findExisting(index);
   if (!ntx || first.empty() || last.empty()) {
-    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-      t.go(n);
-      add();
-    }
+    t.scan(1, t.recCount(), add);
     return out;
   }
-  t.setIndexes({*ntx});
-  const std::string until = last.addDays(1).dtos();
-  for (const auto& c : codes) {
-    const auto key = dbf::cp1252::fromUtf8(c);
-    if (!key) continue;
-    t.seekRaw(*key + first.dtos(), /*soft=*/true);
-    for (; !t.eof() && t.rawView(code) == *key && t.rawView(fecha) <= until; t.skip()) add();
+  // The keys say which rows are the persons' days; the rows are read in
+  // file order.
+  std::vector<std::uint32_t> recnos;
+  {
+    dbf::NtxFile ix(*ntx, /*writable=*/false);
+    const std::string from = first.dtos(), until = last.addDays(1).dtos();
+    dbf::NtxFile::Cursor c;
+    for (const auto& code : codes) {
+      const auto key = dbf::cp1252::fromUtf8(code);
+      if (!key) continue;
+      for (bool in = ix.lowerBound(*key + from, 0, c); in; in = ix.next(c)) {
+        const std::string_view k = ix.key(c);
+        if (k.substr(0, key->size()) != *key || k.substr(key->size(), 8) > until) break;
+        recnos.push_back(ix.recno(c));
+      }
+    }
+  }
+  std::sort(recnos.begin(), recnos.end());
+  if (recnos.empty()) return out;
+  if (static_cast<std::size_t>(recnos.back() - recnos.front()) < 4 * recnos.size()) {
+    std::size_t next = 0;
+    t.scan(recnos.front(), recnos.back(), [&](std::uint32_t n, std::string_view record) {
+      if (next < recnos.size() && n == recnos[next]) {
+        ++next;
+        add(n, record);
+      }
+    });
+  } else {
+    for (std::uint32_t n : recnos) t.scan(n, n, add);
   }
   return out;
 }
@@ -364,12 +387,15 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
   for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
   std::sort(byFile.begin(), byFile.end());
-  std::vector<Punch> placed(recnos.size());
-  std::vector<char> kept(recnos.size(), 0);
+  // Where each key's record went in the store (none: not wanted); the
+  // punches themselves are made once, in key order.
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::vector<std::pair<std::uint32_t, std::size_t>> placed(recnos.size(), {0, none});
+  store.bytes.reserve(store.bytes.size() + recnos.size() * static_cast<std::size_t>(t.recordLength()));
   const auto take = [&](std::uint32_t place, std::uint32_t n, std::string_view record) {
     if (!wanted(record, f, keep)) return;
-    placed[place] = punchOf(n, record, store);
-    kept[place] = 1;
+    placed[place] = {n, store.bytes.size()};
+    store.bytes += record.substr(1);
   };
   if (static_cast<std::size_t>(byFile.back().first - byFile.front().first) < 4 * byFile.size()) {
     // Close together, as a period's downloads are: one pass in file order.
@@ -383,7 +409,12 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   }
   out.reserve(recnos.size());
   for (std::size_t i = 0; i < placed.size(); ++i)
-    if (kept[i]) out.push_back(std::move(placed[i]));
+    if (placed[i].second != none) {
+      Punch p;
+      p.recno = placed[i].first;
+      p.record = placed[i].second;
+      out.push_back(std::move(p));
+    }
   // Reading the fields is the bulk of the work, and each punch is apart.
   constexpr std::size_t chunk = 4096;
   forEachPerson(
@@ -687,8 +718,10 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   summary.first = first;
   summary.last = last;
   summary.punches = set.size();
-  std::set<std::string> codes;
-  for (const auto& p : set) codes.insert(p.code);
+  // The set's persons, each once, in code order (the set comes so sorted).
+  std::vector<std::string> codes;
+  for (const auto& p : set)
+    if (codes.empty() || codes.back() != p.code) codes.push_back(p.code);
   const RosterMap rosters = readRosters(tableIn(work, "tareos"), work / "itareos.ntx", codes, first, last);
 
   Meter meter(progress);
