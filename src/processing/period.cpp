@@ -585,31 +585,31 @@ std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::str
   std::string t;
   const bool holiday = data.holiday && data.holiday(date);
   if (holiday) t = " Feriado";
-  const auto roster = data.rosterHours.find({code, date.days()});
-  const bool rostered = roster != data.rosterHours.end();
-  if (rostered && trimmed(roster->second).empty() && !holiday) {
+  const std::string* roster = data.rosterHours ? data.rosterHours(code, date) : nullptr;
+  const bool rostered = roster != nullptr;
+  if (rostered && trimmed(*roster).empty() && !holiday) {
     t = " Descanso Prog.";
     // Hours on a programmed rest day are overtime at 100 %, as on a
     // schedule's rest day.
     row.hed100 = hours;
     row.horalab = hours;
   }
-  if (const auto day = data.punches.find({code, date.days()}); day != data.punches.end())
-    for (const auto& p : day->second)
-      if (p.control != "XX" && !p.estado.empty()) t += datastore::FCESTADO(p.estado);
+  if (data.punches)
+    data.punches(code, date, [&](const std::string& estado, const std::string& control) {
+      if (control != "XX" && !estado.empty()) t += datastore::FCESTADO(estado);
+    });
   bool rest = false;
   if (!rostered) {
     std::string restDays;
     const auto restOf = [&](const std::string& s) {
-      const auto found = data.scheduleRest.find(s);
-      return found == data.scheduleRest.end() ? std::string() : found->second;
+      const std::string* found = data.scheduleRest ? data.scheduleRest(s) : nullptr;
+      return found ? *found : std::string();
     };
-    if (!trimmed(schedule).empty()) {
+    const std::string* own = data.personSchedule ? data.personSchedule(code) : nullptr;
+    if (!trimmed(schedule).empty())
       restDays = restOf(trimmed(schedule));
-    } else if (const auto own = data.personSchedule.find(code);
-               own != data.personSchedule.end() && !own->second.empty()) {
-      restDays = restOf(own->second);
-    }
+    else if (own && !own->empty())
+      restDays = restOf(*own);
     if (datastore::FIDESCANSO(date, restDays)) {
       t += " Descanso";
       row.hed100 = hours;
@@ -799,13 +799,27 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     EvaluationData data;
     const datastore::HolidayCache holidays(work);
     data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
-    // Both come in key order: each insert goes at the end.
-    for (const auto& [key, row] : rosters) data.rosterHours.emplace_hint(data.rosterHours.end(), key, row.horas);
-    for (const auto& p : set)
-      data.punches.emplace_hint(data.punches.end(), std::pair{p.code, p.fecha.days()}, std::vector<EvaluationData::Punch>{})
-          ->second.push_back({trimmed(p.hora), p.estado, p.control});
-    for (const auto& [code, s] : scheduleMap) data.scheduleRest[code] = s.rest;
-    for (const auto& [code, p] : persons) data.personSchedule[code] = p.schedule;
+    data.rosterHours = [&](const std::string& person, dbf::Date d) -> const std::string* {
+      const auto found = rosters.find({person, d.days()});
+      return found == rosters.end() ? nullptr : &found->second.horas;
+    };
+    // The set is in person, date and time order: a day's punches are a run
+    // of it, found by halving.
+    data.punches = [&](const std::string& person, dbf::Date d,
+                       const std::function<void(const std::string&, const std::string&)>& each) {
+      const auto from = std::lower_bound(set.begin(), set.end(), std::pair{&person, d}, [](const Punch& p, const auto& key) {
+        return p.code != *key.first ? p.code < *key.first : p.fecha < key.second;
+      });
+      for (auto it = from; it != set.end() && it->code == person && it->fecha == d; ++it) each(it->estado, it->control);
+    };
+    data.scheduleRest = [&](const std::string& code) -> const std::string* {
+      const auto found = scheduleMap.find(code);
+      return found == scheduleMap.end() ? nullptr : &found->second.rest;
+    };
+    data.personSchedule = [&](const std::string& person) -> const std::string* {
+      const auto found = persons.find(person);
+      return found == persons.end() ? nullptr : &found->second.schedule;
+    };
 
     std::vector<const ShiftRow*> ordered;
     for (const auto& r : shiftRows) ordered.push_back(&r);

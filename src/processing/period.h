@@ -100,18 +100,21 @@ Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, 
 void fillWorkedDay(DayRow& row, const std::vector<std::string>& marks, const Expected& expected);
 
 // What the day observation looks at: holidays, roster rows, the period's
-// punches and the schedules' rest days.
+// punches and the schedules' rest days, as look-ups the caller answers from
+// whatever it holds.
 struct EvaluationData {
-  struct Punch {
-    std::string hora, estado, control;
-  };
   std::function<bool(dbf::Date)> holiday;
-  // Roster rows by person and date: their HORAS.
-  std::map<std::pair<std::string, long>, std::string> rosterHours;
-  // The punches of the set by person and calendar date, in time order.
-  std::map<std::pair<std::string, long>, std::vector<Punch>> punches;
-  std::map<std::string, std::string> scheduleRest;   // schedule code -> DESCANSO
-  std::map<std::string, std::string> personSchedule; // person -> HORARIO
+  // HORAS of the person's roster row of that date; none without a row.
+  std::function<const std::string*(const std::string& person, dbf::Date)> rosterHours;
+  // Calls `each` with the status code and the CONTROL mark of every punch of
+  // the person dated that day, in time order.
+  std::function<void(const std::string& person, dbf::Date,
+                     const std::function<void(const std::string& estado, const std::string& control)>& each)>
+      punches;
+  // DESCANSO of a schedule; none for a code no schedule has.
+  std::function<const std::string*(const std::string& schedule)> scheduleRest;
+  // The person's own schedule code; none for a person not on file.
+  std::function<const std::string*(const std::string& person)> personSchedule;
 };
 
 // The day observation of a row, built from a holiday or programmed rest,
