@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -752,6 +753,8 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       slices.emplace_back(i, j);
       i = j;
     }
+    // Each person's shift-day rows, made by the worker that numbered them.
+    std::vector<std::vector<ShiftRow>> made(slices.size());
     forEachPerson(
         slices.size(),
         [&](std::size_t sl) {
@@ -763,33 +766,36 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
           const std::string own = person == persons.end() ? std::string() : person->second.schedule;
           const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
                                                         scheduleLookup, "23:59");
-          for (std::size_t k = i; k < j; ++k) set[k].mark = marks[k - i];
+          std::vector<ShiftRow>& rowsOf = made[sl];
+          for (std::size_t k = i; k < j; ++k) {
+            Punch& p = set[k];
+            p.mark = marks[k - i];
+            const int order = p.mark.tordenac;
+            if (order == 1) {
+              ShiftRow r;
+              r.code = p.code;
+              r.codsoc = p.codsoc;
+              r.fechain = p.fecha;
+              r.horario = trimmed(p.mark.tipo);
+              r.estado = p.estado;
+              r.opcion = person == persons.end() ? std::string() : person->second.option;
+              r.empresa = p.empresa;
+              r.grupo = p.grupo;
+              r.dia = dayShort(p.fecha);
+              r.marks[0] = left(p.hora, 5);
+              rowsOf.push_back(std::move(r));
+            } else if (order >= 2 && order <= 10 && !rowsOf.empty()) {
+              rowsOf.back().marks[static_cast<std::size_t>(order - 1)] = left(p.hora, 5);
+            }
+          }
         },
         [&](std::size_t doneNow, std::size_t total) { meter.at(doneNow, total); });
 
-    // The shift-day rows.
     std::vector<ShiftRow> shiftRows;
-    shiftRows.reserve(set.size() / 2);
-    for (const auto& p : set) {
-      const int order = p.mark.tordenac;
-      if (order == 1) {
-        ShiftRow r;
-        r.code = p.code;
-        r.codsoc = p.codsoc;
-        r.fechain = p.fecha;
-        r.horario = trimmed(p.mark.tipo);
-        r.estado = p.estado;
-        const auto person = persons.find(p.code);
-        r.opcion = person == persons.end() ? std::string() : person->second.option;
-        r.empresa = p.empresa;
-        r.grupo = p.grupo;
-        r.dia = dayShort(p.fecha);
-        r.marks[0] = left(p.hora, 5);
-        shiftRows.push_back(std::move(r));
-      } else if (order >= 2 && order <= 10 && !shiftRows.empty()) {
-        shiftRows.back().marks[static_cast<std::size_t>(order - 1)] = left(p.hora, 5);
-      }
-    }
+    std::size_t count = 0;
+    for (const auto& m : made) count += m.size();
+    shiftRows.reserve(count);
+    for (auto& m : made) std::move(m.begin(), m.end(), std::back_inserter(shiftRows));
     return shiftRows;
   };
 
