@@ -1009,8 +1009,10 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     }
     f.flush();
   }
-  jasiste.place();
-  bppasist.place();
+  // The work tables first (side by side: each waits on its own disk
+  // writes), the processed period last.
+  forEachPerson(
+      2, [&](std::size_t which) { (which == 0 ? jasiste : bppasist).place(); }, [](std::size_t, std::size_t) {});
   preporte.place();
   return summary;
 }
