@@ -467,6 +467,12 @@ public:
     indexFile_ = std::move(file);
     table_.createIndex(stagedIndex(), expression);
   }
+  // The index from keys already at hand, one per record in record order:
+  // the table need not be read again.
+  void index(std::string file, std::string expression, int keySize, const dbf::NtxFile::KeyBlock& keys) {
+    indexFile_ = std::move(file);
+    dbf::NtxFile::build(stagedIndex(), expression, keySize, 0, false, keys);
+  }
   void place() {
     table_.close();
     if (held_.isOpen()) {
@@ -952,18 +958,40 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     std::size_t length = 0;
     for (const auto& field : store.fields) length += static_cast<std::size_t>(field.width);
     const int tipo = t.fieldIndex("TIPO"), tareo = t.fieldIndex("TAREO"), tordenac = t.fieldIndex("TORDENAC");
+    const char* const expression = "asiste->codpersona+dtos(asiste->fecha)+asiste->hora";
+    // Written whole, the records hold the key's fields where the punch table
+    // had them: the keys are taken on the way.
+    const auto keyPart = [&](const char* name) {
+      const dbf::Field& fd = store.fields[static_cast<std::size_t>(dbf::findField(store.fields, name))];
+      return std::pair{static_cast<std::size_t>(fd.offset - 1), static_cast<std::size_t>(fd.width)};
+    };
+    const auto parts = same ? std::array{keyPart("CODPERSONA"), keyPart("FECHA"), keyPart("HORA")}
+                            : std::array<std::pair<std::size_t, std::size_t>, 3>{};
+    const int keySize = static_cast<int>(parts[0].second + parts[1].second + parts[2].second);
+    dbf::NtxFile::KeyBlock keys;
+    if (same) {
+      keys.keys.reserve(set.size() * static_cast<std::size_t>(keySize));
+      keys.recnos.reserve(set.size());
+    }
+    std::uint32_t recno = 0;
     for (const auto& p : set) {
       t.append();
       const std::string_view record = std::string_view(store.bytes).substr(p.record, length);
-      if (same)
+      if (same) {
         t.setRecord(record);
-      else
+        for (const auto& [at, width] : parts) keys.keys += record.substr(at, width);
+        keys.recnos.push_back(++recno);
+      } else {
         for (const auto& [field, span] : plan) t.setRaw(field, record.substr(span.first, span.second));
+      }
       t.setText(tipo, p.mark.tipo);
       t.setText(tareo, p.mark.tareo);
       t.setNumber(tordenac, p.mark.tordenac);
     }
-    jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora");
+    if (same)
+      jasiste.index("ijasiscod", expression, keySize, keys);
+    else
+      jasiste.index("ijasiscod", expression);
   };
   const auto writeBppasist = [&] {
     dbf::Table& t = bt;

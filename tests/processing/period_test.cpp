@@ -199,6 +199,16 @@ TEST_F(Period, EveryCalendarDayOfAPersonWithPunchesGetsOneRow) {
   EXPECT_EQ(shifts[0].at("MARCA2"), "17:00");
   EXPECT_EQ(shifts[0].at("DIA"), "Jue");
   EXPECT_EQ(table(dir / "jasiste.dbf").size(), 3u);
+  // The work tables' indexes describe them.
+  dbf::Table set = dbf::Table::open(dir / "jasiste.dbf", dbf::shared("asiste")); // as the listings open it
+  set.setIndexes({dir / "ijasiscod.ntx"});
+  ASSERT_TRUE(set.seek("0000000120261210"));
+  EXPECT_EQ(trim(set.text("HORA")), "08:00:00");
+  set.skip();
+  EXPECT_EQ(trim(set.text("HORA")), "17:00:00");
+  dbf::Table days = dbf::Table::open(dir / "bppasist.dbf", dbf::shared("bpasiste"));
+  days.setIndexes({dir / "ibpasist.ntx"});
+  EXPECT_TRUE(days.seek("0000000320261231"));
 }
 
 TEST_F(Period, DaysAreClassifiedByWhatTheyHold) {
