@@ -6,6 +6,7 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,12 +20,7 @@ namespace datastore {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using dbf::trimmed;
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

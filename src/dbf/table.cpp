@@ -9,6 +9,7 @@
 #include "dbf/memo.h"
 #include "dbf/ntx.h"
 #include "dbf/paths.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -244,13 +245,6 @@ std::optional<std::string> formatNumber(double value, int width, int decimals) {
 std::string lowerCase(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
 }
 
 fs::path withDefaultExtension(const fs::path& name) {

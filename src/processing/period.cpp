@@ -10,6 +10,7 @@
 #include "dbf/ntx.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 #include "schedules/rosters.h"
 #include "schedules/schedule.h"
 
@@ -30,12 +31,7 @@ namespace processing {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using dbf::trimmed;
 
 std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 

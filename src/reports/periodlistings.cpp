@@ -3,6 +3,7 @@
 #include "datastore/timerules.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,12 +15,7 @@ namespace reports {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using dbf::trimmed;
 
 std::string left5(const std::string& s) {
   std::string out = s.substr(0, std::min<std::size_t>(5, s.size()));

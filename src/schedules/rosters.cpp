@@ -4,6 +4,7 @@
 #include "datastore/timerules.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,12 +20,7 @@ namespace {
 constexpr const char* kAlias = "ttareos";
 constexpr const char* kKey = "ttareos->codperson+dtos(ttareos->fecha)";
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using dbf::trimmed;
 
 int number(std::string_view s) {
   int v = 0;

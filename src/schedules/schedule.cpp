@@ -5,6 +5,7 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,12 +14,7 @@ namespace schedules {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using dbf::trimmed;
 
 bool emptyTime(std::string_view t) {
   const std::string s = trimmed(t);

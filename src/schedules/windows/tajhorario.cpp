@@ -4,6 +4,7 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 #include "platform/errors.h"
 #include "platform/errorsys.h"
 #include "platform/services.h"
@@ -38,11 +39,7 @@ const std::array<const char*, 6> kPersonFields = {"CODPERSON", "NOMPERSON", "DNI
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using dbf::trimmed;
 
 
 std::vector<std::string> personValues(const dbf::Table& t) {

@@ -1,5 +1,6 @@
 #include "schedules/windows/ttareos.h"
 
+#include "dbf/text.h"
 #include "schedules/rosters.h"
 
 #include "dbf/error.h"
@@ -70,11 +71,7 @@ const QStringList kDayHeadings = {QStringLiteral("Fecha"),  QStringLiteral("Dia"
                                   QStringLiteral("Refrig"), QStringLiteral("Refrig"), QStringLiteral("Salida"),
                                   QStringLiteral("Horas"),  QStringLiteral("ch")};
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using dbf::trimmed;
 
 } // namespace
 
