@@ -9,6 +9,7 @@
 #include "dbf/memo.h"
 #include "dbf/ntx.h"
 #include "dbf/paths.h"
+#include "dbf/record.h"
 #include "dbf/text.h"
 
 #include <algorithm>
@@ -196,50 +197,6 @@ TableHeader parseHeader(const File& file) {
     badFile(path, "el archivo es más corto de lo que indica su cabecera (" +
                       std::to_string(h.recordCount) + " registros)");
   return h;
-}
-
-// The number as a field of that width and decimals shows it, rounded half
-// away from zero on its shortest decimal form (so 1.005 gives 1.01, as typed);
-// empty when it does not fit.
-std::optional<std::string> formatNumber(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return std::nullopt;
-  char buf[512];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-  if (res.ec != std::errc()) return std::nullopt;
-  std::string digits(buf, res.ptr);
-  std::string intPart = digits;
-  std::string frac;
-  if (const auto dot = digits.find('.'); dot != std::string::npos) {
-    intPart = digits.substr(0, dot);
-    frac = digits.substr(dot + 1);
-  }
-  const auto dec = static_cast<std::size_t>(decimals);
-  bool roundUp = frac.size() > dec && frac[dec] >= '5';
-  frac.resize(dec, '0');
-  std::string all = intPart + frac;
-  if (roundUp) {
-    std::size_t i = all.size();
-    while (i > 0) {
-      --i;
-      if (all[i] == '9') {
-        all[i] = '0';
-      } else {
-        ++all[i];
-        roundUp = false;
-        break;
-      }
-    }
-    if (roundUp) all.insert(all.begin(), '1');
-  }
-  intPart = all.substr(0, all.size() - dec);
-  frac = all.substr(all.size() - dec);
-  const auto nz = intPart.find_first_not_of('0');
-  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
-  const bool zero = all.find_first_not_of('0') == std::string::npos;
-  std::string out = (value < 0 && !zero ? "-" : "") + intPart;
-  if (dec > 0) out += "." + frac;
-  if (out.size() > static_cast<std::size_t>(width)) return std::nullopt;
-  return std::string(static_cast<std::size_t>(width) - out.size(), ' ') + out;
 }
 
 std::string lowerCase(std::string s) {

@@ -9,6 +9,7 @@
 #include "dbf/file.h"
 #include "dbf/ntx.h"
 #include "dbf/paths.h"
+#include "dbf/record.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 #include "schedules/rosters.h"
@@ -98,23 +99,19 @@ struct Person {
   std::string dni, name, option, schedule;
 };
 
-// A punch of the period's set.
+// A punch of the period's set: what orders it and where its stored bytes
+// are. Its other fields are read by the worker that takes its person.
 struct Punch {
   std::uint32_t recno = 0;   // in the table it was read from
   std::string code;          // CODPERSONA as stored (8 characters)
   dbf::Date fecha;
   std::string hora;          // as stored
-  std::string estado, control, codsoc, empresa, grupo;
-  datastore::ShiftPunch shift;
-  datastore::ShiftMark mark;
   std::size_t record = 0; // where its stored bytes start in the set's record store
 };
 
-// The stored bytes of every punch of a set, one record after the other: one
-// block instead of a small allocation per punch.
-struct RecordStore {
-  std::string bytes;
-  std::vector<dbf::Field> fields; // of the table they were read from
+// The rest of a punch's fields, as one person's steps need them.
+struct PunchDetail {
+  std::string estado, control, codsoc, empresa, grupo;
 };
 
 // A shift-day row of `bppasist`.
@@ -272,6 +269,21 @@ struct PunchFields {
   std::string trim(std::string_view record, int f) const { return trimmed(at(record, f)); }
 };
 
+// The stored bytes of every punch of a set, one record after the other: one
+// block instead of a small allocation per punch.
+struct RecordStore {
+  std::string bytes;
+  std::vector<dbf::Field> fields; // of the table they were read from
+  std::size_t length = 0;         // of a stored record, without its deletion mark
+  std::optional<PunchFields> columns;
+
+  void describe(const dbf::Table& t) {
+    columns.emplace(t);
+    fields = t.fields();
+    length = static_cast<std::size_t>(t.recordLength() - 1);
+  }
+};
+
 // Whether a stored record is a punch of the set: whether the read wants it.
 using Keep = std::function<bool(std::string_view record, const PunchFields&)>;
 
@@ -289,26 +301,38 @@ Punch punchOf(std::uint32_t recno, std::string_view record, RecordStore& store) 
   return p;
 }
 
-void parsePunch(Punch& p, const RecordStore& store, const PunchFields& f) {
-  const std::string_view rec = std::string_view(store.bytes).substr(p.record);
-  const auto field = [&](int i) -> std::string_view {
-    if (i < 0) return {};
-    const dbf::Field& fd = store.fields[static_cast<std::size_t>(i)];
-    // Offsets count the deletion mark, which the stored record leaves out.
-    return rec.substr(static_cast<std::size_t>(fd.offset - 1), static_cast<std::size_t>(fd.width));
-  };
-  p.code = dbf::cp1252::toUtf8(field(f.code));
-  p.fecha = dbf::Date::fromDtos(field(f.fecha)).value_or(dbf::Date());
-  p.hora = std::string(field(f.hora));
-  p.estado = trimmed(field(f.estado));
-  p.control = trimmed(field(f.control));
-  p.codsoc = dbf::cp1252::toUtf8(trimmed(field(f.codsoc)));
-  p.empresa = trimmed(field(f.empresa));
-  p.grupo = trimmed(field(f.grupo));
-  p.shift = {p.fecha, trimmed(p.hora), trimmed(field(f.tipo)), std::string(field(f.tareo)),
-             static_cast<int>(datastore::textValue(field(f.tordenac)))};
+// A stored record of the set, without its deletion mark.
+std::string_view storedRecord(const RecordStore& store, const Punch& p) {
+  return std::string_view(store.bytes).substr(p.record, store.length);
 }
 
+// A field of a stored record of the set; nothing for a field the table lacks.
+std::string_view storedField(const RecordStore& store, std::string_view rec, int i) {
+  if (i < 0) return {};
+  const dbf::Field& fd = store.fields[static_cast<std::size_t>(i)];
+  // Offsets count the deletion mark, which the stored record leaves out.
+  return rec.substr(static_cast<std::size_t>(fd.offset - 1), static_cast<std::size_t>(fd.width));
+}
+
+void parsePunch(Punch& p, const RecordStore& store, const PunchFields& f) {
+  const std::string_view rec = std::string_view(store.bytes).substr(p.record);
+  p.code = dbf::cp1252::toUtf8(storedField(store, rec, f.code));
+  p.fecha = dbf::Date::fromDtos(storedField(store, rec, f.fecha)).value_or(dbf::Date());
+  p.hora = std::string(storedField(store, rec, f.hora));
+}
+
+datastore::ShiftPunch shiftPunchOf(const Punch& p, const RecordStore& store, const PunchFields& f) {
+  const std::string_view rec = std::string_view(store.bytes).substr(p.record);
+  return {p.fecha, trimmed(p.hora), trimmed(storedField(store, rec, f.tipo)), std::string(storedField(store, rec, f.tareo)),
+          static_cast<int>(datastore::textValue(storedField(store, rec, f.tordenac)))};
+}
+
+PunchDetail detailOf(const Punch& p, const RecordStore& store, const PunchFields& f) {
+  const std::string_view rec = std::string_view(store.bytes).substr(p.record);
+  return {trimmed(storedField(store, rec, f.estado)), trimmed(storedField(store, rec, f.control)),
+          dbf::cp1252::toUtf8(trimmed(storedField(store, rec, f.codsoc))), trimmed(storedField(store, rec, f.empresa)),
+          trimmed(storedField(store, rec, f.grupo))};
+}
 
 void sortPunches(std::vector<Punch>& set) {
   const auto before = [](const Punch& a, const Punch& b) {
@@ -332,8 +356,8 @@ void sortPunches(std::vector<Punch>& set) {
 std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep, RecordStore& store) {
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(file, dbf::shared());
-  const PunchFields f(t);
-  store.fields = t.fields();
+  store.describe(t);
+  const PunchFields& f = *store.columns;
   const ReadLock lock(t);
   t.scan(1, t.recCount(), [&](std::uint32_t n, std::string_view record) {
     if (wanted(record, f, keep)) out.push_back(punchOf(n, record, store));
@@ -355,8 +379,8 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   }, store);
   std::vector<Punch> out;
   dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
-  const PunchFields f(t);
-  store.fields = t.fields();
+  store.describe(t);
+  const PunchFields& f = *store.columns;
   const ReadLock lock(t);
   // The keys alone say which records are the period's: the records are
   // then read in the order they lie in the file.
@@ -494,16 +518,16 @@ private:
 };
 
 // Field by field in the stored order of the processed-period table.
-void writeDayRow(dbf::Table& t, const DayRow& r) {
-  t.append();
+void writeDayRow(dbf::RecordBuffer& rec, const DayRow& r) {
+  rec.clear();
   int f = 0;
-  const auto text = [&](const std::string& v) { t.setText(f++, v); };
-  const auto flag = [&](bool v) { t.setLogical(f++, v); };
+  const auto text = [&](const std::string& v) { rec.setText(f++, v); };
+  const auto flag = [&](bool v) { rec.setLogical(f++, v); };
   text(r.codigo);
   text(r.dni);
   text(r.nombre);
   text(r.dia);
-  t.setDate(f++, r.fecha);
+  rec.setDate(f++, r.fecha);
   text(r.ho);
   text(r.entrada);
   for (const auto& m : r.marca) text(m);
@@ -518,6 +542,38 @@ void writeDayRow(dbf::Table& t, const DayRow& r) {
   text(r.empresa);
   text(r.grupo);
   flag(r.bploficial);
+}
+
+// What one person's steps leave for the three result tables: their
+// records, one after the other, and the index keys of two of them.
+struct PersonOutput {
+  std::string jasiste, jasisteKeys, bppasist, bppasistKeys, preporte;
+  std::size_t shiftDays = 0, dayRows = 0;
+};
+
+// Appends records laid end to end to a table opened for it alone.
+void appendRecords(dbf::Table& t, const std::vector<PersonOutput>& outputs, std::string PersonOutput::*records) {
+  const auto length = static_cast<std::size_t>(t.recordLength() - 1);
+  for (const auto& o : outputs) {
+    const std::string_view all = o.*records;
+    for (std::size_t at = 0; at + length <= all.size(); at += length) {
+      t.append();
+      t.setRecord(all.substr(at, length));
+    }
+  }
+}
+
+// The keys of records laid end to end, numbered from the first record.
+dbf::NtxFile::KeyBlock keyBlock(const std::vector<PersonOutput>& outputs, std::string PersonOutput::*keys,
+                                std::size_t keySize) {
+  dbf::NtxFile::KeyBlock block;
+  std::size_t total = 0;
+  for (const auto& o : outputs) total += (o.*keys).size();
+  block.keys.reserve(total);
+  for (const auto& o : outputs) block.keys += o.*keys;
+  block.recnos.resize(keySize == 0 ? 0 : total / keySize);
+  for (std::size_t i = 0; i < block.recnos.size(); ++i) block.recnos[i] = static_cast<std::uint32_t>(i + 1);
+  return block;
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -729,113 +785,111 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
 
   Meter meter(progress);
 
-  // Step 2 (FIPROCASISTE): the shift-day numbering of every person's
-  // punches, and one row per shift-day with its first ten marks.
-  const auto FIPROCASISTE = [&]() {
-    const RosterMap numberingRosters =
-        request.reviewGenerated
-            ? readRosters(schedules::RosterWork(work).tablePath(), work / "itemptareos.ntx", codes, first, last)
-            : rosters;
-    const datastore::RosterLookup rosterLookup = [&](std::string_view person, dbf::Date d) -> std::optional<datastore::RosterRow> {
-      const auto found = numberingRosters.find({std::string(person), d.days()});
-      if (found == numberingRosters.end()) return std::nullopt;
-      return found->second;
-    };
-    std::map<std::string, datastore::ShiftSchedule> shiftSchedules;
-    for (const auto& [code, sc] : scheduleMap) shiftSchedules.emplace(code, shiftScheduleOf(sc));
-    const datastore::ScheduleLookup scheduleLookup = [&](std::string_view code) -> std::optional<datastore::ShiftSchedule> {
-      const auto found = shiftSchedules.find(trimmed(code));
-      if (found == shiftSchedules.end()) return std::nullopt;
-      return found->second;
-    };
-    std::vector<std::pair<std::size_t, std::size_t>> slices; // each person's punches in the set
-    for (std::size_t i = 0; i < set.size();) {
-      std::size_t j = i;
-      while (j < set.size() && set[j].code == set[i].code) ++j;
-      slices.emplace_back(i, j);
-      i = j;
-    }
-    // Each person's shift-day rows, made by the worker that numbered them.
-    std::vector<std::vector<ShiftRow>> made(slices.size());
-    forEachPerson(
-        slices.size(),
-        [&](std::size_t sl) {
-          const auto [i, j] = slices[sl];
-          std::vector<datastore::ShiftPunch> punches;
-          punches.reserve(j - i);
-          for (std::size_t k = i; k < j; ++k) punches.push_back(set[k].shift);
-          const auto person = persons.find(set[i].code);
-          const std::string own = person == persons.end() ? std::string() : person->second.schedule;
-          const auto marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup,
-                                                        scheduleLookup, "23:59");
-          std::vector<ShiftRow>& rowsOf = made[sl];
-          for (std::size_t k = i; k < j; ++k) {
-            Punch& p = set[k];
-            p.mark = marks[k - i];
-            const int order = p.mark.tordenac;
-            if (order == 1) {
-              ShiftRow r;
-              r.code = p.code;
-              r.codsoc = p.codsoc;
-              r.fechain = p.fecha;
-              r.horario = trimmed(p.mark.tipo);
-              r.estado = p.estado;
-              r.opcion = person == persons.end() ? std::string() : person->second.option;
-              r.empresa = p.empresa;
-              r.grupo = p.grupo;
-              r.dia = dayShort(p.fecha);
-              r.marks[0] = left(p.hora, 5);
-              rowsOf.push_back(std::move(r));
-            } else if (order >= 2 && order <= 10 && !rowsOf.empty()) {
-              rowsOf.back().marks[static_cast<std::size_t>(order - 1)] = left(p.hora, 5);
-            }
-          }
-        },
-        [&](std::size_t doneNow, std::size_t total) { meter.at(doneNow, total); });
-
-    std::vector<ShiftRow> shiftRows;
-    std::size_t count = 0;
-    for (const auto& m : made) count += m.size();
-    shiftRows.reserve(count);
-    for (auto& m : made) std::move(m.begin(), m.end(), std::back_inserter(shiftRows));
-    return shiftRows;
+  // What every person's steps look up: read once, shared, never changed.
+  const RosterMap reviewRosters =
+      request.reviewGenerated
+          ? readRosters(schedules::RosterWork(work).tablePath(), work / "itemptareos.ntx", codes, first, last)
+          : RosterMap();
+  const RosterMap& numberingRosters = request.reviewGenerated ? reviewRosters : rosters;
+  const datastore::RosterLookup rosterLookup = [&](std::string_view person, dbf::Date d) -> std::optional<datastore::RosterRow> {
+    const auto found = numberingRosters.find({std::string(person), d.days()});
+    if (found == numberingRosters.end()) return std::nullopt;
+    return found->second;
+  };
+  std::map<std::string, datastore::ShiftSchedule> shiftSchedules;
+  for (const auto& [code, sc] : scheduleMap) shiftSchedules.emplace(code, shiftScheduleOf(sc));
+  const datastore::ScheduleLookup scheduleLookup = [&](std::string_view code) -> std::optional<datastore::ShiftSchedule> {
+    const auto found = shiftSchedules.find(trimmed(code));
+    if (found == shiftSchedules.end()) return std::nullopt;
+    return found->second;
+  };
+  const datastore::HolidayCache holidays(work);
+  EvaluationData evaluation;
+  evaluation.holiday = [&](dbf::Date d) { return holidays.contains(d); };
+  evaluation.rosterHours = [&](const std::string& person, dbf::Date d) -> const std::string* {
+    const auto found = rosters.find({person, d.days()});
+    return found == rosters.end() ? nullptr : &found->second.horas;
+  };
+  evaluation.scheduleRest = [&](const std::string& code) -> const std::string* {
+    const auto found = scheduleMap.find(code);
+    return found == scheduleMap.end() ? nullptr : &found->second.rest;
+  };
+  evaluation.personSchedule = [&](const std::string& person) -> const std::string* {
+    const auto found = persons.find(person);
+    return found == persons.end() ? nullptr : &found->second.schedule;
   };
 
-  // Steps 3 and 4 (fpreparafinal): one row per person and calendar day, then
-  // each row's observation and day flags.
-  const auto fpreparafinal = [&](const std::vector<ShiftRow>& shiftRows) {
-    EvaluationData data;
-    const datastore::HolidayCache holidays(work);
-    data.holiday = [&](dbf::Date d) { return holidays.contains(d); };
-    data.rosterHours = [&](const std::string& person, dbf::Date d) -> const std::string* {
-      const auto found = rosters.find({person, d.days()});
-      return found == rosters.end() ? nullptr : &found->second.horas;
-    };
-    // The set is in person, date and time order: a day's punches are a run
-    // of it, found by halving.
+  // Step 2 (FIPROCASISTE), for one person's punches set[i, j): their
+  // shift-day numbering, and one row per shift-day with its first ten marks.
+  struct Numbered {
+    std::vector<datastore::ShiftMark> marks;
+    std::vector<PunchDetail> details;
+    std::vector<ShiftRow> shiftRows;
+  };
+  const PunchFields& columns = *store.columns;
+  const auto FIPROCASISTE = [&](std::size_t i, std::size_t j) {
+    Numbered out;
+    std::vector<datastore::ShiftPunch> punches;
+    punches.reserve(j - i);
+    out.details.reserve(j - i);
+    for (std::size_t k = i; k < j; ++k) {
+      punches.push_back(shiftPunchOf(set[k], store, columns));
+      out.details.push_back(detailOf(set[k], store, columns));
+    }
+    const auto person = persons.find(set[i].code);
+    const std::string own = person == persons.end() ? std::string() : person->second.schedule;
+    out.marks = datastore::numberShiftDays(punches, first, last, set[i].code, own, rosterLookup, scheduleLookup, "23:59");
+    for (std::size_t k = i; k < j; ++k) {
+      const Punch& p = set[k];
+      const datastore::ShiftMark& mark = out.marks[k - i];
+      const PunchDetail& detail = out.details[k - i];
+      if (mark.tordenac == 1) {
+        ShiftRow r;
+        r.code = p.code;
+        r.codsoc = detail.codsoc;
+        r.fechain = p.fecha;
+        r.horario = trimmed(mark.tipo);
+        r.estado = detail.estado;
+        r.opcion = person == persons.end() ? std::string() : person->second.option;
+        r.empresa = detail.empresa;
+        r.grupo = detail.grupo;
+        r.dia = dayShort(p.fecha);
+        r.marks[0] = left(p.hora, 5);
+        out.shiftRows.push_back(std::move(r));
+      } else if (mark.tordenac >= 2 && mark.tordenac <= 10 && !out.shiftRows.empty()) {
+        out.shiftRows.back().marks[static_cast<std::size_t>(mark.tordenac - 1)] = left(p.hora, 5);
+      }
+    }
+    return out;
+  };
+
+  // Steps 3 and 4 (fpreparafinal), for one person's numbered punches
+  // set[i, j): one row per calendar day of the period, then each row's
+  // observation and day flags.
+  const std::size_t days =
+      first.empty() || last.empty() || first > last ? 0 : static_cast<std::size_t>(last.days() - first.days() + 1);
+  const auto fpreparafinal = [&](std::size_t i, std::size_t j, const Numbered& numbered) {
+    std::vector<DayRow> rows;
+    if (numbered.shiftRows.empty()) return rows;
+    std::vector<const ShiftRow*> ordered;
+    for (const auto& r : numbered.shiftRows) ordered.push_back(&r);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ShiftRow* a, const ShiftRow* b) { return a->fechain < b->fechain; });
+    const std::string& code = set[i].code;
+    // The person's punches are in date and time order: a day's punches are
+    // a run of them, found by halving.
+    EvaluationData data = evaluation;
     data.punches = [&](const std::string& person, dbf::Date d,
                        const std::function<void(const std::string&, const std::string&)>& each) {
-      const auto from = std::lower_bound(set.begin(), set.end(), std::pair{&person, d}, [](const Punch& p, const auto& key) {
-        return p.code != *key.first ? p.code < *key.first : p.fecha < key.second;
-      });
-      for (auto it = from; it != set.end() && it->code == person && it->fecha == d; ++it) each(it->estado, it->control);
+      if (person != code) return; // only this person's punches are at hand
+      const auto begin = set.begin() + static_cast<std::ptrdiff_t>(i), end = set.begin() + static_cast<std::ptrdiff_t>(j);
+      const auto from = std::lower_bound(begin, end, d, [](const Punch& p, dbf::Date key) { return p.fecha < key; });
+      for (auto it = from; it != end && it->fecha == d; ++it) {
+        const PunchDetail& detail = numbered.details[static_cast<std::size_t>(it - begin)];
+        each(detail.estado, detail.control);
+      }
     };
-    data.scheduleRest = [&](const std::string& code) -> const std::string* {
-      const auto found = scheduleMap.find(code);
-      return found == scheduleMap.end() ? nullptr : &found->second.rest;
-    };
-    data.personSchedule = [&](const std::string& person) -> const std::string* {
-      const auto found = persons.find(person);
-      return found == persons.end() ? nullptr : &found->second.schedule;
-    };
-
-    std::vector<const ShiftRow*> ordered;
-    for (const auto& r : shiftRows) ordered.push_back(&r);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const ShiftRow* a, const ShiftRow* b) {
-      if (a->code != b->code) return a->code < b->code;
-      return a->fechain < b->fechain;
-    });
-    const auto emptyRow = [&](const std::string& code, dbf::Date d, const std::string& empresa, const std::string& grupo) {
+    const auto emptyRow = [&](dbf::Date d, const std::string& empresa, const std::string& grupo) {
       DayRow r;
       r.codigo = trimmed(code);
       const auto person = persons.find(code);
@@ -851,7 +905,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     };
     const auto dayRow = [&](const std::vector<const ShiftRow*>& shifts) {
       const ShiftRow& sh = *shifts.front();
-      DayRow r = emptyRow(sh.code, sh.fechain, sh.empresa, sh.grupo);
+      DayRow r = emptyRow(sh.fechain, sh.empresa, sh.grupo);
       r.ho = sh.horario;
       // Two shift-days that start on one date share its row: the second's
       // marks follow the first's.
@@ -867,69 +921,136 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       fillWorkedDay(r, marks, expectedTimes(roster, sched == scheduleMap.end() ? nullptr : &sched->second, sh.fechain));
       return r;
     };
-    std::vector<std::pair<std::size_t, std::size_t>> groups; // each person's shift-day rows
-    for (std::size_t i = 0; i < ordered.size();) {
-      std::size_t j = i;
-      while (j < ordered.size() && ordered[j]->code == ordered[i]->code) ++j;
-      groups.emplace_back(i, j);
-      i = j;
+    rows.reserve(days);
+    const auto put = [&](DayRow r) {
+      if (rows.size() < days) rows.push_back(std::move(r));
+    };
+    dbf::Date cursor = first;
+    for (std::size_t k = 0; k < ordered.size();) {
+      std::vector<const ShiftRow*> sameDay{ordered[k]};
+      std::size_t next = k + 1;
+      while (next < ordered.size() && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
+      const ShiftRow& sh = *ordered[k];
+      if (cursor > last || sh.fechain > last) break;
+      for (; cursor < sh.fechain; cursor = cursor.addDays(1)) put(emptyRow(cursor, sh.empresa, sh.grupo));
+      put(dayRow(sameDay));
+      cursor = std::max(cursor, sh.fechain.addDays(1));
+      k = next;
     }
-    summary.persons = groups.size();
-    // Every person gets one row for each day of the period, so each one's
-    // rows have their place before they are made.
-    const std::size_t days =
-        first.empty() || last.empty() || first > last ? 0 : static_cast<std::size_t>(last.days() - first.days() + 1);
-    std::vector<DayRow> rows(groups.size() * days);
-    std::vector<std::size_t> madeBy(groups.size(), 0);
-    forEachPerson(
-        groups.size(),
-        [&](std::size_t g) {
-          const auto [i, j] = groups[g];
-          DayRow* out = rows.data() + g * days;
-          std::size_t made = 0;
-          const auto put = [&](DayRow r) {
-            if (made < days) out[made++] = std::move(r);
-          };
-          dbf::Date cursor = first;
-          for (std::size_t k = i; k < j;) {
-            std::vector<const ShiftRow*> sameDay{ordered[k]};
-            std::size_t next = k + 1;
-            while (next < j && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
-            const ShiftRow& sh = *ordered[k];
-            if (cursor > last || sh.fechain > last) break;
-            for (; cursor < sh.fechain; cursor = cursor.addDays(1)) put(emptyRow(sh.code, cursor, sh.empresa, sh.grupo));
-            put(dayRow(sameDay));
-            cursor = std::max(cursor, sh.fechain.addDays(1));
-            k = next;
-          }
-          const ShiftRow& lastRow = *ordered[j - 1];
-          for (; cursor <= last; cursor = cursor.addDays(1)) put(emptyRow(lastRow.code, cursor, lastRow.empresa, lastRow.grupo));
-          madeBy[g] = made;
-          // Step 4: observations and flags.
-          const std::string& code = ordered[i]->code;
-          for (std::size_t d = 0; d < made; ++d) {
-            DayRow& r = out[d];
-            const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
-            r.observaci = leftChars(observation, 25);
-            classifyDay(r, observation);
-          }
-        },
-        [&](std::size_t doneNow, std::size_t total) { meter.at(doneNow, total); });
-    // A person short of days (it cannot happen while every shift-day lies in
-    // the period) leaves no empty rows behind.
-    if (std::any_of(madeBy.begin(), madeBy.end(), [&](std::size_t m) { return m != days; })) {
-      std::vector<DayRow> kept;
-      for (std::size_t g = 0; g < groups.size(); ++g)
-        for (std::size_t d = 0; d < madeBy[g]; ++d) kept.push_back(std::move(rows[g * days + d]));
-      rows = std::move(kept);
+    const ShiftRow& lastRow = *ordered.back();
+    for (; cursor <= last; cursor = cursor.addDays(1)) put(emptyRow(cursor, lastRow.empresa, lastRow.grupo));
+    // Step 4: observations and flags.
+    for (DayRow& r : rows) {
+      const std::string observation = FPEVALUACION(r.fecha, code, r.ho, r.horas, r, data);
+      r.observaci = leftChars(observation, 25);
+      classifyDay(r, observation);
     }
     return rows;
   };
 
-  const std::vector<ShiftRow> shiftRows = FIPROCASISTE();
-  summary.shiftDays = shiftRows.size();
-  std::vector<DayRow> rows = fpreparafinal(shiftRows);
-  summary.dayRows = rows.size();
+  // The result tables' layouts. A punch table of the program's own
+  // structure gives its records whole; another one field by field, by name.
+  const std::vector<dbf::Field> jasisteFields = dbf::normalise(asisteDef.fields);
+  const std::vector<dbf::Field> bpFields = dbf::normalise(bpDef.fields);
+  const std::vector<dbf::Field> reportFields = dbf::normalise(preporteFields());
+  const bool sameLayout = store.fields == jasisteFields;
+  std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> plan; // target field, source bytes
+  if (!sameLayout)
+    for (const auto& field : store.fields)
+      if (const int target = dbf::findField(jasisteFields, field.name); target >= 0)
+        plan.push_back({target, {static_cast<std::size_t>(field.offset - 1), static_cast<std::size_t>(field.width)}});
+  const auto fieldOf = [](const std::vector<dbf::Field>& fields, const char* name) {
+    const int i = dbf::findField(fields, name);
+    if (i < 0) throw std::logic_error(std::string("Falta el campo ") + name);
+    return i;
+  };
+  const int jTipo = fieldOf(jasisteFields, "TIPO"), jTareo = fieldOf(jasisteFields, "TAREO"),
+            jTordenac = fieldOf(jasisteFields, "TORDENAC");
+  // The indexes' keys are their fields' stored bytes, taken as the records
+  // are made.
+  const std::array<int, 3> jKey = {fieldOf(jasisteFields, "CODPERSONA"), fieldOf(jasisteFields, "FECHA"),
+                                   fieldOf(jasisteFields, "HORA")};
+  const std::array<int, 2> bKey = {fieldOf(bpFields, "CODPERSON"), fieldOf(bpFields, "FECHAIN")};
+  const auto keySize = [](const std::vector<dbf::Field>& fields, const auto& key) {
+    std::size_t n = 0;
+    for (int f : key) n += static_cast<std::size_t>(fields[static_cast<std::size_t>(f)].width);
+    return n;
+  };
+  const std::size_t jKeySize = keySize(jasisteFields, jKey), bKeySize = keySize(bpFields, bKey);
+  const int bCodsoc = fieldOf(bpFields, "CODSOC"), bHorario = fieldOf(bpFields, "HORARIO"),
+            bEstado = fieldOf(bpFields, "ESTADO"), bOpcion = fieldOf(bpFields, "OPCION"),
+            bEmpresa = fieldOf(bpFields, "EMPRESA"), bGrupo = fieldOf(bpFields, "GRUPO"), bDia = fieldOf(bpFields, "DIA"),
+            bMarca1 = fieldOf(bpFields, "MARCA1");
+
+  std::vector<std::pair<std::size_t, std::size_t>> slices; // each person's punches in the set
+  for (std::size_t i = 0; i < set.size();) {
+    std::size_t j = i;
+    while (j < set.size() && set[j].code == set[i].code) ++j;
+    slices.emplace_back(i, j);
+    i = j;
+  }
+  // Persons are apart from each other: each one's steps, and the records
+  // they give, are made by a worker of its own.
+  std::vector<PersonOutput> outputs(slices.size());
+  std::vector<datastore::ShiftMark> reviewMarks(request.reviewGenerated ? set.size() : 0);
+  forEachPerson(
+      slices.size(),
+      [&](std::size_t sl) {
+        const auto [i, j] = slices[sl];
+        const Numbered numbered = FIPROCASISTE(i, j);
+        PersonOutput& out = outputs[sl];
+        dbf::RecordBuffer rec(jasisteFields);
+        out.jasiste.reserve((j - i) * rec.bytes().size());
+        out.jasisteKeys.reserve((j - i) * jKeySize);
+        for (std::size_t k = i; k < j; ++k) {
+          const std::string_view stored = storedRecord(store, set[k]);
+          if (sameLayout) {
+            rec.assign(stored);
+          } else {
+            rec.clear();
+            for (const auto& [target, span] : plan) rec.setRaw(target, stored.substr(span.first, span.second));
+          }
+          const datastore::ShiftMark& mark = numbered.marks[k - i];
+          rec.setText(jTipo, mark.tipo);
+          rec.setText(jTareo, mark.tareo);
+          rec.setNumber(jTordenac, mark.tordenac);
+          out.jasiste += rec.bytes();
+          for (int f : jKey) out.jasisteKeys += rec.field(f);
+          if (request.reviewGenerated) reviewMarks[k] = mark;
+        }
+        dbf::RecordBuffer shift(bpFields);
+        for (const auto& r : numbered.shiftRows) {
+          shift.clear();
+          shift.setText(bCodsoc, r.codsoc);
+          shift.setText(bKey[0], r.code);
+          shift.setDate(bKey[1], r.fechain);
+          shift.setText(bHorario, r.horario);
+          shift.setText(bEstado, r.estado);
+          shift.setText(bOpcion, r.opcion);
+          shift.setText(bEmpresa, r.empresa);
+          shift.setText(bGrupo, r.grupo);
+          shift.setText(bDia, r.dia);
+          // MARCA1 to MARCA10 stand one after the other.
+          for (int m = 0; m < 10; ++m) shift.setText(bMarca1 + m, r.marks[static_cast<std::size_t>(m)]);
+          out.bppasist += shift.bytes();
+          for (int f : bKey) out.bppasistKeys += shift.field(f);
+        }
+        out.shiftDays = numbered.shiftRows.size();
+        const std::vector<DayRow> rows = fpreparafinal(i, j, numbered);
+        dbf::RecordBuffer day(reportFields);
+        out.preporte.reserve(rows.size() * day.bytes().size());
+        for (const auto& r : rows) {
+          writeDayRow(day, r);
+          out.preporte += day.bytes();
+        }
+        out.dayRows = rows.size();
+      },
+      [&](std::size_t doneNow, std::size_t total) { meter.at(doneNow, total); });
+  for (const auto& o : outputs) {
+    summary.shiftDays += o.shiftDays;
+    summary.dayRows += o.dayRows;
+    if (o.shiftDays > 0) ++summary.persons;
+  }
 
   // Writing: the three tables built aside, then put in place together. They
   // are opened and closed here (a failure there may ask the operator) and
@@ -937,99 +1058,30 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   dbf::Table& jt = jasiste.open();
   dbf::Table& bt = bppasist.open();
   dbf::Table& pt = preporte.open();
-  const auto writeJasiste = [&] {
-    dbf::Table& t = jt;
-    // A punch table of the program's own structure gives its records
-    // whole; another one field by field, by name.
-    const bool same = store.fields == t.fields();
-    std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> plan;
-    if (!same) {
-      std::size_t at = 0;
-      for (const auto& field : store.fields) {
-        const int target = t.fieldIndex(field.name);
-        if (target >= 0) plan.push_back({target, {at, static_cast<std::size_t>(field.width)}});
-        at += static_cast<std::size_t>(field.width);
-      }
-    }
-    std::size_t length = 0;
-    for (const auto& field : store.fields) length += static_cast<std::size_t>(field.width);
-    const int tipo = t.fieldIndex("TIPO"), tareo = t.fieldIndex("TAREO"), tordenac = t.fieldIndex("TORDENAC");
-    const char* const expression = "asiste->codpersona+dtos(asiste->fecha)+asiste->hora";
-    // Written whole, the records hold the key's fields where the punch table
-    // had them: the keys are taken on the way.
-    const auto keyPart = [&](const char* name) {
-      const dbf::Field& fd = store.fields[static_cast<std::size_t>(dbf::findField(store.fields, name))];
-      return std::pair{static_cast<std::size_t>(fd.offset - 1), static_cast<std::size_t>(fd.width)};
-    };
-    const auto parts = same ? std::array{keyPart("CODPERSONA"), keyPart("FECHA"), keyPart("HORA")}
-                            : std::array<std::pair<std::size_t, std::size_t>, 3>{};
-    const int keySize = static_cast<int>(parts[0].second + parts[1].second + parts[2].second);
-    dbf::NtxFile::KeyBlock keys;
-    if (same) {
-      keys.keys.reserve(set.size() * static_cast<std::size_t>(keySize));
-      keys.recnos.reserve(set.size());
-    }
-    std::uint32_t recno = 0;
-    for (const auto& p : set) {
-      t.append();
-      const std::string_view record = std::string_view(store.bytes).substr(p.record, length);
-      if (same) {
-        t.setRecord(record);
-        for (const auto& [at, width] : parts) keys.keys += record.substr(at, width);
-        keys.recnos.push_back(++recno);
-      } else {
-        for (const auto& [field, span] : plan) t.setRaw(field, record.substr(span.first, span.second));
-      }
-      t.setText(tipo, p.mark.tipo);
-      t.setText(tareo, p.mark.tareo);
-      t.setNumber(tordenac, p.mark.tordenac);
-    }
-    if (same)
-      jasiste.index("ijasiscod", expression, keySize, keys);
-    else
-      jasiste.index("ijasiscod", expression);
-  };
-  const auto writeBppasist = [&] {
-    dbf::Table& t = bt;
-    const int codsoc = t.fieldIndex("CODSOC"), codperson = t.fieldIndex("CODPERSON"),
-              fechain = t.fieldIndex("FECHAIN"), horario = t.fieldIndex("HORARIO"), estado = t.fieldIndex("ESTADO"),
-              opcion = t.fieldIndex("OPCION"), empresa = t.fieldIndex("EMPRESA"), grupo = t.fieldIndex("GRUPO"),
-              dia = t.fieldIndex("DIA"), marca1 = t.fieldIndex("MARCA1");
-    for (const auto& r : shiftRows) {
-      t.append();
-      t.setText(codsoc, r.codsoc);
-      t.setText(codperson, r.code);
-      t.setDate(fechain, r.fechain);
-      t.setText(horario, r.horario);
-      t.setText(estado, r.estado);
-      t.setText(opcion, r.opcion);
-      t.setText(empresa, r.empresa);
-      t.setText(grupo, r.grupo);
-      t.setText(dia, r.dia);
-      // MARCA1 to MARCA10 stand one after the other.
-      for (int m = 0; m < 10; ++m) t.setText(marca1 + m, r.marks[static_cast<std::size_t>(m)]);
-    }
-    bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)");
-  };
-  const auto writePreporte = [&] {
-    for (const auto& r : rows) writeDayRow(pt, r);
-  };
   forEachPerson(
       3,
       [&](std::size_t which) {
-        if (which == 0) writeJasiste();
-        if (which == 1) writeBppasist();
-        if (which == 2) writePreporte();
+        if (which == 0) {
+          appendRecords(jt, outputs, &PersonOutput::jasiste);
+          jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora", static_cast<int>(jKeySize),
+                        keyBlock(outputs, &PersonOutput::jasisteKeys, jKeySize));
+        } else if (which == 1) {
+          appendRecords(bt, outputs, &PersonOutput::bppasist);
+          bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)", static_cast<int>(bKeySize),
+                         keyBlock(outputs, &PersonOutput::bppasistKeys, bKeySize));
+        } else {
+          appendRecords(pt, outputs, &PersonOutput::preporte);
+        }
       },
       [](std::size_t, std::size_t) {});
   if (request.reviewGenerated) {
     // The generated punches keep the numbering their review gave them.
     dbf::Table f = dbf::Table::open(tableIn(work, "fasiste"), dbf::exclusive("asiste"));
-    for (const auto& p : set) {
-      f.go(p.recno);
-      f.setText("TIPO", p.mark.tipo);
-      f.setText("TAREO", p.mark.tareo);
-      f.setNumber("TORDENAC", p.mark.tordenac);
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      f.go(set[k].recno);
+      f.setText("TIPO", reviewMarks[k].tipo);
+      f.setText("TAREO", reviewMarks[k].tareo);
+      f.setNumber("TORDENAC", reviewMarks[k].tordenac);
     }
     f.flush();
   }

@@ -49,8 +49,8 @@ struct PeriodSummary {
   std::size_t persons = 0;
 };
 
-// Share done, 0 to 100, of the step under way (numbering, day rows,
-// observations in turn).
+// Share done, 0 to 100, of the persons whose steps (numbering, day rows,
+// observations) are through.
 using Progress = std::function<void(int percent)>;
 
 // Whether the working folder holds generated punches waiting for review.

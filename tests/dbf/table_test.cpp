@@ -1,5 +1,6 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
+#include "dbf/record.h"
 #include "dbf/table.h"
 #include "support/hide_deleted.h"
 #include "support/tempdir.h"
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 namespace fs = std::filesystem;
 using dbf::Table;
@@ -588,4 +591,51 @@ TEST(Table, ScansBeyondTheReadAheadWindowSeeEveryWrite) {
   t.goBottom();
   for (int i = 0; i < 1000; ++i) t.skip(-1);
   EXPECT_EQ(t.number("n"), 2 * 999);
+}
+
+// Records made away from the table read back as the table's own setters
+// would have written them, and refuse what those refuse.
+TEST(RecordBuffer, MakesTheRecordsATableWouldAndRefusesTheSameValues) {
+  TempDir dir;
+  const std::vector<dbf::FieldDef> defs = {
+      {"nombre", 'C', 6, 0}, {"fecha", 'D', 8, 0}, {"n", 'N', 5, 1}, {"ok", 'L', 1, 0}};
+  Table::create(dir / "t", defs);
+  dbf::RecordBuffer rec(dbf::normalise(defs));
+  rec.setText(0, "PEÑALOZA"); // cut to the width, in the table's code page
+  rec.setDate(1, *dbf::Date::fromYmd(2026, 12, 18));
+  rec.setNumber(2, 12.25);
+  rec.setLogical(3, true);
+  EXPECT_EQ(rec.field(0), "PE\xD1" "ALO");
+  EXPECT_EQ(rec.field(2), " 12.3");
+  {
+    auto t = Table::open(dir / "t", dbf::exclusive());
+    t.append();
+    t.setRecord(rec.bytes());
+    rec.clear();
+    rec.setRaw(0, "AB");
+    t.append();
+    t.setRecord(rec.bytes());
+  }
+  auto t = Table::open(dir / "t");
+  EXPECT_EQ(t.text("nombre"), "PEÑALO");
+  EXPECT_EQ(t.date("fecha"), *dbf::Date::fromYmd(2026, 12, 18));
+  EXPECT_EQ(t.number("n"), 12.3);
+  EXPECT_TRUE(t.logical("ok"));
+  t.skip();
+  EXPECT_EQ(t.text("nombre"), "AB    ");
+  EXPECT_TRUE(t.isBlank("n"));
+
+  const auto kindOf = [&](const std::function<void()>& set) -> std::optional<dbf::ErrorKind> {
+    try {
+      set();
+    } catch (const dbf::Error& e) {
+      return e.kind();
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(kindOf([&] { rec.setNumber(2, 10000.0); }), dbf::ErrorKind::InvalidValue);
+  EXPECT_EQ(kindOf([&] { rec.setText(0, "日本"); }), dbf::ErrorKind::InvalidValue);
+  EXPECT_EQ(kindOf([&] { rec.setText(2, "1"); }), dbf::ErrorKind::InvalidArgument);
+  EXPECT_EQ(kindOf([&] { rec.setRaw(9, "1"); }), dbf::ErrorKind::InvalidArgument);
+  EXPECT_EQ(rec.field(0), "AB    "); // a refused value leaves the field as it was
 }

@@ -497,4 +497,35 @@ TEST_F(Period, AFailedRunReplacesNothing) {
   EXPECT_EQ(at(report(), "00000001", day(2)).at("MARCA1"), "08:00");
 }
 
+// A punch table of an older structure (fields in another order, some
+// missing, one of its own) still gives its punches by field name.
+TEST_F(Period, APunchTableOfAnOlderStructureGivesItsFieldsByName) {
+  person("00000001", "UNO", "D1");
+  dbf::Table::create(dir / "asiste.dbf", {{"HORA", 'C', 8, 0}, {"NOTA", 'C', 10, 0}, {"CODPERSONA", 'C', 8, 0},
+                                          {"FECHA", 'D', 8, 0}, {"ESTADO", 'C', 2, 0}});
+  {
+    dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::exclusive("asiste"));
+    for (const char* hora : {"17:00:00", "08:00:00"}) {
+      t.append();
+      t.setText("HORA", hora);
+      t.setText("NOTA", "antigua");
+      t.setText("CODPERSONA", "00000001");
+      t.setDate("FECHA", day(3));
+    }
+  }
+  const auto summary = run(day(1), day(3));
+  EXPECT_EQ(summary.punches, 2u);
+  const auto set = table(dir / "jasiste.dbf");
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set[0].at("HORA"), "08:00:00");
+  EXPECT_EQ(set[0].at("CODPERSONA"), "00000001");
+  EXPECT_EQ(set[0].at("FECHA"), day(3).dtos());
+  EXPECT_EQ(set[1].at("TORDENAC"), "2");
+  dbf::Table indexed = dbf::Table::open(dir / "jasiste.dbf", dbf::shared("asiste"));
+  indexed.setIndexes({dir / "ijasiscod.ntx"});
+  ASSERT_TRUE(indexed.seek("0000000120261203"));
+  EXPECT_EQ(trim(indexed.text("HORA")), "08:00:00");
+  EXPECT_EQ(at(report(), "00000001", day(3)).at("HORAS"), "09:00");
+}
+
 } // namespace
