@@ -437,6 +437,11 @@ void NtxFile::writeHeader() {
   file_.writeAt(0, headerBytes_.data(), headerBytes_.size());
 }
 
+void NtxFile::sync() {
+  flush();
+  file_.sync();
+}
+
 void NtxFile::flush() {
   if (!changing_) return;
   const auto ks = static_cast<std::size_t>(header_.keySize);

@@ -92,6 +92,8 @@ public:
 
   // Writes every changed page, then the header marked clean.
   void flush();
+  // flush(), then waits until the file is on disk.
+  void sync();
 
   // Marks the file as under update on disk (it is rebuilt if the holder
   // stops before the next flush), for changes made behind its back.

@@ -1551,8 +1551,30 @@ void Table::scan(std::uint32_t first, std::uint32_t last,
   }
 }
 
+void Table::readRecords(std::uint32_t first, std::uint32_t last, std::string& out) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  d.writeTail();
+  out.clear();
+  first = std::max<std::uint32_t>(first, 1);
+  last = std::min(last, d.count());
+  if (first > last) return;
+  out.resize(static_cast<std::size_t>(last - first + 1) * d.recLen());
+  d.file.readExactly(d.offsetOf(first), out.data(), out.size());
+}
+
 void Table::flush() {
   if (d_->file.isOpen()) retryable([&] { d_->flushAll(); }, true);
+}
+
+void Table::sync() {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushAll();
+  d.file.sync();
+  if (d.memo.isOpen()) d.memo.sync();
+  for (auto& ix : d.indexes) ix.file->sync();
 }
 
 // --- indexes ----------------------------------------------------------------

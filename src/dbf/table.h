@@ -221,6 +221,9 @@ public:
 
   // Writes the current record and every pending index page.
   void flush();
+  // flush(), then waits until the table, its memo texts and its open indexes
+  // are on disk: a file about to be renamed into place is whole first.
+  void sync();
 
   // Reads the stored records `first` to `last` (record numbers, both
   // included, cut to the table) in large blocks and gives each to `visit`
@@ -230,6 +233,9 @@ public:
   // lockAppend().
   void scan(std::uint32_t first, std::uint32_t last,
             const std::function<void(std::uint32_t recno, std::string_view record)>& visit);
+  // The same records in one piece, laid end to end as stored (deletion mark
+  // first), in place of what `out` held; the same conditions as scan().
+  void readRecords(std::uint32_t first, std::uint32_t last, std::string& out);
 
 private:
   static Table openOnce(const std::filesystem::path& name, const OpenOptions& options);

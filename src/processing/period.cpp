@@ -367,10 +367,35 @@ std::vector<Punch> readAllPunches(const fs::path& file, const Keep& keep, Record
   return out;
 }
 
+// The record numbers of the period's keys from `lo` up to (not including)
+// `hi`, in key order: one person code after another, each from the first
+// day of the period to the last. An empty bound is open.
+std::vector<std::uint32_t> periodKeys(const fs::path& index, std::size_t width, const std::string& from,
+                                      const std::string& to, const std::string& lo, const std::string& hi) {
+  std::vector<std::uint32_t> recnos;
+  dbf::NtxFile ix(index, /*writable=*/false);
+  dbf::NtxFile::Cursor c;
+  bool more = lo.empty() ? ix.first(c) : ix.lowerBound(lo, 0, c);
+  while (more) {
+    const std::string code(ix.key(c).substr(0, width));
+    if (!hi.empty() && code >= hi) break;
+    for (bool in = ix.lowerBound(code + from, 0, c); in; in = ix.next(c)) {
+      const std::string_view key = ix.key(c);
+      if (key.substr(0, width) != code || key.substr(width, 8) > to) break;
+      recnos.push_back(ix.recno(c));
+    }
+    // On to the next person's first key: past every date this one can have.
+    more = ix.lowerBound(code + "~", 0, c);
+  }
+  return recnos;
+}
+
 // The punches of the period, read by index range person by person, so that
-// the years of punches before and after the period are never read.
+// the years of punches before and after the period are never read. The
+// persons on file split the codes into parts walked side by side (a code
+// not on file is still in one of them).
 std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep,
-                                     RecordStore& store) {
+                                     const std::vector<std::string>& personCodes, RecordStore& store) {
   const fs::path table = tableIn(work, "asiste");
   const auto index = dbf::findExisting(work / "iasiscod.ntx");
   if (!index) return readAllPunches(table, [&](std::string_view record, const PunchFields& f) {
@@ -384,66 +409,80 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   const ReadLock lock(t);
   // The keys alone say which records are the period's: the records are
   // then read in the order they lie in the file.
-  std::vector<std::uint32_t> recnos;
+  const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(f.code)].width);
+  std::vector<std::string> bounds{std::string()}; // where each part starts
   {
-    dbf::NtxFile ix(*index, /*writable=*/false);
-    const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(f.code)].width);
-    const std::string from = first.dtos(), to = last.dtos();
-    dbf::NtxFile::Cursor c;
-    bool more = ix.first(c);
-    while (more) {
-      const std::string code(ix.key(c).substr(0, width));
-      for (bool in = ix.lowerBound(code + from, 0, c); in; in = ix.next(c)) {
-        const std::string_view key = ix.key(c);
-        if (key.substr(0, width) != code || key.substr(width, 8) > to) break;
-        recnos.push_back(ix.recno(c));
-      }
-      // On to the next person's first key: past every date this one can have.
-      more = ix.lowerBound(code + "~", 0, c);
+    constexpr std::size_t parts = 64;
+    const std::size_t step = std::max<std::size_t>(1, personCodes.size() / parts);
+    for (std::size_t i = step; i < personCodes.size(); i += step) {
+      auto key = dbf::cp1252::fromUtf8(personCodes[i]);
+      if (!key) continue;
+      key->resize(width, ' ');
+      if (*key > bounds.back()) bounds.push_back(std::move(*key));
     }
   }
-  if (recnos.empty()) return out;
-  // `recnos` is in key order; the records are read in file order and each
-  // punch put back at its key's place.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
-  for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
-  std::sort(byFile.begin(), byFile.end());
-  // Where each key's record went in the store (none: not wanted); the
-  // punches themselves are made once, in key order.
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  std::vector<std::pair<std::uint32_t, std::size_t>> placed(recnos.size(), {0, none});
-  store.bytes.reserve(store.bytes.size() + recnos.size() * static_cast<std::size_t>(t.recordLength()));
-  const auto take = [&](std::uint32_t place, std::uint32_t n, std::string_view record) {
-    if (!wanted(record, f, keep)) return;
-    placed[place] = {n, store.bytes.size()};
-    store.bytes += record.substr(1);
-  };
-  if (static_cast<std::size_t>(byFile.back().first - byFile.front().first) < 4 * byFile.size()) {
-    // Close together, as a period's downloads are: one pass in file order.
-    std::size_t next = 0;
-    t.scan(byFile.front().first, byFile.back().first, [&](std::uint32_t n, std::string_view record) {
-      if (next < byFile.size() && n == byFile[next].first) take(byFile[next++].second, n, record);
-    });
-  } else {
-    for (const auto& [n, place] : byFile)
-      t.scan(n, n, [&, at = place](std::uint32_t m, std::string_view record) { take(at, m, record); });
-  }
-  out.reserve(recnos.size());
-  for (std::size_t i = 0; i < placed.size(); ++i)
-    if (placed[i].second != none) {
-      Punch p;
-      p.recno = placed[i].first;
-      p.record = placed[i].second;
-      out.push_back(std::move(p));
-    }
-  // Reading the fields is the bulk of the work, and each punch is apart.
-  constexpr std::size_t chunk = 4096;
+  std::vector<std::vector<std::uint32_t>> partKeys(bounds.size());
+  const std::string from = first.dtos(), to = last.dtos();
   forEachPerson(
-      (out.size() + chunk - 1) / chunk,
-      [&](std::size_t c) {
-        for (std::size_t i = c * chunk; i < std::min(out.size(), (c + 1) * chunk); ++i) parsePunch(out[i], store, f);
+      bounds.size(),
+      [&](std::size_t part) {
+        partKeys[part] = periodKeys(*index, width, from, to, bounds[part],
+                                    part + 1 < bounds.size() ? bounds[part + 1] : std::string());
       },
       [](std::size_t, std::size_t) {});
+  std::vector<std::uint32_t> recnos;
+  {
+    std::size_t total = 0;
+    for (const auto& k : partKeys) total += k.size();
+    recnos.reserve(total);
+    for (const auto& k : partKeys) recnos.insert(recnos.end(), k.begin(), k.end());
+  }
+  if (recnos.empty()) return out;
+  // Each key's record as stored, deletion mark first.
+  const std::size_t length = static_cast<std::size_t>(t.recordLength());
+  const auto [low, high] = std::minmax_element(recnos.begin(), recnos.end());
+  const std::uint32_t front = *low, back = *high;
+  std::vector<std::size_t> at(recnos.size());
+  if (static_cast<std::size_t>(back - front) < 4 * recnos.size()) {
+    // Close together, as a period's downloads are: read in one piece.
+    t.readRecords(front, back, store.bytes);
+    for (std::size_t i = 0; i < recnos.size(); ++i) at[i] = static_cast<std::size_t>(recnos[i] - front) * length;
+  } else {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
+    for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
+    std::sort(byFile.begin(), byFile.end());
+    store.bytes.clear();
+    store.bytes.reserve(recnos.size() * length);
+    for (const auto& [n, place] : byFile)
+      t.scan(n, n, [&, p = place](std::uint32_t, std::string_view record) {
+        at[p] = store.bytes.size();
+        store.bytes += record;
+      });
+  }
+  // The punches are made in key order, in parts side by side: reading the
+  // fields is the bulk of the work, and each punch is apart.
+  const std::string_view bytes = store.bytes;
+  constexpr std::size_t chunk = 4096;
+  const std::size_t chunks = (recnos.size() + chunk - 1) / chunk;
+  std::vector<std::vector<Punch>> made(chunks);
+  forEachPerson(
+      chunks,
+      [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(recnos.size(), (c + 1) * chunk); ++i) {
+          const std::string_view record = bytes.substr(at[i], length);
+          if (!wanted(record, f, keep)) continue;
+          Punch p;
+          p.recno = recnos[i];
+          p.record = at[i] + 1; // past the deletion mark
+          parsePunch(p, store, f);
+          made[c].push_back(std::move(p));
+        }
+      },
+      [](std::size_t, std::size_t) {});
+  std::size_t total = 0;
+  for (const auto& m : made) total += m.size();
+  out.reserve(total);
+  for (auto& m : made) std::move(m.begin(), m.end(), std::back_inserter(out));
   // Person, date and time order; equal keys keep their file order, as in
   // the index.
   sortPunches(out);
@@ -743,6 +782,9 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   preporte.hold();
 
   const auto persons = readPersons(work);
+  std::vector<std::string> personCodes;
+  personCodes.reserve(persons.size());
+  for (const auto& entry : persons) personCodes.push_back(entry.first);
   const auto scheduleMap = readSchedules(work);
 
   // Step 1: the set.
@@ -772,7 +814,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       }
       const std::string_view mark = f.tipomarca < 0 ? std::string_view(" ") : f.at(record, f.tipomarca);
       return mark == type;
-    }, store);
+    }, personCodes, store);
   }
   summary.first = first;
   summary.last = last;
@@ -1058,19 +1100,25 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   dbf::Table& jt = jasiste.open();
   dbf::Table& bt = bppasist.open();
   dbf::Table& pt = preporte.open();
+  // Each is on disk before it is renamed into place: a machine that stops
+  // after a rename never leaves a table the rename promised and the disk
+  // does not hold.
   forEachPerson(
       3,
       [&](std::size_t which) {
         if (which == 0) {
           appendRecords(jt, outputs, &PersonOutput::jasiste);
+          jt.sync();
           jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora", static_cast<int>(jKeySize),
                         keyBlock(outputs, &PersonOutput::jasisteKeys, jKeySize));
         } else if (which == 1) {
           appendRecords(bt, outputs, &PersonOutput::bppasist);
+          bt.sync();
           bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)", static_cast<int>(bKeySize),
                          keyBlock(outputs, &PersonOutput::bppasistKeys, bKeySize));
         } else {
           appendRecords(pt, outputs, &PersonOutput::preporte);
+          pt.sync();
         }
       },
       [](std::size_t, std::size_t) {});

@@ -229,6 +229,14 @@ TEST(Table, ScanGivesStoredRecordsInBlocksWhateverTheSwitch) {
   EXPECT_EQ(seen.back(), 5000u);
   EXPECT_EQ(deleted, 714u);      // records 8, 15, ... 4999 (the first, 1, is not in range)
   EXPECT_EQ(t.recNo(), 3u);      // the table stays where it was
+
+  // In one piece: the same bytes, cut to the table.
+  std::string all, piece;
+  t.scan(4990, 5000, [&](std::uint32_t, std::string_view record) { all += record; });
+  t.readRecords(4990, 9000, piece);
+  EXPECT_EQ(piece, all);
+  t.readRecords(9000, 9001, piece);
+  EXPECT_TRUE(piece.empty());
 }
 
 TEST(Table, NumbersAreRoundedAndNeverSilentlyCut) {
