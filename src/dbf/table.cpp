@@ -1337,6 +1337,29 @@ void Table::append() {
   d.startAppend();
 }
 
+void Table::appendRecords(std::string_view fieldBytes) {
+  auto& d = *d_;
+  d.requireWritable();
+  const std::size_t width = d.recLen() - 1;
+  if (width == 0 || fieldBytes.size() % width != 0)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(),
+                "Los registros dados no tienen el largo de los de " + d.path.string());
+  if (!d.indexes.empty() || (d.shared() && !d.lockHeld)) {
+    // Keys to insert or another station to reckon with: one by one.
+    for (std::size_t at = 0; at < fieldBytes.size(); at += width) {
+      append();
+      setRecord(fieldBytes.substr(at, width));
+    }
+    return;
+  }
+  d.flushRecord();
+  for (std::size_t at = 0; at < fieldBytes.size(); at += width) {
+    d.startAppend();
+    std::memcpy(d.rec.data() + 1, fieldBytes.data() + at, width);
+    d.writeRecord();
+  }
+}
+
 bool Table::lockAppend() {
   auto& d = *d_;
   d.requireWritable();

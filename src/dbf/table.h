@@ -168,6 +168,10 @@ public:
   // the moment it needs (or held by lockAppend()); when another station
   // keeps it, the change is dropped and dbf::Error(InUse) says so.
   void append(); // a blank record, which becomes current
+  // Records given as their field bytes laid end to end (recordLength() - 1
+  // bytes each, no deletion mark), appended as append() and setRecord()
+  // one by one would; the last becomes current.
+  void appendRecords(std::string_view fieldBytes);
 
   // The whole-table lock held across appends to a shared table (the punch
   // imports): waits a moment for another holder; false when it cannot be

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -590,16 +591,9 @@ struct PersonOutput {
   std::size_t shiftDays = 0, dayRows = 0;
 };
 
-// Appends records laid end to end to a table opened for it alone.
+// Appends every person's records to a table opened for it alone.
 void appendRecords(dbf::Table& t, const std::vector<PersonOutput>& outputs, std::string PersonOutput::*records) {
-  const auto length = static_cast<std::size_t>(t.recordLength() - 1);
-  for (const auto& o : outputs) {
-    const std::string_view all = o.*records;
-    for (std::size_t at = 0; at + length <= all.size(); at += length) {
-      t.append();
-      t.setRecord(all.substr(at, length));
-    }
-  }
+  for (const auto& o : outputs) t.appendRecords(o.*records);
 }
 
 // The keys of records laid end to end, numbered from the first record.
@@ -787,6 +781,14 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   for (const auto& entry : persons) personCodes.push_back(entry.first);
   const auto scheduleMap = readSchedules(work);
 
+  // The rosters of the persons on file are read while the punches are.
+  const fs::path rosterTable = tableIn(work, "tareos"), rosterIndex = work / "itareos.ntx";
+  std::future<RosterMap> personRosters;
+  if (!request.reviewGenerated)
+    personRosters = std::async(std::launch::async, [&] {
+      return readRosters(rosterTable, rosterIndex, personCodes, request.first, request.last);
+    });
+
   // Step 1: the set.
   PeriodSummary summary;
   std::vector<Punch> set;
@@ -823,7 +825,16 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   std::vector<std::string> codes;
   for (const auto& p : set)
     if (codes.empty() || codes.back() != p.code) codes.push_back(p.code);
-  const RosterMap rosters = readRosters(tableIn(work, "tareos"), work / "itareos.ntx", codes, first, last);
+  RosterMap rosters;
+  if (personRosters.valid()) {
+    rosters = personRosters.get();
+    std::vector<std::string> others; // codes of the set not on file
+    for (const auto& code : codes)
+      if (!persons.contains(code)) others.push_back(code);
+    if (!others.empty()) rosters.merge(readRosters(rosterTable, rosterIndex, others, first, last));
+  } else {
+    rosters = readRosters(rosterTable, rosterIndex, codes, first, last);
+  }
 
   Meter meter(progress);
 
@@ -1102,21 +1113,29 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   dbf::Table& pt = preporte.open();
   // Each is on disk before it is renamed into place: a machine that stops
   // after a rename never leaves a table the rename promised and the disk
-  // does not hold.
+  // does not hold. The indexes are built from their keys beside their
+  // tables.
   forEachPerson(
-      3,
+      5,
       [&](std::size_t which) {
-        if (which == 0) {
+        switch (which) {
+        case 0:
           appendRecords(jt, outputs, &PersonOutput::jasiste);
           jt.sync();
+          break;
+        case 1:
           jasiste.index("ijasiscod", "asiste->codpersona+dtos(asiste->fecha)+asiste->hora", static_cast<int>(jKeySize),
                         keyBlock(outputs, &PersonOutput::jasisteKeys, jKeySize));
-        } else if (which == 1) {
+          break;
+        case 2:
           appendRecords(bt, outputs, &PersonOutput::bppasist);
           bt.sync();
+          break;
+        case 3:
           bppasist.index("ibpasist", "bpasiste->codperson+dtos(bpasiste->fechain)", static_cast<int>(bKeySize),
                          keyBlock(outputs, &PersonOutput::bppasistKeys, bKeySize));
-        } else {
+          break;
+        default:
           appendRecords(pt, outputs, &PersonOutput::preporte);
           pt.sync();
         }

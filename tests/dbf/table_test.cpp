@@ -199,6 +199,36 @@ TEST(Table, WholeRecordsCopyBetweenTablesOfOneStructure) {
   EXPECT_TRUE(t.isBlank("n"));
 }
 
+// Records appended in one call are the table's like any other: counted,
+// current, in its open indexes, seen by a station sharing it.
+TEST(Table, RecordsAppendedInOneCallAreCountedIndexedAndShared) {
+  TempDir dir;
+  Table::create(dir / "t", {{"c", 'C', 3, 0}, {"n", 'N', 2, 0}});
+  const std::string records = "ccc 3aaa 1bbb 2";
+  {
+    auto alone = Table::open(dir / "t", dbf::exclusive());
+    alone.appendRecords(records);
+    EXPECT_EQ(alone.recNo(), 3u);
+    EXPECT_EQ(alone.text("c"), "bbb");
+    alone.createIndex(dir / "ic", "c");
+    alone.appendRecords("abc 9"); // now with an index to keep
+    EXPECT_THROW(alone.appendRecords("abcd"), dbf::Error);
+    EXPECT_EQ(alone.recCount(), 4u);
+  }
+  auto one = Table::open(dir / "t");
+  one.setIndexes({dir / "ic"});
+  auto other = Table::open(dir / "t");
+  other.setIndexes({dir / "ic"});
+  one.appendRecords("zzz 5");
+  one.flush();
+  other.goBottom(); // another station sees the record, and its key
+  EXPECT_EQ(other.recCount(), 5u);
+  EXPECT_EQ(other.text("c"), "zzz");
+  std::string order;
+  for (other.goTop(); !other.eof(); other.skip()) order += other.text("c") + " ";
+  EXPECT_EQ(order, "aaa abc bbb ccc zzz ");
+}
+
 TEST(Table, ScanGivesStoredRecordsInBlocksWhateverTheSwitch) {
   TempDir dir;
   Table::create(dir / "t", {{"c", 'C', 3, 0}});
