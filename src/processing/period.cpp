@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <iterator>
@@ -44,14 +45,16 @@ std::string left(std::string_view s, std::size_t n) { return std::string(s.subst
 template <class Work, class Tell> void forEachPerson(std::size_t n, const Work& work, const Tell& tell) {
   std::atomic<std::size_t> next{0}, finished{0};
   std::exception_ptr failure;
-  std::mutex failureMutex;
+  std::mutex mutex; // guards failure, and the wake-up when the last worker ends
+  std::condition_variable ended;
   const auto stop = [&](std::exception_ptr e) {
-    const std::lock_guard lock(failureMutex);
+    const std::lock_guard lock(mutex);
     if (!failure) failure = e;
     next = n;
   };
-  const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
-  std::atomic<unsigned> active{count};
+  const auto count = static_cast<unsigned>(
+      std::max<std::size_t>(1, std::min<std::size_t>(n, std::min(std::thread::hardware_concurrency(), 16u))));
+  unsigned active = count;
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < count; ++w)
     workers.emplace_back([&] {
@@ -63,15 +66,17 @@ template <class Work, class Tell> void forEachPerson(std::size_t n, const Work& 
         }
         ++finished;
       }
-      --active;
+      const std::lock_guard lock(mutex);
+      if (--active == 0) ended.notify_one();
     });
-  while (active.load() > 0) {
+  for (;;) {
     try {
       tell(finished.load(), n);
     } catch (...) {
       stop(std::current_exception());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::unique_lock lock(mutex);
+    if (ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return active == 0; })) break;
   }
   for (auto& t : workers) t.join();
   if (failure) std::rethrow_exception(failure);
@@ -413,7 +418,7 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(f.code)].width);
   std::vector<std::string> bounds{std::string()}; // where each part starts
   {
-    constexpr std::size_t parts = 64;
+    constexpr std::size_t parts = 32;
     const std::size_t step = std::max<std::size_t>(1, personCodes.size() / parts);
     for (std::size_t i = step; i < personCodes.size(); i += step) {
       auto key = dbf::cp1252::fromUtf8(personCodes[i]);
@@ -464,26 +469,30 @@ std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf:
   // fields is the bulk of the work, and each punch is apart.
   const std::string_view bytes = store.bytes;
   constexpr std::size_t chunk = 4096;
-  const std::size_t chunks = (recnos.size() + chunk - 1) / chunk;
-  std::vector<std::vector<Punch>> made(chunks);
+  out.resize(recnos.size());
+  std::vector<char> kept(recnos.size(), 0);
   forEachPerson(
-      chunks,
+      (recnos.size() + chunk - 1) / chunk,
       [&](std::size_t c) {
         for (std::size_t i = c * chunk; i < std::min(recnos.size(), (c + 1) * chunk); ++i) {
           const std::string_view record = bytes.substr(at[i], length);
           if (!wanted(record, f, keep)) continue;
-          Punch p;
+          Punch& p = out[i];
           p.recno = recnos[i];
           p.record = at[i] + 1; // past the deletion mark
           parsePunch(p, store, f);
-          made[c].push_back(std::move(p));
+          kept[i] = 1;
         }
       },
       [](std::size_t, std::size_t) {});
-  std::size_t total = 0;
-  for (const auto& m : made) total += m.size();
-  out.reserve(total);
-  for (auto& m : made) std::move(m.begin(), m.end(), std::back_inserter(out));
+  // The punches the read does not want leave no gap.
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (kept[i]) {
+      if (i != next) out[next] = std::move(out[i]);
+      ++next;
+    }
+  out.resize(next);
   // Person, date and time order; equal keys keep their file order, as in
   // the index.
   sortPunches(out);
