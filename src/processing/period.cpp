@@ -279,13 +279,11 @@ struct PunchFields {
 // block instead of a small allocation per punch.
 struct RecordStore {
   std::string bytes;
-  std::vector<dbf::Field> fields; // of the table they were read from
-  std::size_t length = 0;         // of a stored record, without its deletion mark
-  std::optional<PunchFields> columns;
+  std::size_t length = 0; // of a stored record, without its deletion mark
+  std::optional<PunchFields> columns; // of the table they were read from
 
   void describe(const dbf::Table& t) {
     columns.emplace(t);
-    fields = t.fields();
     length = static_cast<std::size_t>(t.recordLength() - 1);
   }
 };
@@ -315,7 +313,7 @@ std::string_view storedRecord(const RecordStore& store, const Punch& p) {
 // A field of a stored record of the set; nothing for a field the table lacks.
 std::string_view storedField(const RecordStore& store, std::string_view rec, int i) {
   if (i < 0) return {};
-  const dbf::Field& fd = store.fields[static_cast<std::size_t>(i)];
+  const dbf::Field& fd = store.columns->fields[static_cast<std::size_t>(i)];
   // Offsets count the deletion mark, which the stored record leaves out.
   return rec.substr(static_cast<std::size_t>(fd.offset - 1), static_cast<std::size_t>(fd.width));
 }
@@ -1015,10 +1013,10 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   const std::vector<dbf::Field> jasisteFields = dbf::normalise(asisteDef.fields);
   const std::vector<dbf::Field> bpFields = dbf::normalise(bpDef.fields);
   const std::vector<dbf::Field> reportFields = dbf::normalise(preporteFields());
-  const bool sameLayout = store.fields == jasisteFields;
+  const bool sameLayout = columns.fields == jasisteFields;
   std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> plan; // target field, source bytes
   if (!sameLayout)
-    for (const auto& field : store.fields)
+    for (const auto& field : columns.fields)
       if (const int target = dbf::findField(jasisteFields, field.name); target >= 0)
         plan.push_back({target, {static_cast<std::size_t>(field.offset - 1), static_cast<std::size_t>(field.width)}});
   const auto fieldOf = [](const std::vector<dbf::Field>& fields, const char* name) {
