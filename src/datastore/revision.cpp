@@ -92,8 +92,11 @@ void carryValue(const dbf::Table& from, int s, dbf::Table& to, int t, std::size_
     return;
   }
   case FieldType::Memo: {
+    // A memo is carried exactly as stored (templates must reach the clock
+    // as it gave them); only a text field's padding is no part of its value.
     std::string v = textOf(from, s);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
+    if (fs_.type != FieldType::Memo)
+      while (!v.empty() && v.back() == ' ') v.pop_back();
     to.setMemo(t, v);
     return;
   }

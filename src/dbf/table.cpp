@@ -1724,6 +1724,27 @@ bool Table::seekRaw(std::string_view keyBytes, bool soft) {
   return false;
 }
 
+bool Table::seekExact(std::string_view key) {
+  auto bytes = cp1252::fromUtf8(key);
+  if (!bytes)
+    throw Error(ErrorKind::InvalidValue, d_->path.string(), "La clave buscada tiene caracteres que la tabla no puede guardar");
+  auto& d = *d_;
+  d.requireOpen();
+  OpenIndex* ix = d.controlling();
+  if (!ix)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");
+  const auto width = static_cast<std::size_t>(ix->key.size());
+  if (bytes->size() > width) {
+    // No stored key can equal it; a prefix seek would find its first part.
+    d.flushRecord();
+    d.found = false;
+    d.phantom();
+    return false;
+  }
+  bytes->resize(width, ' ');
+  return seekRaw(*bytes);
+}
+
 bool Table::found() const { return d_->found; }
 
 } // namespace dbf

@@ -209,6 +209,10 @@ public:
   bool seek(std::string_view key, bool soft = false);
   bool seek(double key, bool soft = false);
   bool seekRaw(std::string_view keyBytes, bool soft = false);
+  // Positions on the first visible record whose whole key equals `key`
+  // padded with blanks to the key's width: "D" finds "D " but never "D1".
+  // A key longer than the index's keys finds nothing.
+  bool seekExact(std::string_view key);
   bool found() const;
 
   // A new table with the same fields holding every record, deleted ones with

@@ -1,6 +1,7 @@
 #include "datastore/revision.h"
 
 #include "datastore/schema.h"
+#include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/field.h"
 #include "dbf/table.h"
@@ -328,6 +329,42 @@ TEST(RevisionValues, PersonCodesAndPunchTimes) {
       {"08:05", "08:05:00"}, {"8:05:00", "08:05:00"}, {"08:05:00", "08:05:00"}, {" 08:05  ", "08:05:00"},
       {"xx      ", "xx      "}, {"", ""}};
   for (const auto& [in, out] : times) EXPECT_EQ(datastore::normalisedPunchTime(in), out) << in;
+}
+
+TEST_F(Revision, MemoTextsComeBackByteForByte) {
+  // A note ending in blanks and a template holding every byte a memo file
+  // can keep (all but its end mark).
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b)
+    if (b != 0x1A) everyByte += static_cast<char>(b);
+  everyByte += "   ";
+  const std::string note = "Vive cerca de la planta   ";
+  const std::string templateText = dbf::cp1252::toUtf8(everyByte);
+  for (const char* name : {"personal", "hphuella"}) datastore::createTable(datastore::tableDef(name), dir.path());
+  {
+    dbf::Table p = dbf::Table::open(table("personal"), dbf::exclusive());
+    p.append();
+    p.setText("CODPERSON", "00004711");
+    p.setMemo("ADIPERSON", note);
+    dbf::Table h = dbf::Table::open(table("hphuella"), dbf::exclusive());
+    h.append();
+    h.setText("CODHUELLA", "00004711");
+    h.setMemo("HHUELLA0", templateText);
+    h.setMemo("HHUELLA9", templateText);
+  }
+  Recorder progress;
+  datastore::reviseTables(dir.path(), kToday, progress);
+  dbf::Table p = dbf::Table::open(table("personal"), dbf::shared());
+  p.go(1);
+  EXPECT_EQ(p.memo("ADIPERSON"), note);
+  dbf::Table h = dbf::Table::open(table("hphuella"), dbf::shared());
+  ASSERT_EQ(h.recCount(), 1u);
+  h.go(1);
+  for (const char* field : {"HHUELLA0", "HHUELLA9"}) {
+    const auto bytes = dbf::cp1252::fromUtf8(h.memo(field));
+    ASSERT_TRUE(bytes) << field;
+    EXPECT_EQ(*bytes, everyByte) << field;
+  }
 }
 
 TEST_F(Revision, CarryConvertsBetweenTypes) {

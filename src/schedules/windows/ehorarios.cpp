@@ -206,28 +206,13 @@ void Ehorarios::fcarga() {
   try {
     dbf::Table t = dbf::Table::open(horarioFile(), dbf::shared());
     t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
-    if (!t.seek(code_)) {
+    if (!t.seekExact(code_)) {
       // Gone since the list was read: there is nothing here to change.
       canSave_ = false;
       platform::dialogs().information(this, QStringLiteral("Aviso "),
                                       QStringLiteral("El horario %1 ya no existe").arg(q(code_)));
-      return;
-    }
-    const Schedule s = readSchedule(t);
-    extraedescanso(s.rest);
-    (s.type == 'V' ? oVar : oNormal)->setChecked(true);
-    setTime(oIngreso, s.general.entry);
-    setTime(oRefrig, s.general.mealOut);
-    setTime(oIngresoref, s.general.mealIn);
-    setTime(oSalida, s.general.exit);
-    setTime(oTolerancia, s.tolerance);
-    setTime(oTolerancia1, s.lateForAbsent);
-    setTime(oCorte, s.cutOff);
-    for (std::size_t d = 0; d < 7; ++d) {
-      setTime(oSemana[d][0], s.week[d].entry);
-      setTime(oSemana[d][1], s.week[d].mealOut);
-      setTime(oSemana[d][2], s.week[d].mealIn);
-      setTime(oSemana[d][3], s.week[d].exit);
+    } else {
+      loadControls(readSchedule(t));
     }
   } catch (const dbf::Error& e) {
     if (e.kind() != dbf::ErrorKind::InUse) throw;
@@ -241,11 +226,29 @@ void Ehorarios::fcarga() {
   }
 }
 
+void Ehorarios::loadControls(const Schedule& s) {
+  extraedescanso(s.rest);
+  (s.type == 'V' ? oVar : oNormal)->setChecked(true);
+  setTime(oIngreso, s.general.entry);
+  setTime(oRefrig, s.general.mealOut);
+  setTime(oIngresoref, s.general.mealIn);
+  setTime(oSalida, s.general.exit);
+  setTime(oTolerancia, s.tolerance);
+  setTime(oTolerancia1, s.lateForAbsent);
+  setTime(oCorte, s.cutOff);
+  for (std::size_t d = 0; d < 7; ++d) {
+    setTime(oSemana[d][0], s.week[d].entry);
+    setTime(oSemana[d][1], s.week[d].mealOut);
+    setTime(oSemana[d][2], s.week[d].mealIn);
+    setTime(oSemana[d][3], s.week[d].exit);
+  }
+}
+
 bool Ehorarios::fvalidahor() {
   const std::string code = oCodigo->text().toStdString();
   dbf::Table t = dbf::Table::open(horarioFile(), dbf::shared());
   t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
-  if (t.seek(code)) {
+  if (t.seekExact(code)) {
     platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Codigo de Horario Existente "));
     return false;
   }
@@ -337,7 +340,7 @@ void Ehorarios::fgraba() {
     t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
     if (adding_) {
       t.append();
-    } else if (!t.seek(code_)) {
+    } else if (!t.seekExact(code_)) {
       platform::dialogs().information(this, QStringLiteral("Aviso "),
                                       QStringLiteral("El horario %1 ya no existe").arg(q(code_)));
       return;

@@ -78,6 +78,7 @@ public:
 
 private:
   Schedule fromControls() const;
+  void loadControls(const Schedule& s);
   RestDays restDays() const;
   bool canSave_ = true;
   bool adding_ = true;

@@ -56,7 +56,8 @@ void THorario::CreateForm() {
   oEditar = oArchivo->addAction(QStringLiteral("Editar"));
   oAnular = oArchivo->addAction(QStringLiteral("Anular"));
   oReorganizar = oArchivo->addAction(QStringLiteral("Reorganizar"));
-  oReorganizar->setEnabled(false); // it has no action to offer
+  // Offered like its neighbours, but bound to nothing: choosing it changes
+  // nothing.
   oSalirMenu = oMenu->addAction(QStringLiteral("Salir"));
   layout->setMenuBar(oMenu);
 
@@ -243,7 +244,7 @@ void THorario::fanular() {
   try {
     dbf::Table t = dbf::Table::open(platform::workingFolder() / "horario.dbf", dbf::exclusive());
     t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
-    if (t.seek(code)) t.deleteRecord();
+    if (t.seekExact(code)) t.deleteRecord();
     t.pack();
   } catch (const dbf::Error& e) {
     if (e.kind() != dbf::ErrorKind::InUse) throw;

@@ -171,6 +171,50 @@ TEST_F(ScheduleWindows, LeavingTheCodeFieldWithAnExistingCodeIsRefused) {
   EXPECT_TRUE(e.callCheck("fvalidahor"));
 }
 
+TEST_F(ScheduleWindows, SchedulesAreFoundByTheirWholeCodeOnly) {
+  // A short code is never the beginning of a longer one.
+  add("D1", 'N', "");
+  for (const char* code : {"D", "D "}) {
+    editing(true);
+    Ehorarios e;
+    e.oCodigo->setText(QString::fromLatin1(code));
+    EXPECT_TRUE(e.callCheck("fvalidahor")) << code;
+  }
+  editing(true);
+  Ehorarios e;
+  e.oCodigo->setText(QStringLiteral("D"));
+  scripted.dialogs().answerQuestion(true);
+  e.oGrabar->click();
+  ASSERT_EQ(stored().size(), 2u);
+  EXPECT_EQ(stored()[0].code, "D");
+  EXPECT_EQ(stored()[1].code, "D1");
+
+  // "1" deleted at another station after the list was read: deleting it
+  // leaves "10" alone, and editing it loads nothing.
+  add("1", 'N', "", "01:00");
+  add("10", 'N', "", "10:00");
+  const bool hide = dbf::hideDeleted();
+  dbf::setHideDeleted(true);
+  THorario w(nullptr, [](Ehorarios& editor) { return editor.result(); });
+  {
+    dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
+    for (t.goTop(); !t.eof(); t.skip())
+      if (t.raw("CODHORARIO") == "1 ") t.deleteRecord();
+  }
+  w.ahorario->selectRow(0);
+  ASSERT_EQ(w.selectedCode(), "1");
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de Eliminar el Horario"));
+  w.oHeader->button(w.oHeader->indexOf(QStringLiteral("Anular")))->click();
+  editing(false, "1");
+  scripted.dialogs().expectInformation(QStringLiteral("El horario 1 ya no existe"), QStringLiteral("Aviso "));
+  Ehorarios gone;
+  EXPECT_FALSE(gone.oGrabar->isEnabled());
+  dbf::setHideDeleted(hide);
+  std::vector<std::string> codes;
+  for (const auto& s : stored()) codes.push_back(s.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"10", "D", "D1"}));
+}
+
 TEST_F(ScheduleWindows, ListShowsDetailsEditsAndDeletes) {
   add("N1", 'N', "DO_SA_", "04:00");
   add("A2", 'V', "DO_", "06:00");
@@ -193,6 +237,14 @@ TEST_F(ScheduleWindows, ListShowsDetailsEditsAndDeletes) {
   EXPECT_EQ(w.oTelerancia2->text(), QStringLiteral("06:00"));
   EXPECT_EQ(w.oTotal->text(), QStringLiteral("48:00")); // six days of 08:00 on the weekday grid
   EXPECT_EQ(w.ahordias->model()->rowCount(), 7);
+
+  // "Reorganizar" can be chosen and leaves everything as it was.
+  ASSERT_TRUE(w.oReorganizar->isEnabled());
+  w.oReorganizar->trigger();
+  EXPECT_EQ(editorRuns, 0);
+  EXPECT_EQ(rows->rowCount(), 3);
+  EXPECT_EQ(w.selectedCode(), "A2");
+  EXPECT_EQ(stored().size(), 3u);
 
   w.ahorario->selectRow(1); // N1: a standard schedule after a varied one
   EXPECT_TRUE(w.oPanel->isHidden());
