@@ -32,15 +32,13 @@ bool digitsOnly(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-DownloadRow withPerson(DownloadRow r, std::string_view userId, const std::map<std::string, PersonInfo>& persons) {
+DownloadRow withPerson(DownloadRow r, std::string_view userId, const Persons& persons) {
   r.dni = "  ";
   r.nombre = "No Identificado";
-  if (const auto code = personCode(userId)) {
-    if (const auto p = persons.find(*code); p != persons.end()) {
-      r.dni = p->second.dni;
-      r.nombre = p->second.name;
-      r.nombre.resize(std::max<std::size_t>(r.nombre.size(), 50), ' ');
-    }
+  if (const PersonInfo* p = findPerson(persons, userId)) {
+    r.dni = p->dni;
+    r.nombre = p->name;
+    r.nombre.resize(std::max<std::size_t>(r.nombre.size(), 50), ' ');
   }
   return r;
 }
@@ -73,13 +71,13 @@ std::optional<std::string> personCode(std::string_view clockId) {
   return std::string(8 - id.size(), '0') + id;
 }
 
-std::map<std::string, PersonInfo> readPersons(const fs::path& work) {
-  std::map<std::string, PersonInfo> out;
+Persons readPersons(const fs::path& work) {
+  Persons out;
   dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::shared());
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
-    if (t.deleted()) continue;
     PersonInfo p;
+    p.deleted = t.deleted();
     p.code = trimmed(t.text("CODPERSON"));
     p.dni = trimmed(t.text("DNIPERSON"));
     p.name = t.text("NOMPERSON");
@@ -87,9 +85,18 @@ std::map<std::string, PersonInfo> readPersons(const fs::path& work) {
     p.company = trimmed(t.text("GPEMPRESA"));
     p.group = trimmed(t.text("GPGRUPO"));
     p.active = trimmed(t.text("ACTIVO")) == "S";
-    out.emplace(p.code, std::move(p));
+    const auto [at, added] = out.emplace(p.code, p);
+    if (!added && at->second.deleted && !p.deleted) at->second = std::move(p);
   }
   return out;
+}
+
+const PersonInfo* findPerson(const Persons& persons, std::string_view clockId) {
+  const auto code = personCode(clockId);
+  if (!code) return nullptr;
+  const auto p = persons.find(*code);
+  if (p == persons.end() || (p->second.deleted && dbf::hideDeleted())) return nullptr;
+  return &p->second;
 }
 
 std::string DownloadRow::no() const {
@@ -99,7 +106,7 @@ std::string DownloadRow::no() const {
 }
 
 DownloadRow rowFromRecord(std::string_view userId, int year, int month, int day, int hour, int minute, int second,
-                          int slot, bool control, const std::map<std::string, PersonInfo>& persons) {
+                          int slot, bool control, const Persons& persons) {
   DownloadRow r;
   r.codigo = std::string(userId);
   char date[32];
@@ -112,7 +119,7 @@ DownloadRow rowFromRecord(std::string_view userId, int year, int month, int day,
 }
 
 DownloadRow rowFromTimeText(long long userId, std::string_view time, int slot, bool control,
-                            const std::map<std::string, PersonInfo>& persons) {
+                            const Persons& persons) {
   DownloadRow r;
   char code[32];
   std::snprintf(code, sizeof code, "%08lld", userId);
@@ -192,7 +199,7 @@ bool writeCopy(const fs::path& file, const std::string& bytes, std::string* why)
 }
 
 StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& rows, int interval,
-                         const std::function<void(int percent)>& progress) {
+                         const std::function<void(std::size_t row, std::size_t count)>& progress) {
   StoreResult result;
   const auto persons = readPersons(work);
   // Annulled punches must stop the same punch from coming back.
@@ -209,7 +216,7 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
   std::size_t done = 0;
   for (const auto& r : rows) {
     ++done;
-    if (progress) progress(static_cast<int>(done * 100 / rows.size()));
+    if (progress) progress(done, rows.size());
     const auto code = personCode(r.codigo);
     const auto person = code ? persons.find(*code) : persons.end();
     if (person == persons.end()) {
@@ -217,6 +224,12 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
       continue;
     }
     const PersonInfo& p = person->second;
+    if (p.deleted && hidden) {
+      // Left out as the personnel table shows it, but never silently: the
+      // count says so and the log copy still holds the punch.
+      ++result.deletedPersons;
+      continue;
+    }
     const auto date = dateOf(r.fecha);
     const auto seconds = secondsOf(r.hora);
     if (!date || date->empty() || !seconds) {

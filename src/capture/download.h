@@ -24,10 +24,16 @@ std::optional<std::string> personCode(std::string_view clockId);
 struct PersonInfo {
   std::string code, dni, name, schedule, company, group;
   bool active = false;
+  bool deleted = false; // marked deleted, not yet packed away
 };
-// The persons of the working folder by personnel code; deleted ones are not
-// on file.
-std::map<std::string, PersonInfo> readPersons(const std::filesystem::path& workFolder);
+using Persons = std::map<std::string, PersonInfo>;
+// The persons of the working folder by personnel code, deleted ones too
+// (a live record wins over a deleted one of the same code).
+Persons readPersons(const std::filesystem::path& workFolder);
+// The person a clock's user number stands for as the personnel table shows
+// it now: none when nobody has that number, or when the person is marked
+// deleted while deleted records are hidden.
+const PersonInfo* findPerson(const Persons& persons, std::string_view clockId);
 
 // One row of the download grid.
 struct DownloadRow {
@@ -45,11 +51,11 @@ struct DownloadRow {
 // A row from a log record: the user number (as the clock gave it) and the
 // punch's date and time parts.
 DownloadRow rowFromRecord(std::string_view userId, int year, int month, int day, int hour, int minute, int second,
-                          int slot, bool control, const std::map<std::string, PersonInfo>& persons);
+                          int slot, bool control, const Persons& persons);
 // A row from a record of the number branch: the user number and the time
 // text "yyyy-mm-dd hh:mm:ss".
 DownloadRow rowFromTimeText(long long userId, std::string_view time, int slot, bool control,
-                            const std::map<std::string, PersonInfo>& persons);
+                            const Persons& persons);
 
 // The memo line that shows the row read last.
 std::string memoLine(const DownloadRow& row);
@@ -69,16 +75,20 @@ struct StoreResult {
   std::size_t added = 0;
   std::size_t duplicates = 0;
   std::size_t unknown = 0;  // nobody of that number
+  std::size_t deletedPersons = 0; // a person marked deleted while deleted records are hidden
   std::size_t inactive = 0;
   std::size_t invalid = 0;  // a date or time that is no real one
 };
 
 // Appends to the punch table, under one table lock held for the whole run,
-// the rows of active staff that are not already there: the same person and
+// the rows of active staff (persons marked deleted count as on file unless
+// deleted records are hidden) that are not already there: the same person and
 // date with a valid time less than `intervalSeconds` away, deleted punches
 // included. Throws dbf::Error(InUse) without writing anything when the
-// table is held elsewhere.
+// table is held elsewhere. `progress` is told of each row before it is
+// taken: its number, counting from 1, and the number of rows.
 StoreResult storePunches(const std::filesystem::path& workFolder, const std::vector<DownloadRow>& rows,
-                         int intervalSeconds, const std::function<void(int percent)>& progress = {});
+                         int intervalSeconds,
+                         const std::function<void(std::size_t row, std::size_t count)>& progress = {});
 
 } // namespace capture

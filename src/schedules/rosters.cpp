@@ -269,8 +269,12 @@ RosterGrid buildRosterGrid(const fs::path& workFolder, RosterGrid::Kind kind) {
   std::map<std::string, std::string> names;
   {
     dbf::Table p = dbf::Table::open(workFolder / "personal.dbf", dbf::shared());
-    for (p.goTop(); !p.eof(); p.skip())
-      if (!p.deleted()) names.emplace(trimmed(p.text("CODPERSON")), trimmed(p.text("NOMPERSON")));
+    // The walk shows deleted persons as the hide-deleted switch says; a
+    // live record of the same code wins.
+    for (p.goTop(); !p.eof(); p.skip()) {
+      auto [at, added] = names.emplace(trimmed(p.text("CODPERSON")), trimmed(p.text("NOMPERSON")));
+      if (!added && !p.deleted()) at->second = trimmed(p.text("NOMPERSON"));
+    }
   }
   if (!r) {
     for (const auto& [code, days] : byPerson) grid.rows.push_back({code, names.count(code) ? names[code] : "", {}});

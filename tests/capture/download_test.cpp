@@ -18,7 +18,7 @@ namespace {
 class Download : public ::testing::Test {
 protected:
   testsupport::TempDir dir;
-  std::map<std::string, capture::PersonInfo> persons;
+  capture::Persons persons;
 
   void SetUp() override {
     datastore::registerStandardIndexes();
@@ -162,6 +162,35 @@ TEST_F(Download, LeaveRowsNeverHideAPunchAndIntervalsFollowTheChoice) {
     EXPECT_EQ(capture::storePunches(dir.path(), {row("12345678", "2026-12-04", seconds)}, interval).added, added)
         << interval << " " << seconds;
   }
+}
+
+TEST_F(Download, APersonMarkedDeletedCountsAsTheSwitchShowsThemAndIsNeverLostSilently) {
+  {
+    // Person 9 deleted but not yet packed away; person 7's old deleted
+    // record of the same code does not hide the live one.
+    dbf::Table p = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    for (const char* code : {"00000009", "00000007"}) {
+      p.append();
+      p.setText("CODPERSON", code);
+      p.setText("NOMPERSON", code[7] == '9' ? "DADO DE BAJA" : "BORRADO VIEJO");
+      p.setText("ACTIVO", "S");
+      p.deleteRecord();
+    }
+  }
+  const std::vector<capture::DownloadRow> rows = {row("9", "2026-12-01", "08:00:00"), row("7", "2026-12-01", "08:00:00")};
+  for (const bool hidden : {false, true}) {
+    testsupport::HideDeleted hide(hidden);
+    const auto all = capture::readPersons(dir.path());
+    const auto shown = capture::rowFromRecord("9", 2026, 12, 1, 8, 0, 0, 1, false, all);
+    EXPECT_EQ(shown.nombre.substr(0, 12), hidden ? "No Identific" : "DADO DE BAJA") << hidden;
+    EXPECT_EQ(capture::rowFromRecord("7", 2026, 12, 1, 8, 0, 0, 1, false, all).nombre.substr(0, 6), "ÑAHUI");
+    const auto r = capture::storePunches(dir.path(), rows, 300);
+    EXPECT_EQ(r.unknown, 0u) << hidden;
+    EXPECT_EQ(r.deletedPersons, hidden ? 1u : 0u) << hidden;
+    EXPECT_EQ(dbf::hideDeleted(), hidden); // the switch is left as it was
+  }
+  // With the switch off both punches went in; the second run found them.
+  EXPECT_EQ(stored(), (std::vector<std::string>{"00000009 20261201 08:00:00 1 ", "00000007 20261201 08:00:00 1 "}));
 }
 
 TEST_F(Download, ATableHeldElsewhereTakesNothing) {

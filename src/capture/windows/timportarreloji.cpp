@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -38,6 +39,16 @@ QString slotText(int slot) { return QStringLiteral("%1").arg(slot, 10); }
 
 void letPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// Row `row` of `count` (from 1, in the grid's order) is being worked on: the
+// grid's current row goes to it and the bar to its share, so that the
+// person at the screen sees where the work is.
+void follow(widgets::ArrayGrid* grid, QProgressBar* bar, std::size_t row, std::size_t count) {
+  grid->selectionModel()->setCurrentIndex(grid->model()->index(static_cast<int>(row) - 1, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  bar->setValue(static_cast<int>(row * 100 / count));
+  letPaint();
+}
+
 } // namespace
 
 Timportarreloji::Timportarreloji(QWidget* owner) : widgets::TForm(owner) { CreateForm(); }
@@ -54,7 +65,7 @@ void Timportarreloji::CreateForm() {
   layout->setMenuBar(oMenu1);
 
   oHeader1 = new widgets::HeaderBar(this);
-  oHeader1->setToolTip(QStringLiteral("Trasladar"));
+  oHeader1->setTitle(QStringLiteral("Trasladar"));
   const int hImportar = oHeader1->addItem(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Importar"));
   const int hSalir = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"));
   const int hProcesar = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Procesar"));
@@ -238,16 +249,14 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
     }
     if (why.isEmpty()) {
       const auto all = gridRows();
-      for (std::size_t i = 0; i < all.size(); ++i) {
-        oProgBar->setValue(static_cast<int>((i + 1) * 100 / all.size()));
-        letPaint();
-      }
+      for (std::size_t i = 1; i <= all.size(); ++i) follow(oRegistro, oProgBar, i, all.size());
       const QDateTime now = platform::clock().now();
       const auto today = dbf::Date::fromYmd(now.date().year(), now.date().month(), now.date().day()).value_or(dbf::Date());
       const auto file = copyPath(work, slot, today, now.time().hour(), now.time().minute());
       std::string reason;
       if (!writeCopy(file, copyText(all), &reason)) {
-        platform::dialogs().information(this, QStringLiteral("Precaucion "), QStringLiteral("No se pudo Guardar la Copia "));
+        platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral("Precaucion "),
+                                    QStringLiteral("No se pudo Guardar la Copia "));
         oStatusBar1->showMessage(QString::fromStdString(reason));
       } else if (!oClock->CLEARGLOG(slot)) {
         platform::dialogs().information(this, QStringLiteral("Aviso "),
@@ -288,10 +297,8 @@ void Timportarreloji::fexportar() {
   setBusy(true);
   StoreResult result;
   try {
-    result = storePunches(platform::workingFolder(), gridRows(), interval, [this](int p) {
-      oProgBar->setValue(p);
-      letPaint();
-    });
+    result = storePunches(platform::workingFolder(), gridRows(), interval,
+                          [this](std::size_t row, std::size_t count) { follow(oRegistro, oProgBar, row, count); });
   } catch (const dbf::Error& e) {
     setBusy(false);
     if (e.kind() != dbf::ErrorKind::InUse) throw;
@@ -299,13 +306,16 @@ void Timportarreloji::fexportar() {
     return;
   }
   setBusy(false);
-  oMemo1->setPlainText(QStringLiteral("Agregadas: %1   Duplicadas: %2   Sin personal: %3   Inactivos: %4   Fecha u hora "
-                                      "no validas: %5")
-                           .arg(result.added)
-                           .arg(result.duplicates)
-                           .arg(result.unknown)
-                           .arg(result.inactive)
-                           .arg(result.invalid));
+  QString counts = QStringLiteral("Agregadas: %1   Duplicadas: %2   Sin personal: %3   Inactivos: %4   Fecha u hora "
+                                  "no validas: %5")
+                       .arg(result.added)
+                       .arg(result.duplicates)
+                       .arg(result.unknown)
+                       .arg(result.inactive)
+                       .arg(result.invalid);
+  if (result.deletedPersons > 0)
+    counts += QStringLiteral("   De personal anulado (quedan en la copia del reloj): %1").arg(result.deletedPersons);
+  oMemo1->setPlainText(counts);
   platform::dialogs().information(this, QStringLiteral("Proceso Completado"),
                                   QStringLiteral("Se han generado las Marcas de Asistencia , Se han Omitido las duplicadas "));
   lprocesado = true;

@@ -10,7 +10,6 @@
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "reports/windows/listing.h"
-#include "shell/session.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
@@ -218,8 +217,10 @@ void Ttareos::openWorkTable() {
   std::vector<widgets::GridRow> people;
   {
     dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::shared());
+    // A person marked deleted but not yet packed away is listed unless the
+    // program hides deleted records: the walk follows that switch.
     for (p.goTop(); !p.eof(); p.skip()) {
-      if (p.deleted() || p.isBlank("CODPERSON")) continue;
+      if (p.isBlank("CODPERSON")) continue;
       widgets::GridRow row;
       for (const char* f : {"CODPERSON", "NOMPERSON", "DNIPERSON", "GPEMPRESA", "GPGRUPO", "GPOPCIONAL", "HORARIO"})
         row.append(q(trimmed(p.text(f))));
@@ -343,7 +344,9 @@ void Ttareos::faplicar() {
     return;
   }
   oHeader->setEnabled(true);
-  platform::dialogs().information(this, q(shell::session().CVERSION), QStringLiteral("Proceso finalizado"));
+  // Captioned with the program's title as its start set it, not the
+  // version text that heads the windows.
+  platform::dialogs().information(this, QCoreApplication::applicationName(), QStringLiteral("Proceso finalizado"));
 }
 
 void Ttareos::fgenerar(const std::string& person) { work_->apply(person, days_); }

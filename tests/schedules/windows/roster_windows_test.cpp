@@ -7,12 +7,14 @@
 #include "schedules/rosters.h"
 #include "shell/session.h"
 #include "support/scoped_env.h"
+#include "support/hide_deleted.h"
 #include "support/scripted_test.h"
 #include "support/tempdir.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -30,6 +32,20 @@ using schedules::Ttareos;
 namespace {
 
 dbf::Date day(int d, int m = 12, int y = 2026) { return *dbf::Date::fromYmd(y, m, d); }
+
+// The program's title as its start sets it, for as long as a test needs it.
+class ScopedApplicationName {
+public:
+  explicit ScopedApplicationName(const QString& name) : before_(QCoreApplication::applicationName()) {
+    QCoreApplication::setApplicationName(name);
+  }
+  ~ScopedApplicationName() { QCoreApplication::setApplicationName(before_); }
+  ScopedApplicationName(const ScopedApplicationName&) = delete;
+  ScopedApplicationName& operator=(const ScopedApplicationName&) = delete;
+
+private:
+  QString before_;
+};
 
 class RosterWindows : public testsupport::ScriptedTest {
 protected:
@@ -123,11 +139,13 @@ TEST_F(RosterWindows, ProgramApplyConsolidateAndWithdraw) {
   w.oLimpiar->click();
   EXPECT_TRUE(w.programming()[1].blank());
 
-  // Onto two persons; twice gives the same rows.
-  shell::session().CVERSION = "Velmora ";
+  // Onto two persons; twice gives the same rows. The closing message bears
+  // the program's title, not the version text.
+  shell::session().CVERSION = "Velmora 2.0.0.19 ";
+  const ScopedApplicationName title(QStringLiteral("velmoralite"));
   for (int run = 0; run < 2; ++run) {
     selectRows(w.apersonal, {0, 2});
-    scripted.dialogs().expectInformation(QStringLiteral("Proceso finalizado"));
+    scripted.dialogs().expectInformation(QStringLiteral("Proceso finalizado"), QStringLiteral("velmoralite"));
     press(w.oHeader, QStringLiteral("Aplicar tareo"), true);
   }
   auto temp = rows("temptareo.dbf");
@@ -161,6 +179,25 @@ TEST_F(RosterWindows, ProgramApplyConsolidateAndWithdraw) {
   press(w.oHeader, QStringLiteral("Programar"));
   EXPECT_FALSE(w.oProgramacion->isHidden());
   EXPECT_TRUE(w.oRevision->isHidden());
+}
+
+TEST_F(RosterWindows, APersonMarkedDeletedIsListedUnlessDeletedRecordsAreHidden) {
+  {
+    dbf::Table p = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    p.append();
+    p.setText("CODPERSON", "00000004");
+    p.setText("NOMPERSON", "DADO DE BAJA");
+    p.deleteRecord();
+  }
+  for (const bool hidden : {false, true}) {
+    testsupport::HideDeleted hide(hidden);
+    if (hidden) scripted.dialogs().answerQuestion(false); // the first window's work table is not kept
+    Ttareos w;
+    std::vector<QString> codes;
+    for (const auto& row : w.apersonal->rows()) codes.push_back(row[0].toString());
+    EXPECT_EQ(codes.size(), hidden ? 3u : 4u) << hidden;
+    EXPECT_EQ(codes.back() == QStringLiteral("00000004"), !hidden) << hidden;
+  }
 }
 
 TEST_F(RosterWindows, AKeptWorkTableGivesThePeriodItsDates) {
