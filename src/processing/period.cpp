@@ -1157,6 +1157,12 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       f.setText("TAREO", reviewMarks[k].tareo);
       f.setNumber("TORDENAC", reviewMarks[k].tordenac);
     }
+    // The first of the set in person, date and time order carries the mark
+    // that tells the generated punches were reviewed.
+    if (!set.empty()) {
+      f.go(set.front().recno);
+      f.setText("EQUIPO", "P");
+    }
     f.flush();
   }
   // The work tables first (side by side: each waits on its own disk

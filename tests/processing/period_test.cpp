@@ -456,7 +456,11 @@ TEST_F(Period, GeneratedPunchesAreReviewedOverTheirOwnDates) {
   const auto generated = table(dir / "fasiste.dbf");
   EXPECT_EQ(generated[0].at("TORDENAC"), "1");
   EXPECT_EQ(generated[1].at("TORDENAC"), "2");
-  for (const auto& g : generated) EXPECT_EQ(g.at("EQUIPO"), ""); // nothing but the numbering is written
+  // Besides the numbering, only the first of the set in person, date and
+  // time order is marked.
+  std::vector<std::string> marks;
+  for (const auto& g : generated) marks.push_back(g.at("EQUIPO"));
+  EXPECT_EQ(marks, (std::vector<std::string>{"", "", "P", ""}));
 }
 
 TEST_F(Period, AFailedRunReplacesNothing) {
