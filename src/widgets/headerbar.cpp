@@ -1,6 +1,7 @@
 #include "widgets/headerbar.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
@@ -72,6 +73,21 @@ bool HeaderBar::isItemEnabled(int item) const {
 void HeaderBar::setItemToolTip(int item, const QString& tip) {
   button(item)->setToolTip(tip);
 }
+
+void HeaderBar::setTitle(const QString& title) {
+  if (!title_) {
+    title_ = new QLabel(this);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // After the stretch, so that items added later still go before it.
+    layout_->addWidget(title_);
+  }
+  title_->setText(title);
+}
+
+QString HeaderBar::title() const { return title_ ? title_->text() : QString(); }
 
 QString HeaderBar::caption(int item) const {
   return button(item)->text();

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QLabel;
 class QToolButton;
 
 namespace widgets {
@@ -32,6 +33,9 @@ public:
   void setItemEnabled(int item, bool enabled);
   bool isItemEnabled(int item) const;
   void setItemToolTip(int item, const QString& tip);
+  // The bar's own caption, shown at its far end past the items.
+  void setTitle(const QString& title);
+  QString title() const;
 
   int count() const { return static_cast<int>(items_.size()); }
   QString caption(int item) const;
@@ -53,6 +57,7 @@ private:
   void act(int item, Trigger how);
 
   QHBoxLayout* layout_ = nullptr;
+  QLabel* title_ = nullptr;
   std::vector<Item> items_;
 };
 

@@ -37,14 +37,16 @@ public:
     w_.oProgressBar1->setValue(done);
     paint_();
   }
+  // The labels over the bars keep their fixed captions; which table is at
+  // hand is told on the status line.
   void examining(std::string_view table) override {
     w_.cTextoprogresbar1->setText(QStringLiteral("Revisando Archivo"));
-    w_.oLabel2->setText(QStringLiteral("Revisando Archivo ") + q(table));
+    w_.oStatusText->setText(QStringLiteral("Revisando Archivo ") + q(table));
     w_.oProgressBar2->setValue(0);
     paint_();
   }
   void updating(std::string_view table) override {
-    w_.oLabel3->setText(QStringLiteral("Actualizando Archivo ") + q(table));
+    w_.oStatusText->setText(QStringLiteral("Actualizando Archivo ") + q(table));
     paint_();
   }
   void reindexed(int done, int total) override {

@@ -61,6 +61,7 @@ public:
   QPushButton* oButton1 = nullptr;
   QPushButton* oButton2 = nullptr;
   QProgressBar* obarra = nullptr;
+  QLabel* oFondo = nullptr; // the background picture
   QStatusBar* oStatusBar1 = nullptr;
   QLabel* oStatusText = nullptr;
 

@@ -6,9 +6,10 @@
 #include "platform/workfolder.h"
 #include "reports/periodlistings.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDate>
-#include <QStatusBar>
+#include <QLabel>
 
 namespace fs = std::filesystem;
 
@@ -19,11 +20,21 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QDate qdate(dbf::Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
 
-// Whether the processed period is there to be listed; the status line says
-// so when it is not.
+// Whether the processed period is there to be listed. A period not yet
+// prepared is an ordinary state of a new installation, not a fault, so it
+// is told in a line of its own above the empty grid: the status line keeps
+// its text and nothing is drawn over it.
 bool periodReady(ListingWindow& w) {
   if (fs::exists(CFILER())) return true;
-  w.statusBar()->showMessage(QStringLiteral("Aun no se ha preparado un periodo de control"));
+  auto* notice = new QLabel(QStringLiteral("Aun no se ha preparado un periodo de control"), &w);
+  notice->setObjectName(QStringLiteral("oAvisoPeriodo"));
+  notice->setAlignment(Qt::AlignCenter);
+  notice->setWordWrap(true);
+  QFont bold = notice->font();
+  bold.setBold(true);
+  notice->setFont(bold);
+  auto* layout = qobject_cast<QBoxLayout*>(w.layout());
+  layout->insertWidget(layout->indexOf(w.grid()), notice);
   return false;
 }
 

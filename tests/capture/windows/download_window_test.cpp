@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -18,6 +19,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -89,10 +92,21 @@ TEST_F(DownloadWindow, ReadsCopiesClearsAndStoresOverTheNetworkAndUsb) {
   auto usb = clock(2, {{"7", "2026-12-02 08:00:00"}});
   capture::Timportarreloji w;
   w.setClockTimeouts(3000, 3000);
+  // Where the work is at each move of the bar: the grid's current row and
+  // the bar's value.
+  std::vector<std::pair<int, int>> steps;
+  QObject::connect(w.oProgBar, &QProgressBar::valueChanged, w.oProgBar,
+                   [&](int value) { steps.emplace_back(w.oRegistro->currentIndex().row(), value); });
+  const auto rowByRow = [](int count) {
+    std::vector<std::pair<int, int>> out;
+    for (int row = 1; row <= count; ++row) out.emplace_back(row - 1, row * 100 / count);
+    return out;
+  };
   w.oBorrar->setChecked(true);
   press(w, "Importar");
   EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
   EXPECT_EQ(w.oRegistro->rows().size(), 5u);
+  EXPECT_EQ(steps, rowByRow(5)); // the copy, row by row
   EXPECT_TRUE(net->state().log.empty()); // read, copied, then cleared
   ASSERT_EQ(copies().size(), 1u);
   std::ifstream in(copies()[0], std::ios::binary);
@@ -101,14 +115,21 @@ TEST_F(DownloadWindow, ReadsCopiesClearsAndStoresOverTheNetworkAndUsb) {
   EXPECT_EQ(copy.back(), '\x1A');
 
   w.oReloj[1]->setChecked(true);
+  steps.clear();
   press(w, "Importar");
   EXPECT_EQ(w.oRegistro->rows().size(), 6u);
   EXPECT_TRUE(usb->state().log.empty());
+  EXPECT_EQ(steps, rowByRow(6)); // the copy holds the earlier rows too
 
   scripted.dialogs().expectInformation(QStringLiteral("Se han generado las Marcas de Asistencia"),
                                        QStringLiteral("Proceso Completado"));
+  steps.clear();
   press(w, "Procesar");
   EXPECT_TRUE(w.lprocesado);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front().second, 0); // the bar starts again
+  const std::vector<std::pair<int, int>> stored(steps.begin() + 1, steps.end());
+  EXPECT_EQ(stored, rowByRow(6));
   EXPECT_EQ(punches(), (std::vector<std::string>{"00000007 20261201 08:00:00 1 ", "00000007 20261201 17:00:00 1 ",
                                                  "00000007 20261202 08:00:00 2M"}));
   // Again: the grid still holds them all, and nothing is new.
@@ -168,6 +189,15 @@ TEST_F(DownloadWindow, AClockThatDoesNotAnswerIsReported) {
   press(w, "Importar");
   EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
   EXPECT_TRUE(w.oRegistro->rows().empty());
+
+  // The header bar shows its caption beside its buttons.
+  w.show();
+  const auto labels = w.oHeader1->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0]->text(), QStringLiteral("Trasladar"));
+  EXPECT_TRUE(labels[0]->isVisible());
+  for (int item = 0; item < w.oHeader1->count(); ++item)
+    EXPECT_FALSE(labels[0]->geometry().intersects(w.oHeader1->button(item)->geometry()));
 }
 
 } // namespace

@@ -57,13 +57,22 @@ TEST_F(MaintenanceWindows, RevisionRunsFromTheHeaderAndTheMenuAndSaysSoTwice) {
   EXPECT_EQ(w.oProgressBar2->value(), 13);
   EXPECT_TRUE(w.oHeader1->isEnabled());
 
-  // Again from the menu: every table now exists and is examined.
+  // Again from the menu: every table now exists and is examined. As each
+  // is done, the labels keep their captions and the status line names it.
+  QStringList told;
+  QObject::connect(w.oProgressBar1, &QProgressBar::valueChanged, w.oProgressBar1, [&] {
+    told << w.oStatusText->text();
+    EXPECT_EQ(w.oLabel2->text(), QStringLiteral("Revisando Archivo "));
+    EXPECT_EQ(w.oLabel3->text(), QStringLiteral("Actualizando Archivo "));
+  });
   scripted.dialogs()
       .expectInformation(QStringLiteral("Proceso Finalizado "), QStringLiteral("Aviso "))
       .expectInformation(QStringLiteral("Proceso finalizado "), QStringLiteral("Aviso "));
   w.oMenu1->actions().at(0)->trigger();
   EXPECT_EQ(w.CDIRRESPALDO, QString::fromStdString((dir / "back20261217hora2").string()));
   EXPECT_EQ(w.cTextoprogresbar1->text(), QStringLiteral("Revisando Archivo"));
+  for (const char* table : {"asiste", "personal", "horario"})
+    EXPECT_TRUE(told.contains(QStringLiteral("Actualizando Archivo ") + QLatin1String(table))) << table;
 }
 
 TEST_F(MaintenanceWindows, RevisionStopsWithoutSuccessWhenATableIsHeldElsewhere) {

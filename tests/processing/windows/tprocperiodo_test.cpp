@@ -11,6 +11,8 @@
 #include "widgets/pickers.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -72,6 +74,12 @@ TEST_F(ProcessingWindow, ProcessesThePeriodWithItsFilters) {
   EXPECT_EQ(w.oEmpresa->itemText(0), QStringLiteral("Todos"));
   EXPECT_EQ(w.oEmpresa->itemText(1), QStringLiteral("INDUSTRIAS DEL SUR          00002"));
   EXPECT_TRUE(w.oAsistencia->isChecked());
+  // Its background picture is shown, clear of the filters it sits beside.
+  w.show();
+  EXPECT_FALSE(w.oFondo->pixmap().isNull());
+  EXPECT_TRUE(w.oFondo->isVisible());
+  for (const QWidget* filter : {static_cast<QWidget*>(w.oEmpresa), static_cast<QWidget*>(w.oTipoMarcas)})
+    EXPECT_FALSE(w.oFondo->geometry().intersects(filter->geometry()));
   w.oFechai->setDate(QDate(2026, 12, 1));
   w.oFechaf->setDate(QDate(2026, 12, 2));
 

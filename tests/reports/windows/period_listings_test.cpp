@@ -13,10 +13,14 @@
 #include "widgets/headerbar.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -124,10 +128,34 @@ TEST_F(PeriodListings, SortAndFilterDecideWhatIsExportedAndPrinted) {
   EXPECT_FALSE(page.contains(QStringLiteral("01/12/2026")));
 }
 
-TEST_F(PeriodListings, WithoutAProcessedPeriodTheyListNothingAndSaySo) {
-  reports::TListTardanza w;
-  EXPECT_TRUE(w.otardanzas->rows().empty());
-  EXPECT_FALSE(w.statusBar()->currentMessage().isEmpty());
+TEST_F(PeriodListings, WithoutAProcessedPeriodTheyListNothingAndSaySoClearOfTheStatusLine) {
+  struct Case {
+    std::function<std::unique_ptr<reports::ListingWindow>()> open;
+    QString status;
+  };
+  const std::vector<Case> cases = {
+      {[] { return std::make_unique<reports::TListTardanza>(); }, QStringLiteral("Listado  de Tardanzas ")},
+      {[] { return std::make_unique<reports::TListMarcErroneas>(); },
+       QStringLiteral("Listado de Marcas Incompletas en el Sistema ")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status.toStdString());
+    const auto w = c.open();
+    w->show();
+    EXPECT_TRUE(w->grid()->rows().empty());
+    const auto* notice = w->findChild<QLabel*>(QStringLiteral("oAvisoPeriodo"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("Aun no se ha preparado un periodo de control"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(w->statusText(), c.status);
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+    const QRect noticeArea(notice->mapTo(w.get(), QPoint()), notice->size());
+    const QRect statusArea(w->statusBar()->mapTo(w.get(), QPoint()), w->statusBar()->size());
+    EXPECT_FALSE(noticeArea.intersects(statusArea));
+  }
+  period({{1, "08:00", "08:05", "09:00"}});
+  reports::TListTardanza ready;
+  EXPECT_EQ(ready.findChild<QLabel*>(QStringLiteral("oAvisoPeriodo")), nullptr);
+  EXPECT_EQ(ready.otardanzas->rows().size(), 1u);
 }
 
 TEST_F(PeriodListings, IncidentsCarryThePersonWhenStillOnFile) {
