@@ -127,8 +127,8 @@ public:
 
   bool saved = false;
 
-  void information(QWidget* parent, const QString& title, const QString& text) override {
-    own_->information(parent, title, text);
+  void message(QWidget* parent, platform::MessageKind kind, const QString& title, const QString& text) override {
+    own_->message(parent, kind, title, text);
   }
   bool question(QWidget* parent, const QString& title, const QString& text) override {
     return own_->question(parent, title, text);

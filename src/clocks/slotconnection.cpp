@@ -36,7 +36,7 @@ SlotConnection connectSlot(QWidget* window, int slot, const SlotRecord& record, 
   c.connected = record.network()
                     ? c.clock->CONNECT_NET(QString::fromStdString(record.trimmedAddress()), kClockPort)
                     : c.clock->CONNECT_USB(slot);
-  if (!c.connected && !failure.text.isEmpty()) platform::dialogs().information(window, failure.title, failure.text);
+  if (!c.connected && !failure.text.isEmpty()) platform::dialogs().message(window, failure.kind, failure.title, failure.text);
   return c;
 }
 

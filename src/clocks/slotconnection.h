@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clocks/connsettings.h"
+#include "platform/services.h"
 
 #include <QString>
 
@@ -30,11 +31,12 @@ std::optional<SlotRecord> readSlot(int slot);
 
 // How a window's connection differs: what it shows when its clock does not
 // answer ("Fallo de Conexion " titled "Aviso " as a rule; no text: nothing
-// is shown), and the waits of the new clock object (0: the component's own;
-// tests shorten them).
+// is shown) and with which icon, as windows differ there, and the waits of
+// the new clock object (0: the component's own; tests shorten them).
 struct SlotFailure {
   QString text = QStringLiteral("Fallo de Conexion ");
   QString title = QStringLiteral("Aviso ");
+  platform::MessageKind kind = platform::MessageKind::Information;
   int connectMs = 0;
   int callMs = 0;
 };

@@ -18,8 +18,15 @@ namespace {
 
 class QtDialogs final : public Dialogs {
 public:
-  void information(QWidget* parent, const QString& title, const QString& text) override {
-    QMessageBox::information(parent, title, text);
+  void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case MessageKind::Information: icon = QMessageBox::Information; break;
+    case MessageKind::Warning: icon = QMessageBox::Warning; break;
+    case MessageKind::Plain: icon = QMessageBox::NoIcon; break;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
   }
   bool question(QWidget* parent, const QString& title, const QString& text) override {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

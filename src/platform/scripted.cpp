@@ -23,6 +23,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 QString kindName(ScriptedDialogs::Kind kind) {
   switch (kind) {
   case ScriptedDialogs::Kind::Information: return QStringLiteral("aviso");
+  case ScriptedDialogs::Kind::Warning: return QStringLiteral("advertencia");
+  case ScriptedDialogs::Kind::Plain: return QStringLiteral("mensaje sin icono");
   case ScriptedDialogs::Kind::Question: return QStringLiteral("pregunta");
   case ScriptedDialogs::Kind::OpenFile: return QStringLiteral("abrir archivo");
   case ScriptedDialogs::Kind::SaveFile: return QStringLiteral("guardar archivo");
@@ -33,13 +35,25 @@ QString kindName(ScriptedDialogs::Kind kind) {
   return {};
 }
 
+ScriptedDialogs::Kind kindOf(MessageKind kind) {
+  switch (kind) {
+  case MessageKind::Information: return ScriptedDialogs::Kind::Information;
+  case MessageKind::Warning: return ScriptedDialogs::Kind::Warning;
+  case MessageKind::Plain: return ScriptedDialogs::Kind::Plain;
+  }
+  return ScriptedDialogs::Kind::Information;
+}
+
 ScriptedDialogs& ScriptedDialogs::add(Step s) {
   steps_.push_back(std::move(s));
   return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectMessage(MessageKind kind, const QString& textContains, const QString& titleIs) {
+  return add({kindOf(kind), {}, textContains, titleIs, {}});
+}
 ScriptedDialogs& ScriptedDialogs::expectInformation(const QString& textContains, const QString& titleIs) {
-  return add({Kind::Information, {}, textContains, titleIs, {}});
+  return expectMessage(MessageKind::Information, textContains, titleIs);
 }
 ScriptedDialogs& ScriptedDialogs::answerQuestion(bool yes, const QString& textContains) {
   return add({Kind::Question, yes ? QStringLiteral("yes") : QStringLiteral("no"), textContains, {}, {}});
@@ -82,8 +96,8 @@ const ScriptedDialogs::Step* ScriptedDialogs::take(Kind kind, const QString& tit
   return &current_;
 }
 
-void ScriptedDialogs::information(QWidget*, const QString& title, const QString& text) {
-  take(Kind::Information, title, text);
+void ScriptedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text) {
+  take(kindOf(kind), title, text);
 }
 
 bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text) {

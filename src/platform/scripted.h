@@ -20,7 +20,7 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs);
 
 class ScriptedDialogs final : public Dialogs {
 public:
-  enum class Kind { Information, Question, OpenFile, SaveFile, OpenPicture, BrowseFolder, Preview };
+  enum class Kind { Information, Warning, Plain, Question, OpenFile, SaveFile, OpenPicture, BrowseFolder, Preview };
 
   struct Shown {
     Kind kind;
@@ -34,6 +34,8 @@ public:
   // than the next step, or one past the end of the script, is unexpected:
   // it is recorded and answered the cautious way ("No", cancelled).
   // `textContains` (and `titleIs`), when given, must match what is shown.
+  // A message of that kind; a box with another icon goes against the script.
+  ScriptedDialogs& expectMessage(MessageKind kind, const QString& textContains = {}, const QString& titleIs = {});
   ScriptedDialogs& expectInformation(const QString& textContains = {}, const QString& titleIs = {});
   ScriptedDialogs& answerQuestion(bool yes, const QString& textContains = {});
   ScriptedDialogs& answerOpenFile(const QString& path); // empty: cancelled
@@ -53,7 +55,7 @@ public:
   // Steps the program never reached.
   std::size_t pending() const { return steps_.size(); }
 
-  void information(QWidget* parent, const QString& title, const QString& text) override;
+  void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
   bool question(QWidget* parent, const QString& title, const QString& text) override;
   QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
   QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override;
@@ -81,6 +83,7 @@ private:
 };
 
 QString kindName(ScriptedDialogs::Kind kind);
+ScriptedDialogs::Kind kindOf(MessageKind kind);
 
 class FixedClock final : public Clock {
 public:

@@ -23,13 +23,26 @@ class PrintDocument;
 // shown, so that every window runs head-less.
 namespace platform {
 
+// The icon a notice carries: each window asks for the one that fits its
+// message, so that a failure reads as a warning and a listing's plain
+// "done" stays quiet.
+enum class MessageKind {
+  Information, // the "i" of ordinary notices ("Aviso " messages and the like)
+  Warning,     // the exclamation of a failure the person should heed
+  Plain,       // no icon at all
+};
+
 // Message boxes and the standard dialogs.
 class Dialogs {
 public:
   virtual ~Dialogs() = default;
 
-  // A notice with one accept button ("Aviso " messages and the like).
-  virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A notice of that kind with one accept button.
+  virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
+  // Most notices are of the ordinary kind.
+  void information(QWidget* parent, const QString& title, const QString& text) {
+    message(parent, MessageKind::Information, title, text);
+  }
   // A question answered "Sí" (true) or "No" (false); closing it means "No".
   virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
   // `filter` as Qt writes it: "Tablas (*.dbf);;Todos (*)". An empty result

@@ -77,8 +77,21 @@ TEST_F(SlotConnectionTest, NoClockShowsTheWindowsFailureMessage) {
   const auto usb = clocks::connectSlot(&window, 4, {QStringLiteral("No hay Conexion "), QStringLiteral("Verifique cableado")});
   ASSERT_TRUE(usb.has_value());
   EXPECT_FALSE(usb->connected);
-  ASSERT_EQ(scripted.dialogs().shown().size(), 2u);
-  EXPECT_EQ(scripted.dialogs().shown()[0].text, QStringLiteral("Fallo de Conexion "));
+
+  // A window whose failure is a warning.
+  scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Fallo de Conexion "),
+                                   QStringLiteral("Aviso "));
+  const auto warned = clocks::connectSlot(&window, 2, {QStringLiteral("Fallo de Conexion "), QStringLiteral("Aviso "),
+                                                       platform::MessageKind::Warning});
+  ASSERT_TRUE(warned.has_value());
+  EXPECT_FALSE(warned->connected);
+
+  using Kind = platform::ScriptedDialogs::Kind;
+  const auto& shown = scripted.dialogs().shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, QStringLiteral("Fallo de Conexion "));
+  EXPECT_EQ(shown[0].kind, Kind::Information);
+  EXPECT_EQ(shown[2].kind, Kind::Warning);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(MainRoad, DownloadProcessAndListTheLateDayAndTheForgottenPunch) {
     EXPECT_NE(text.out.find("REPORTE DE TARDANZAS REGISTRADAS"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find(lateDate.toStdString()), std::string::npos) << text.out;
 
-    scripted.dialogs().expectInformation(QStringLiteral("Proceso Realizado "));
+    scripted.dialogs().expectMessage(platform::MessageKind::Plain, QStringLiteral("Proceso Realizado "));
     press(w.header(), "Exportar");
     const std::string xls =
         platform::readTextFileBytes(world.root / "velmora" / "export" / "Listado de tardanzas.xls");

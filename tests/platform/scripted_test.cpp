@@ -61,6 +61,36 @@ TEST(ScriptedDialogs, WhatGoesAgainstTheScriptIsReportedAndAnsweredCautiously) {
   EXPECT_TRUE(problems[3].contains("inesperado"));
 }
 
+TEST(ScriptedDialogs, AMessageIsRecordedWithItsKindAndMustBeOfTheKindExpected) {
+  using platform::MessageKind;
+  const std::vector<std::pair<MessageKind, Kind>> kinds = {
+      {MessageKind::Information, Kind::Information}, {MessageKind::Warning, Kind::Warning}, {MessageKind::Plain, Kind::Plain}};
+  for (const auto& [expected, expectedRecord] : kinds) {
+    for (const auto& [shown, shownRecord] : kinds) {
+      SCOPED_TRACE(kindName(expectedRecord).toStdString() + " / " + kindName(shownRecord).toStdString());
+      platform::ScriptedServices scripted;
+      scripted.dialogs().expectMessage(expected, "Fallo", "Aviso ");
+      platform::dialogs().message(nullptr, shown, "Aviso ", "Fallo de Conexion ");
+      ASSERT_EQ(scripted.dialogs().shown().size(), 1u);
+      EXPECT_EQ(scripted.dialogs().shown()[0].kind, shownRecord);
+      const QStringList problems = scripted.dialogs().problems();
+      if (expected == shown) {
+        EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+        EXPECT_EQ(scripted.dialogs().pending(), 0u);
+      } else {
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains("se esperaba " + kindName(expectedRecord) + ", llegó " + kindName(shownRecord)))
+            << problems[0].toStdString();
+      }
+    }
+  }
+  // The ordinary notice is an information box.
+  platform::ScriptedServices scripted;
+  scripted.dialogs().expectInformation("Acceso No Autorizado ");
+  platform::dialogs().information(nullptr, "Aviso ", "Acceso No Autorizado ");
+  EXPECT_EQ(scripted.dialogs().shown().at(0).kind, Kind::Information);
+}
+
 TEST(ScriptedDialogs, AStepCanLetEventsArriveWhileItsDialogIsOpen) {
   platform::ScriptedServices scripted;
   bool punchArrived = false;

@@ -27,6 +27,14 @@ namespace {
 
 QString version() { return QString::fromStdString(shell::session().CVERSION); }
 
+// This window reports a clock that does not answer as a warning, over the
+// network and over USB alike.
+SlotFailure unanswered() {
+  SlotFailure f;
+  f.kind = platform::MessageKind::Warning;
+  return f;
+}
+
 QRadioButton* radio(const QString& text, const char* name, QWidget* parent) {
   auto* b = new QRadioButton(text, parent);
   b->setObjectName(QLatin1String(name));
@@ -168,7 +176,7 @@ void TConGeneral::fprobar() {
   const int n = slot();
   SlotRecord record;
   if (!showSlot(n, &record)) return;
-  const SlotConnection c = connectSlot(this, n, record);
+  const SlotConnection c = connectSlot(this, n, record, unanswered());
   if (!c.connected) return;
   QString serial;
   c.clock->GETSERIALNUMBER(n, serial);
@@ -216,7 +224,7 @@ void TConGeneral::borraadmin() {
   const int n = slot();
   SlotRecord record;
   if (!showSlot(n, &record)) return;
-  const SlotConnection c = connectSlot(this, n, record);
+  const SlotConnection c = connectSlot(this, n, record, unanswered());
   if (!c.connected) return;
   QString serial;
   c.clock->GETSERIALNUMBER(n, serial);

@@ -110,8 +110,8 @@ std::optional<fs::path> exportRows(QWidget* parent, const QString& fileName, con
                                         QStringLiteral(": ") + QString::fromStdString(error.what()));
     return std::nullopt;
   }
-  platform::dialogs().information(parent, completion.title.isEmpty() ? platform::displayPath(file) : completion.title,
-                                  completion.text);
+  platform::dialogs().message(parent, completion.kind,
+                              completion.title.isEmpty() ? platform::displayPath(file) : completion.title, completion.text);
   return file;
 }
 

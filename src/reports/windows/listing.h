@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/services.h"
 #include "widgets/arraygrid.h"
 #include "widgets/form.h"
 #include "widgets/report.h"
@@ -82,6 +83,7 @@ std::vector<std::function<QString(const widgets::GridRow&)>> elementCells(int fi
 struct Completion {
   QString text = QStringLiteral("Proceso finalizado ");
   QString title; // empty: the file's full path
+  platform::MessageKind kind = platform::MessageKind::Information;
 };
 
 // The report a printout of these rows makes; the date line is now. The

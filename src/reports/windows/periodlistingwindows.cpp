@@ -96,7 +96,8 @@ void TListTardanza::fexportar() {
                 QStringLiteral("Tardanza")};
   e.cells = elementCells(1, 7);
   exportListing(QStringLiteral("Listado de tardanzas.xls"), e,
-                {QStringLiteral("Proceso Realizado "), QStringLiteral("Listado de Tardanzas .xls")});
+                {QStringLiteral("Proceso Realizado "), QStringLiteral("Listado de Tardanzas .xls"),
+                 platform::MessageKind::Plain});
 }
 
 void TListTardanza::fsalir() { close(); }

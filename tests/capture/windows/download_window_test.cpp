@@ -1,5 +1,6 @@
 #include "capture/windows/timportarreloji.h"
 
+#include "capture/download.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
@@ -180,6 +181,32 @@ TEST_F(DownloadWindow, TheLogStaysOnTheClockUnlessItIsSafe) {
   scripted.dialogs().answerQuestion(true);
   press(w, "Salir");
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DownloadWindow, ACopyThatCannotBeWrittenIsAWarningAndTheLogStaysOnTheClock) {
+  auto net = clock(1, {{"7", "2026-12-01 08:00:00"}, {"7", "2026-12-01 17:00:00"}});
+  scripted.clock().set(QDateTime(QDate(2026, 12, 1), QTime(18, 5)));
+  // A dangling link where the copy goes: the copy is made only as a new
+  // file, so it cannot be made there, not even by the superuser.
+  const fs::path place = capture::copyPath(work, 1, *dbf::Date::fromYmd(2026, 12, 1), 18, 5);
+  fs::create_symlink(work / "ninguna" / "copia.dat", place);
+  capture::Timportarreloji w;
+  w.setClockTimeouts(3000, 3000);
+  w.oBorrar->setChecked(true);
+  scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("No se pudo Guardar la Copia "),
+                                   QStringLiteral("Precaucion "));
+  press(w, "Importar");
+  EXPECT_EQ(net->state().log.size(), 2u);
+  EXPECT_TRUE(fs::is_symlink(place));
+  EXPECT_FALSE(fs::exists(place));
+  EXPECT_TRUE(platform::runUntil([&] { return net->sessions().empty(); }, 5000)); // disconnected all the same
+
+  // The rows read stay and can be stored.
+  EXPECT_EQ(w.oRegistro->rows().size(), 2u);
+  scripted.dialogs().expectInformation(QStringLiteral("Se han generado las Marcas de Asistencia"),
+                                       QStringLiteral("Proceso Completado"));
+  press(w, "Procesar");
+  EXPECT_EQ(punches(), (std::vector<std::string>{"00000007 20261201 08:00:00 1 ", "00000007 20261201 17:00:00 1 "}));
 }
 
 TEST_F(DownloadWindow, AClockThatDoesNotAnswerIsReported) {

@@ -98,7 +98,8 @@ TEST_F(SettingsWindow, TheFiveSlotsAreSavedAndReadBack) {
   for (int n = 5; n >= 1; --n) {
     SCOPED_TRACE(n);
     slotButton(w, n)->setChecked(true);
-    scripted.dialogs().expectInformation(QStringLiteral("Fallo de Conexion "), QStringLiteral("Aviso "));
+    scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Fallo de Conexion "),
+                                     QStringLiteral("Aviso "));
     press(w.oHeader, QStringLiteral("Leer"));
     EXPECT_EQ(w.oeternet->isChecked(), n % 2 == 1);
     EXPECT_EQ(w.oUsb->isChecked(), n % 2 == 0);
@@ -153,23 +154,38 @@ TEST_F(SettingsWindow, ATestConnectsOverTheNetworkAndOverUsbAndShowsTheSerial) {
   EXPECT_TRUE(platform::runUntil([&] { return net->sessions().empty() && usb->sessions().empty(); }, 5000));
 }
 
-TEST_F(SettingsWindow, ATestAgainstNothingShowsTheFailureAndKeepsWhatWasRead) {
+TEST_F(SettingsWindow, AClockThatDoesNotAnswerIsAWarningAndWhatWasReadStays) {
+  // Slot 4 over the network to an address nobody answers; slot 5 over USB
+  // with no socket.
   ASSERT_TRUE(clocks::writeSlotRecord(world.work, 4, true, address(6).toStdString(), false));
+  ASSERT_TRUE(clocks::writeSlotRecord(world.work, 5, false, "", false));
   TConGeneral w;
-  w.oReloj4->setChecked(true);
-  scripted.dialogs().expectInformation(QStringLiteral("Fallo de Conexion "), QStringLiteral("Aviso "));
-  QTest::mouseClick(w.oButton1, Qt::LeftButton);
-  EXPECT_TRUE(w.oeternet->isChecked());
-  EXPECT_EQ(w.oIp->text(), address(6));
-  EXPECT_TRUE(shell::session().LET);
-  EXPECT_EQ(QString::fromStdString(shell::session().CIP), address(6));
-  EXPECT_TRUE(w.oequipo->isHidden());
-
-  // USB slot 5: no socket.
-  w.oReloj5->setChecked(true);
-  scripted.dialogs().expectInformation(QStringLiteral("Fallo de Conexion "), QStringLiteral("Aviso "));
-  QTest::mouseClick(w.oButton1, Qt::LeftButton);
-  EXPECT_TRUE(w.oUsb->isChecked());
+  w.show();
+  using Action = void (*)(TConGeneral&);
+  const Action test = [](TConGeneral& window) { QTest::mouseClick(window.oButton1, Qt::LeftButton); };
+  const Action clearSupervisors = [](TConGeneral& window) { QTest::mouseDClick(window.oButton2, Qt::LeftButton); };
+  struct Case {
+    const char* action;
+    Action act;
+    int slot;
+    bool network;
+  };
+  for (const Case& c : {Case{"Probar", test, 4, true}, Case{"Probar", test, 5, false},
+                        Case{"Borrar Supervisor", clearSupervisors, 4, true},
+                        Case{"Borrar Supervisor", clearSupervisors, 5, false}}) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.slot));
+    shell::session().CIP = "sin leer";
+    slotButton(w, c.slot)->setChecked(true);
+    scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Fallo de Conexion "),
+                                     QStringLiteral("Aviso "));
+    c.act(w);
+    EXPECT_EQ(scripted.dialogs().shown().back().kind, platform::ScriptedDialogs::Kind::Warning);
+    EXPECT_EQ(w.oeternet->isChecked(), c.network);
+    EXPECT_EQ(w.oUsb->isChecked(), !c.network);
+    EXPECT_EQ(shell::session().LET, c.network);
+    EXPECT_EQ(QString::fromStdString(shell::session().CIP), c.network ? address(6) : QString());
+    EXPECT_TRUE(w.oequipo->isHidden());
+  }
 }
 
 TEST_F(SettingsWindow, OnlyADoubleClickClearsTheSupervisors) {

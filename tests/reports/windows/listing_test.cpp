@@ -218,11 +218,14 @@ TEST_F(Listing, AnExportFileThatCannotBeReplacedShowsAnAvisoNamingIt) {
 
 TEST_F(Listing, TheCompletionMessageCanBeTheListingsOwn) {
   TListPrueba w;
-  scripted.dialogs().expectInformation("Proceso Realizado ", "Listado de Tardanzas .xls");
-  const auto written = w.exportListing(QStringLiteral("Listado de tardanzas.xls"), w.exportLayout(),
-                                       {QStringLiteral("Proceso Realizado "), QStringLiteral("Listado de Tardanzas .xls")});
-  ASSERT_TRUE(written);
-  EXPECT_EQ(*written, exportDir / "Listado de tardanzas.xls");
+  for (const auto kind : {platform::MessageKind::Information, platform::MessageKind::Plain}) {
+    scripted.dialogs().expectMessage(kind, "Proceso Realizado ", "Listado de Tardanzas .xls");
+    const auto written =
+        w.exportListing(QStringLiteral("Listado de tardanzas.xls"), w.exportLayout(),
+                        {QStringLiteral("Proceso Realizado "), QStringLiteral("Listado de Tardanzas .xls"), kind});
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, exportDir / "Listado de tardanzas.xls");
+  }
 }
 
 TEST_F(Listing, TheFrameHoldsItsControls) {

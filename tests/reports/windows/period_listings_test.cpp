@@ -84,7 +84,9 @@ TEST_F(PeriodListings, LateDaysNeedAnExpectedEntryAndAnArrivalAfterIt) {
   EXPECT_EQ(column(w.otardanzas, 6), (std::vector<QString>{"00:01", "00:30"}));
   EXPECT_EQ(w.otardanzas->headings().at(5), QStringLiteral("Hora de Llegada"));
 
-  scripted.dialogs().expectInformation(QStringLiteral("Proceso Realizado "), QStringLiteral("Listado de Tardanzas .xls"));
+  // Its completion box has no icon.
+  scripted.dialogs().expectMessage(platform::MessageKind::Plain, QStringLiteral("Proceso Realizado "),
+                                   QStringLiteral("Listado de Tardanzas .xls"));
   w.header()->button(w.header()->indexOf(QStringLiteral("Exportar")))->click();
   const std::string bytes = platform::readTextFileBytes(dir / "c" / "velmora" / "export" / "Listado de tardanzas.xls");
   EXPECT_NE(bytes.find("PE\xD1" "A &amp; &lt;HIJOS&gt;"), std::string::npos);
