@@ -25,6 +25,7 @@ const QString kTitle = QStringLiteral("velmoralite");
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(kTitle);
+  shell::takeProgramVersion();
 
   // Decided before anything is put on the screen: a second start leaves the
   // running program alone and ends without a word.

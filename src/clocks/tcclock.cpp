@@ -150,8 +150,8 @@ clockkeeper::Clock* TCCLOCK::object(const char* call) {
 }
 
 template <typename Call>
-bool TCCLOCK::forward(const char* name, Call call) {
-  const platform::Trace trace(name, 0);
+bool TCCLOCK::forward(const char* name, Call call, std::source_location where) {
+  const platform::Trace trace(name, platform::Trace::Plain, where);
   clockkeeper::Clock* c = object(name);
   return c ? call(*c) : false;
 }
@@ -261,7 +261,9 @@ void TCCLOCK::invoke(const Binding& binding, const Values& args) {
     return;
   }
   const QByteArray routine = routineName(*window, binding.method);
-  const platform::Trace trace(routine.constData(), 0);
+  // A slot of the window has no line of its own to show; the log shows
+  // where the event enters it.
+  const platform::Trace trace(routine.constData());
   const int count = binding.meta.parameterCount();
   QObject* sender = this;
   std::vector<QVariant> values;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <source_location>
 
 class QWidget;
 
@@ -156,7 +157,10 @@ private:
   // The component's object; nothing when it is not created and the person
   // chose to go on without it.
   clockkeeper::Clock* object(const char* call);
-  template <typename Call> bool forward(const char* name, Call call);
+  // Traced at the line of the call that forwards, which is where the error
+  // log finds that call.
+  template <typename Call>
+  bool forward(const char* name, Call call, std::source_location where = std::source_location::current());
   void deliver(const QString& event, const clockkeeper::Values& args);
   void invoke(const Binding& binding, const clockkeeper::Values& args);
   // The window's method for the event, or why there is none.

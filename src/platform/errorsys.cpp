@@ -252,6 +252,9 @@ QString dbfFileName(const dbf::Error& e) { return QString::fromStdString(e.path(
 
 // --- trace -------------------------------------------------------------------
 
+Trace::Trace(const char* routine, Kind kind, std::source_location where)
+    : Trace(routine, static_cast<int>(where.line()), kind) {}
+
 Trace::Trace(const char* routine, int line, Kind kind) : uncaught_(std::uncaught_exceptions()) {
   // Frames left behind by an exception that was handled meanwhile say
   // nothing about the next error.
@@ -375,7 +378,7 @@ Handling XSERROR(RtError oError) {
     fatal(ERRORMESSAGE(oError));
   }
   handling = true;
-  Trace trace("XSERROR", __LINE__);
+  Trace trace("XSERROR");
 
   QStringList options{L(labels().quit)};
   if (oError.canRetry) options << L(labels().retry);

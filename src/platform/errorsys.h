@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <variant>
 #include <vector>
 
@@ -28,9 +29,14 @@ struct TraceFrame {
 // log can list the calls that led to an error. A routine that handles
 // passwords or keys says so: no error raised under it carries argument
 // values, and the log never sees them.
+//
+// The line listed is where the trace is made, which is where the routine is
+// entered; a dispatcher that knows a better line for the routine it runs
+// (where that routine was written down) passes it instead.
 class Trace {
 public:
   enum Kind { Plain, HoldsCredentials };
+  explicit Trace(const char* routine, Kind kind = Plain, std::source_location where = std::source_location::current());
   Trace(const char* routine, int line, Kind kind = Plain);
   ~Trace();
   Trace(const Trace&) = delete;

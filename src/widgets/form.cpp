@@ -235,12 +235,12 @@ int TForm::openModal() {
   return exec();
 }
 
-void TForm::registerMethod(std::string_view name, std::function<void()> method) {
-  methods_.insert_or_assign(std::string(name), std::move(method));
+void TForm::registerMethod(std::string_view name, std::function<void()> method, std::source_location where) {
+  methods_.insert_or_assign(std::string(name), Registered<void>{std::move(method), static_cast<int>(where.line())});
 }
 
-void TForm::registerCheck(std::string_view name, std::function<bool()> check) {
-  checks_.insert_or_assign(std::string(name), std::move(check));
+void TForm::registerCheck(std::string_view name, std::function<bool()> check, std::source_location where) {
+  checks_.insert_or_assign(std::string(name), Registered<bool>{std::move(check), static_cast<int>(where.line())});
 }
 
 bool TForm::hasMethod(std::string_view name) const {
@@ -268,16 +268,16 @@ std::string routineName(const QObject& form, std::string_view method) {
 void TForm::call(std::string_view method) {
   const auto found = methods_.find(method);
   if (found == methods_.end()) throw std::out_of_range("no method " + std::string(method));
-  const auto run = found->second; // the method may register another under its name
-  const platform::Trace trace(routineName(*this, method).c_str(), 0);
+  const auto run = found->second.run; // the method may register another under its name
+  const platform::Trace trace(routineName(*this, method).c_str(), found->second.line);
   run();
 }
 
 bool TForm::callCheck(std::string_view check) {
   const auto found = checks_.find(check);
   if (found == checks_.end()) throw std::out_of_range("no check " + std::string(check));
-  const auto run = found->second;
-  const platform::Trace trace(routineName(*this, check).c_str(), 0);
+  const auto run = found->second.run;
+  const platform::Trace trace(routineName(*this, check).c_str(), found->second.line);
   return run();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,12 @@ public:
   int openModal();
 
   // Event methods and field checks, found by name; registering a name again
-  // replaces its method.
-  void registerMethod(std::string_view name, std::function<void()> method);
-  void registerCheck(std::string_view name, std::function<bool()> check);
+  // replaces its method. The line of the registration is where the error log
+  // says the method is, since the method's body is the one handed over there.
+  void registerMethod(std::string_view name, std::function<void()> method,
+                      std::source_location where = std::source_location::current());
+  void registerCheck(std::string_view name, std::function<bool()> check,
+                     std::source_location where = std::source_location::current());
   bool hasMethod(std::string_view name) const;
   bool hasCheck(std::string_view name) const;
   // std::out_of_range for a name that was never registered.
@@ -77,8 +81,12 @@ public:
 private:
   void requireMethod(std::string_view name) const;
 
-  std::map<std::string, std::function<void()>, std::less<>> methods_;
-  std::map<std::string, std::function<bool()>, std::less<>> checks_;
+  template <typename Result> struct Registered {
+    std::function<Result()> run;
+    int line = 0;
+  };
+  std::map<std::string, Registered<void>, std::less<>> methods_;
+  std::map<std::string, Registered<bool>, std::less<>> checks_;
 };
 
 } // namespace widgets

@@ -337,7 +337,11 @@ TEST_F(ErrorSysTest, StackStartsAtTheHandlerWhenTheRoutineIsUnknown) {
   const QString text = log();
   const auto at = text.indexOf(QStringLiteral("Pila de llamadas:\r\n"));
   ASSERT_GE(at, 0);
-  EXPECT_TRUE(text.mid(at).startsWith(QStringLiteral("Pila de llamadas:\r\n  XSERROR (")));
+  // The handler's own entry has the line where it was entered, like any other.
+  const auto handler = QRegularExpression(QStringLiteral("^Pila de llamadas:\r\n  XSERROR \\((\\d+)\\)\r\n"))
+                           .match(text.mid(at));
+  ASSERT_TRUE(handler.hasMatch()) << text.toStdString();
+  EXPECT_GT(handler.captured(1).toInt(), 0);
   EXPECT_TRUE(text.contains(QStringLiteral("  TPRINCIPAL:ACCION (5)\r\n")));
 }
 

@@ -1,6 +1,10 @@
 #include "shell/windows/menuvelmora.h"
 
+#include "dbf/error.h"
 #include "dbf/table.h"
+#include "platform/errorform.h"
+#include "platform/errors.h"
+#include "platform/errorsys.h"
 #include "platform/settings.h"
 #include "platform/workfolder.h"
 #include "shell/operators.h"
@@ -12,11 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -28,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -808,6 +816,88 @@ TEST_F(MainWindowTest, CreationReadsClockSlotOne) {
     EXPECT_EQ(shell::session().LET, c.let);
     EXPECT_EQ(shell::session().CIP, c.cip);
   }
+}
+
+// ---------------------------------------------------------------------------
+// An error under an entry, as the program's start sets the handling up
+
+// The handler installed as at start-up, each error answered with its last
+// option; all of it undone again.
+class StartUpErrorHandling {
+public:
+  StartUpErrorHandling() : version_(QCoreApplication::applicationVersion()) {
+    shell::takeProgramVersion();
+    platform::ERRORSYS();
+    platform::clearQuitRequest();
+    platform::setErrorLanguage(QLocale::Spanish);
+    platform::setChooser([](const platform::TErrorForm& f) { return static_cast<int>(f.aOptions.size()); });
+  }
+  ~StartUpErrorHandling() {
+    platform::setChooser({});
+    platform::setErrorReporter({});
+    dbf::setStepErrorHandler({});
+    platform::setExitCode(0);
+    platform::setErrorLanguage(std::nullopt);
+    QCoreApplication::setApplicationVersion(version_);
+  }
+  StartUpErrorHandling(const StartUpErrorHandling&) = delete;
+  StartUpErrorHandling& operator=(const StartUpErrorHandling&) = delete;
+
+private:
+  QString version_;
+};
+
+struct LoggedCall {
+  QString routine;
+  int line;
+};
+
+// The call stack Error.log lists, innermost first.
+std::vector<LoggedCall> loggedStack(const QString& log) {
+  std::vector<LoggedCall> calls;
+  const auto from = log.indexOf(QStringLiteral("Pila de llamadas:\r\n"));
+  if (from < 0) return calls;
+  static const QRegularExpression call(QStringLiteral("^  (\\S+) \\((-?\\d+)\\)$"));
+  for (const QString& line : log.mid(from).split(QStringLiteral("\r\n")).mid(1)) {
+    if (line.isEmpty()) break;
+    const auto m = call.match(line);
+    calls.push_back(m.hasMatch() ? LoggedCall{m.captured(1), m.captured(2).toInt()} : LoggedCall{line, -1});
+  }
+  return calls;
+}
+
+TEST_F(MainWindowTest, AnErrorUnderAnEntryIsLoggedWithTheVersionAndWhereEachMethodIs) {
+  const StartUpErrorHandling handling;
+  registerAllWindows();
+  shell::registerWindow("Timportarreloji", [](QWidget*) -> std::unique_ptr<widgets::TForm> {
+    throw std::runtime_error("La ventana no se pudo crear");
+  });
+  auto window = loggedIn("NADIE");
+  // This entry runs the download's method, which opens the failing window.
+  QAction* entry = menuEntry(*window, "Sincronismos Reloj ", "Trasladar Datos al Sistema");
+  ASSERT_TRUE(entry);
+  entry->trigger();
+
+  QFile file(QString::fromStdString((work_ / "Error.log").string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString log = QString::fromLatin1(file.readAll());
+  EXPECT_TRUE(log.contains(QStringLiteral("La ventana no se pudo crear"))) << log.toStdString();
+
+  // The version is the one the captions show after the program's name.
+  const auto version = QRegularExpression(QStringLiteral("^         Version: ([^\\r]*)\\r$"),
+                                          QRegularExpression::MultilineOption)
+                           .match(log);
+  ASSERT_TRUE(version.hasMatch()) << log.toStdString();
+  EXPECT_FALSE(version.captured(1).isEmpty());
+  EXPECT_EQ("Velmora " + version.captured(1).toStdString() + " ", shell::session().CVERSION);
+
+  // Each method is listed with a line of its own.
+  const auto calls = loggedStack(log);
+  ASSERT_EQ(calls.size(), 2u) << log.toStdString();
+  EXPECT_EQ(calls[0].routine, u8("MENUVELMORA:FDESCARGAR"));
+  EXPECT_EQ(calls[1].routine, u8("MENUVELMORA:FTRASLADARDATOSSISTEM1"));
+  for (const LoggedCall& c : calls) EXPECT_GT(c.line, 0) << c.routine.toStdString();
+  EXPECT_NE(calls[0].line, calls[1].line);
 }
 
 } // namespace

@@ -24,10 +24,12 @@ class TGrabar : public widgets::TForm {
 public:
   QPushButton* oGrabar = new QPushButton(QStringLiteral("Grabar"), this);
   bool finished = false;
+  int registeredAt = 0;
 
   TGrabar() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(oGrabar);
+    registeredAt = __LINE__ + 1;
     registerMethod("fgrabar", [this] {
       auto t = dbf::Table::open("incidencia");
       t.goTop();
@@ -67,7 +69,9 @@ TEST(ErrorInAnAction, IsLoggedWithTheWindowsMethodAndAbandoned) {
   QFile log(QStringLiteral("Error.log"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString text = QString::fromLatin1(log.readAll());
-  EXPECT_TRUE(text.contains(QStringLiteral("TGRABAR:FGRABAR (0)"))) << text.toStdString();
+  // The method is listed at the line where the window wrote it down.
+  EXPECT_TRUE(text.contains(QStringLiteral("Pila de llamadas:\r\n  TGRABAR:FGRABAR (%1)\r\n").arg(w.registeredAt)))
+      << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("clave-secreta")));
   EXPECT_FALSE(platform::quitRequested());
   EXPECT_EQ(platform::exitCode(), 1);

@@ -11,6 +11,7 @@
 #include "widgets/form.h"
 #include "widgets/headerbar.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <source_location>
 #include <stdexcept>
 
 namespace shell {
@@ -367,6 +369,11 @@ protected:
 
 } // namespace
 
+void takeProgramVersion() {
+  QCoreApplication::setApplicationVersion(
+      QString::fromLatin1(kProgramVersion.data(), static_cast<qsizetype>(kProgramVersion.size())));
+}
+
 QIcon programIcon() {
   QIcon program;
   for (int size : {16, 32, 64})
@@ -389,6 +396,7 @@ struct Menuvelmora::Method {
   std::string window{};   // Open: the class opened
   const char* caption{};  // Open: its caption after the version caption
   std::string target{};   // Call: the method called
+  int line = 0;           // where it is declared, as the error log lists it
 };
 
 namespace {
@@ -485,13 +493,19 @@ void Menuvelmora::declareMethods() {
   const auto none = [] { return PermissionTest{}; };
   const auto all = [](std::vector<int> numbers) { return PermissionTest{Join::All, std::move(numbers)}; };
   const auto anyOf = [](std::vector<int> numbers) { return PermissionTest{Join::Any, std::move(numbers)}; };
-  const auto opens = [](const char* name, PermissionTest test, const char* window, const char* caption) {
-    return Method{name, Kind::Open, std::move(test), window, caption, {}};
+  // Each method's own row below is its place in the source.
+  using Where = std::source_location;
+  const auto at = [](const Where& where) { return static_cast<int>(where.line()); };
+  const auto opens = [at](const char* name, PermissionTest test, const char* window, const char* caption,
+                          Where where = Where::current()) {
+    return Method{name, Kind::Open, std::move(test), window, caption, {}, at(where)};
   };
-  const auto calls = [](const char* name, const char* target) {
-    return Method{name, Kind::Call, {}, {}, nullptr, target};
+  const auto calls = [at](const char* name, const char* target, Where where = Where::current()) {
+    return Method{name, Kind::Call, {}, {}, nullptr, target, at(where)};
   };
-  const auto does = [](const char* name, Kind kind) { return Method{name, kind, {}, {}, nullptr, {}}; };
+  const auto does = [at](const char* name, Kind kind, Where where = Where::current()) {
+    return Method{name, kind, {}, {}, nullptr, {}, at(where)};
+  };
 
   methods_ = {
       does("CreateForm", Kind::Layout),
@@ -587,8 +601,9 @@ const Menuvelmora::Method& Menuvelmora::method(std::string_view name) const {
 void Menuvelmora::call(std::string_view name) {
   std::string routine = "MENUVELMORA:";
   for (char c : name) routine += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const platform::Trace trace(routine.c_str(), 0);
-  run(method(name));
+  const Method& m = method(name);
+  const platform::Trace trace(routine.c_str(), m.line);
+  run(m);
 }
 
 QString Menuvelmora::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }

@@ -56,6 +56,10 @@ bool passes(const PermissionTest& test, const std::function<bool(int permission)
 // Drawn pictures: the program's icon and the main window's background.
 QIcon programIcon();
 
+// Makes kProgramVersion the application's version, which the error log
+// reports; called once at start-up, before anything can fail.
+void takeProgramVersion();
+
 // The main window: the one window that is not a dialog. It logs the
 // operator in before it is ever shown; every menu entry and header button
 // then opens one window modally, after the permission test of its entry.
