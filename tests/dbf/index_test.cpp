@@ -527,3 +527,24 @@ TEST(Index, AConditionalIndexHoldsOnlyTheRecordsMeetingIt) {
   t.setText("ingreso1", "04:00");
   EXPECT_EQ(walk(t), (std::vector<std::uint32_t>{5, 1, 4}));
 }
+
+TEST(Index, AnExactSeekMatchesTheWholeKeyOnly) {
+  TempDir dir;
+  Table::create(dir / "horario", {{"codhorario", 'C', 2, 0}});
+  auto t = Table::open(dir / "horario", dbf::exclusive());
+  for (const char* code : {"D1", "Ñ", "10"}) {
+    t.append();
+    t.setText("codhorario", code);
+  }
+  t.createIndex(dir / "icodhora", "codhorario");
+  EXPECT_TRUE(t.seek("D")); // a prefix seek finds the longer code
+  for (const auto& [key, recno] : std::vector<std::pair<const char*, std::uint32_t>>{
+           {"D1", 1}, {"Ñ", 2}, {"Ñ ", 2}, {"10", 3}, {"D", 0}, {"1", 0}, {"D1X", 0}, {"", 0}}) {
+    EXPECT_EQ(t.seekExact(key), recno != 0) << key;
+    EXPECT_EQ(t.found(), recno != 0) << key;
+    if (recno != 0)
+      EXPECT_EQ(t.recNo(), recno) << key;
+    else
+      EXPECT_TRUE(t.eof()) << key;
+  }
+}

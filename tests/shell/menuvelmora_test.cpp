@@ -483,24 +483,27 @@ TEST_F(MainWindowTest, EachEntryAsksItsPermissionsInItsOrder) {
 TEST(PermissionExpression, AndAsksOnWhilePassingAnyStopsAtTheFirstPass) {
   using J = shell::PermissionTest::Join;
   struct Case {
-    shell::PermissionTest test;
+    J join;
+    std::vector<int> numbers;
     std::set<int> held;
     std::vector<int> asked;
     bool result;
   };
+  // The test's parts stand flat in each case: GCC 12 at -O3 takes the vector
+  // of a nested aggregate in an initializer list for uninitialized.
   const std::vector<Case> cases{
-      {{J::None, {}}, {}, {}, true},
-      {{J::All, {4, 10}}, {4, 10}, {4, 10}, true},
-      {{J::All, {4, 10}}, {10}, {4}, false},
-      {{J::All, {4, 10}}, {4}, {4, 10}, false},
-      {{J::Any, {7, 10, 6, 4}}, {}, {7, 10, 6, 4}, false},
-      {{J::Any, {7, 10, 6, 4}}, {10, 4}, {7, 10}, true},
-      {{J::Any, {7, 10, 6, 4}}, {4}, {7, 10, 6, 4}, true},
-      {{J::All, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {1, 2, 3, 4, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5}, false},
+      {J::None, {}, {}, {}, true},
+      {J::All, {4, 10}, {4, 10}, {4, 10}, true},
+      {J::All, {4, 10}, {10}, {4}, false},
+      {J::All, {4, 10}, {4}, {4, 10}, false},
+      {J::Any, {7, 10, 6, 4}, {}, {7, 10, 6, 4}, false},
+      {J::Any, {7, 10, 6, 4}, {10, 4}, {7, 10}, true},
+      {J::Any, {7, 10, 6, 4}, {4}, {7, 10, 6, 4}, true},
+      {J::All, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5}, false},
   };
   for (const Case& c : cases) {
     std::vector<int> asked;
-    const bool result = shell::passes(c.test, [&](int n) {
+    const bool result = shell::passes(shell::PermissionTest{c.join, c.numbers}, [&](int n) {
       asked.push_back(n);
       return c.held.count(n) != 0;
     });
