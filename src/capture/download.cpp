@@ -149,15 +149,13 @@ std::string copyText(const std::vector<DownloadRow>& rows) {
     // The clock's number as a number, eight digits.
     std::string number = code ? *code : std::string(8, '0');
     if (!code) {
-      const std::string digits = trimmed(r.codigo);
-      long long v = 0;
-      for (char c : digits) {
-        if (c < '0' || c > '9') break;
-        v = v * 10 + (c - '0');
-      }
-      char b[32];
-      std::snprintf(b, sizeof b, "%08lld", v);
-      number = b;
+      // The leading digits as the number they write, kept as text so that a
+      // clock id of any length comes back whole rather than wrapped.
+      const std::string text = trimmed(r.codigo);
+      const std::size_t end = std::min(text.size(), text.find_first_not_of("0123456789"));
+      const std::size_t start = std::min(end, text.substr(0, end).find_first_not_of('0'));
+      number = text.substr(start, end - start);
+      if (number.size() < 8) number.insert(0, 8 - number.size(), '0');
     }
     std::string line = " " + number + "  " + r.fecha + " " + r.hora + r.nombre + "\r\n";
     out += dbf::cp1252::fromUtf8(line).value_or(line);
@@ -196,6 +194,21 @@ bool writeCopy(const fs::path& file, const std::string& bytes, std::string* why)
   const std::string back{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (back != bytes) return fail("la copia " + file.string() + " no se leyo igual a lo escrito");
   return true;
+}
+
+std::string whyLogStays(const ClearCheck& c) {
+  if (!c.frozen) return "el reloj no se pudo bloquear y pudo recibir marcaciones durante la lectura";
+  if (!c.read) return "no se pudo leer el registro del reloj";
+  if (!c.count || *c.count < 0 || static_cast<std::size_t>(*c.count) != c.records)
+    return "el reloj dice tener " + (c.count ? std::to_string(*c.count) : std::string("-1")) + " registros y se leyeron " +
+           std::to_string(c.records);
+  return {};
+}
+
+ClearOutcome afterFailedClear(std::optional<int> countAfter) {
+  if (!countAfter || *countAfter < 0) return ClearOutcome::Unknown;
+  // A clear empties the log whole: anything left means it was not done.
+  return *countAfter == 0 ? ClearOutcome::Cleared : ClearOutcome::NotCleared;
 }
 
 StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& rows, int interval,

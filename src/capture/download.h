@@ -70,6 +70,27 @@ std::string copyText(const std::vector<DownloadRow>& rows);
 // (with the reason) when any of it failed, in which case no file is left.
 bool writeCopy(const std::filesystem::path& file, const std::string& bytes, std::string* why = nullptr);
 
+// Whether a clock's log may be erased once read. Only a clock that froze
+// (took no punches since the read began), whose read succeeded and whose
+// own count equals the records read may be cleared: anything else could
+// erase a punch nobody has.
+struct ClearCheck {
+  bool frozen = false;       // ENABLEDEVICE(slot, false) answered true
+  bool read = false;         // READALLGLOGDATA answered true
+  std::optional<int> count;  // GETDEVICESTATUS(slot, 6): none when not had
+  std::size_t records = 0;   // records walked after the read
+};
+// Empty when the log may be cleared; otherwise why it stays (Spanish, for
+// the notice that tells the operator).
+std::string whyLogStays(const ClearCheck& check);
+
+// What a clear that failed or went unanswered really left on the clock,
+// told by the log count read again afterwards (none: the clock could not be
+// asked). The clock may have carried the clear out and only its answer was
+// lost.
+enum class ClearOutcome { Cleared, NotCleared, Unknown };
+ClearOutcome afterFailedClear(std::optional<int> countAfter);
+
 // What "Procesar" did.
 struct StoreResult {
   std::size_t added = 0;

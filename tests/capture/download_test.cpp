@@ -91,6 +91,14 @@ TEST_F(Download, TheCopyHoldsEveryRowAndNeverReplacesAnEarlierOne) {
   EXPECT_EQ(bytes.substr(0, 30), " 00000007  2026-12-01 08:00:00");
   EXPECT_EQ(bytes.substr(30, 10), "\xD1" "AHUI ROSA");
   EXPECT_NE(bytes.find(" 00000099  2026-12-01 09:00:00No Identificado\r\n\x1A"), std::string::npos);
+  // Ids no person can have are written as the number they begin with, at
+  // any length.
+  for (const auto& [id, number] : std::vector<std::pair<const char*, const char*>>{
+           {"1234567890123456789012", "1234567890123456789012"}, {"000000000123", "00000123"}, {"12A", "00000012"},
+           {"A1", "00000000"}}) {
+    const auto copy = capture::copyText({capture::rowFromRecord(id, 2026, 12, 1, 9, 0, 0, 2, false, persons)});
+    EXPECT_EQ(copy.substr(0, copy.find("  2026")), std::string(" ") + number) << id;
+  }
   const dbf::Date today = *dbf::Date::fromYmd(2011, 12, 5);
   const fs::path first = capture::copyPath(dir.path(), 2, today, 14, 7);
   EXPECT_EQ(first.filename(), "2bak20111205-14-07.dat");
@@ -191,6 +199,34 @@ TEST_F(Download, APersonMarkedDeletedCountsAsTheSwitchShowsThemAndIsNeverLostSil
   }
   // With the switch off both punches went in; the second run found them.
   EXPECT_EQ(stored(), (std::vector<std::string>{"00000009 20261201 08:00:00 1 ", "00000007 20261201 08:00:00 1 "}));
+}
+
+TEST(ClockLog, IsClearedOnlyWhenFrozenWhollyReadAndCounted) {
+  using capture::ClearCheck;
+  struct Case {
+    ClearCheck check;
+    const char* why; // "" when the log may go
+  };
+  for (const Case& c : std::vector<Case>{
+           {{true, true, 3, 3}, ""},
+           {{true, true, 0, 0}, ""},
+           {{false, true, 3, 3}, "no se pudo bloquear"},
+           {{true, false, 3, 3}, "no se pudo leer"},
+           {{true, true, std::nullopt, 3}, "dice tener -1 registros y se leyeron 3"},
+           {{true, true, 4, 3}, "dice tener 4 registros y se leyeron 3"},
+           {{true, true, -1, 0}, "dice tener -1 registros y se leyeron 0"},
+       }) {
+    const std::string why = capture::whyLogStays(c.check);
+    if (*c.why == '\0')
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  using capture::ClearOutcome;
+  EXPECT_EQ(capture::afterFailedClear(0), ClearOutcome::Cleared);
+  EXPECT_EQ(capture::afterFailedClear(2), ClearOutcome::NotCleared);
+  EXPECT_EQ(capture::afterFailedClear(-1), ClearOutcome::Unknown);
+  EXPECT_EQ(capture::afterFailedClear(std::nullopt), ClearOutcome::Unknown);
 }
 
 TEST_F(Download, ATableHeldElsewhereTakesNothing) {

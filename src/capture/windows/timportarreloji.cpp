@@ -214,7 +214,8 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
 
   // The clock takes no punches between the read and the clear, so that
   // the log it erases is the log that was read.
-  oClock->ENABLEDEVICE(slot, false);
+  ClearCheck check;
+  check.frozen = oClock->ENABLEDEVICE(slot, false);
   const bool tft = oClock->ISTFTMACHINE(slot);
   const bool read = oClock->READALLGLOGDATA(slot);
   std::size_t records = 0;
@@ -240,13 +241,13 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
 
   if (oBorrar->isChecked()) {
     oLabel1->setText(QStringLiteral("Generando Copia de Datos de Reloj "));
-    int count = -1;
-    QString why;
-    if (!read) {
-      why = QStringLiteral("no se pudo leer el registro del reloj");
-    } else if (!oClock->GETDEVICESTATUS(slot, 6, count) || count < 0 || static_cast<std::size_t>(count) != records) {
-      why = QStringLiteral("el reloj dice tener %1 registros y se leyeron %2").arg(count).arg(records);
+    check.read = read;
+    check.records = records;
+    if (check.frozen && read) {
+      int count = -1;
+      if (oClock->GETDEVICESTATUS(slot, 6, count)) check.count = count;
     }
+    const QString why = QString::fromStdString(whyLogStays(check));
     if (why.isEmpty()) {
       const auto all = gridRows();
       for (std::size_t i = 1; i <= all.size(); ++i) follow(oRegistro, oProgBar, i, all.size());
@@ -258,11 +259,16 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
         platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral("Precaucion "),
                                     QStringLiteral("No se pudo Guardar la Copia "));
         oStatusBar1->showMessage(QString::fromStdString(reason));
-      } else if (!oClock->CLEARGLOG(slot)) {
-        platform::dialogs().information(this, QStringLiteral("Aviso "),
-                                        QStringLiteral("El reloj %1 no borro sus marcaciones; la copia quedo en %2")
-                                            .arg(slot)
-                                            .arg(QString::fromStdString(file.string())));
+      } else if (ClearOutcome outcome = ClearOutcome::Cleared;
+                 !oClock->CLEARGLOG(slot) &&
+                 (outcome = afterFailedClear(countAgain(slot, record))) != ClearOutcome::Cleared) {
+        // Told as the clock now stands, not as the lost answer said.
+        platform::dialogs().information(
+            this, QStringLiteral("Aviso "),
+            (outcome == ClearOutcome::Unknown ? QStringLiteral("No se pudo saber si el reloj %1 borro sus marcaciones; la copia quedo en %2")
+                     : QStringLiteral("El reloj %1 no borro sus marcaciones; la copia quedo en %2"))
+                .arg(slot)
+                .arg(QString::fromStdString(file.string())));
       } else {
         oStatusBar1->showMessage(QStringLiteral("Copia de %1 registros en %2; el reloj %3 quedo vacio")
                                      .arg(all.size())
@@ -279,6 +285,25 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
   setBusy(false);
   oLabel1->setText(QStringLiteral("Importacion finalizada"));
   lprocesado = false;
+}
+
+std::optional<int> Timportarreloji::countAgain(int slot, const clocks::SlotRecord& record) {
+  int count = -1;
+  if (oClock->GETDEVICESTATUS(slot, 6, count)) return count;
+  // A call left unanswered closes its link; the clock is asked on a new one,
+  // quietly, since the operator was already told how to connect.
+  clocks::SlotFailure quiet;
+  quiet.text.clear();
+  quiet.connectMs = connectMs_;
+  quiet.callMs = callMs_;
+  const clocks::SlotConnection again = clocks::connectSlot(this, slot, record, quiet);
+  std::optional<int> after;
+  if (again.connected) {
+    if (again.clock->GETDEVICESTATUS(slot, 6, count)) after = count;
+    again.clock->DISCONNECT();
+  }
+  delete again.clock;
+  return after;
 }
 
 void Timportarreloji::fexportar() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
   void fprocesa();
   void fprocess();
   void fimportreloj(int slot, const clocks::SlotRecord& record);
+  // The clock's log count asked again after a clear that failed; none when
+  // the clock could not be asked.
+  std::optional<int> countAgain(int slot, const clocks::SlotRecord& record);
   bool faviso();
 
   bool lprocesado = false;

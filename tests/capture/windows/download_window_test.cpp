@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -172,6 +173,27 @@ TEST_F(DownloadWindow, TheLogStaysOnTheClockUnlessItIsSafe) {
   press(w, "Importar");
   ASSERT_EQ(net->state().log.size(), 1u);
   EXPECT_EQ(net->state().log[0].time, QStringLiteral("2026-12-01 18:00:00"));
+
+  // A clock that would not freeze may take a punch while it is read: its
+  // log is not cleared, whatever the counts say.
+  net->clearFaults();
+  net->failCall(QStringLiteral("ENABLEDEVICE"));
+  net->injectAfter(QStringLiteral("READALLGLOGDATA"), {QStringLiteral("7"), 1, 0, QStringLiteral("2026-12-01 19:00:00"), 0});
+  scripted.dialogs().expectInformation(QStringLiteral("no se pudo bloquear"), QStringLiteral("Aviso "));
+  press(w, "Importar");
+  EXPECT_EQ(net->state().log.size(), 2u);
+  EXPECT_TRUE(net->enabled());
+
+  // A clear whose answer comes too late was carried out all the same: the
+  // count asked again says so, and no notice claims otherwise.
+  net->clearFaults();
+  w.setClockTimeouts(3000, 500);
+  net->delayCall(QStringLiteral("CLEARGLOG"), 900);
+  press(w, "Importar");
+  EXPECT_TRUE(net->state().log.empty());
+  EXPECT_TRUE(w.oStatusBar1->currentMessage().contains(QStringLiteral("quedo vacio"))) << w.oStatusBar1->currentMessage().toStdString();
+  net->clearFaults();
+  w.setClockTimeouts(3000, 3000);
 
   // Leaving without storing what was read asks first.
   w.show();
