@@ -53,7 +53,6 @@ constexpr Entry kCipherKey{"cipher_key", "VELMORA_CIPHER_KEY", defaultCipherKey,
 constexpr Entry kRegistry{"registry", "VELMORA_REGISTRY", defaultRegistry, true};
 constexpr Entry kUsbFolder{"usb_folder", "VELMORA_USB_FOLDER", defaultUsbFolder, true};
 constexpr Entry kLockFolder{"lock_folder", "VELMORA_LOCK_FOLDER", defaultLockFolder, true};
-constexpr Entry kAdminPassword{"admin_password", "VELMORA_ADMIN_PASSWORD", noDefault, false};
 
 // An empty variable or entry counts as not given: an empty folder or key is
 // never what someone meant.
@@ -91,7 +90,7 @@ QString Settings::usbFolder() const { return read(kUsbFolder, iniFile_, startFol
 QString Settings::lockFolder() const { return read(kLockFolder, iniFile_, startFolder_); }
 
 std::optional<QString> Settings::adminPassword() const {
-  QString v = read(kAdminPassword, iniFile_, startFolder_);
+  QString v = qEnvironmentVariable("VELMORA_ADMIN_PASSWORD");
   if (v.isEmpty()) return std::nullopt;
   return v;
 }
@@ -102,6 +101,5 @@ bool Settings::setCipherKey(const QString& key) { return write(kCipherKey, iniFi
 bool Settings::setRegistryFile(const QString& file) { return write(kRegistry, iniFile_, file); }
 bool Settings::setUsbFolder(const QString& folder) { return write(kUsbFolder, iniFile_, folder); }
 bool Settings::setLockFolder(const QString& folder) { return write(kLockFolder, iniFile_, folder); }
-bool Settings::setAdminPassword(const QString& password) { return write(kAdminPassword, iniFile_, password); }
 
 } // namespace platform

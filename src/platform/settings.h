@@ -38,8 +38,9 @@ public:
   // Folder of the single-instance lock (VELMORA_LOCK_FOLDER): the session's
   // runtime folder, else the data folder.
   QString lockFolder() const;
-  // Password of the first administrator when a working folder is prepared
-  // (VELMORA_ADMIN_PASSWORD); none unless given.
+  // Password of the first administrator when a working folder is prepared:
+  // only from the environment (VELMORA_ADMIN_PASSWORD), never the INI file,
+  // where it would sit in the clear; none unless given.
   std::optional<QString> adminPassword() const;
 
   // Each writes the INI file at once; false when it could not be written.
@@ -50,7 +51,6 @@ public:
   bool setRegistryFile(const QString& file);
   bool setUsbFolder(const QString& folder);
   bool setLockFolder(const QString& folder);
-  bool setAdminPassword(const QString& password);
 
 private:
   QString iniFile_;

@@ -4,6 +4,7 @@
 #include "support/tempdir.h"
 
 #include <QFile>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,18 @@ const Setting kSettings[] = {
     {"VELMORA_REGISTRY", &platform::Settings::registryFile, &platform::Settings::setRegistryFile, true},
     {"VELMORA_USB_FOLDER", &platform::Settings::usbFolder, &platform::Settings::setUsbFolder, true},
     {"VELMORA_LOCK_FOLDER", &platform::Settings::lockFolder, &platform::Settings::setLockFolder, true},
-    {"VELMORA_ADMIN_PASSWORD", [](const platform::Settings& s) { return s.adminPassword().value_or(QString()); },
-     &platform::Settings::setAdminPassword, false},
 };
+
+TEST_F(Settings, TheAdministratorsPasswordComesOnlyFromTheEnvironment) {
+  {
+    QSettings file(platform::Settings().iniFile(), QSettings::IniFormat);
+    file.setValue(QStringLiteral("admin_password"), QStringLiteral("en-claro"));
+  }
+  platform::Settings s;
+  EXPECT_FALSE(s.adminPassword());
+  env.set("VELMORA_ADMIN_PASSWORD", "Secreta-9");
+  EXPECT_EQ(s.adminPassword(), QStringLiteral("Secreta-9"));
+}
 
 TEST_F(Settings, EnvironmentWinsOverTheFileAndTheFileOverTheDefault) {
   platform::Settings s;
