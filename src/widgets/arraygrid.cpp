@@ -141,16 +141,17 @@ bool GridFilter::matches(const QVariant& value, const QString& filter, bool nume
            (filter[opLength] == u'<' || filter[opLength] == u'>' || filter[opLength] == u'='))
       ++opLength;
     const QString op = filter.left(opLength);
-    const auto operand = opLength > 0 ? numberIn(filter.mid(opLength)) : std::nullopt;
-    if (operand) {
+    const auto operand = numberIn(filter.mid(opLength));
+    if (opLength > 0 && operand) {
       const auto v = numberOf(value);
       if (!v) return false;
-      if (op == u"<") return *v < *operand;
-      if (op == u">") return *v > *operand;
-      if (op == u"=" || op == u"==") return *v == *operand;
-      if (op == u"<=" || op == u"=<") return *v <= *operand;
-      if (op == u">=" || op == u"=>") return *v >= *operand;
-      if (op == u"<>") return *v != *operand;
+      const double x = *v, y = *operand;
+      if (op == u"<") return x < y;
+      if (op == u">") return x > y;
+      if (op == u"=" || op == u"==") return x == y;
+      if (op == u"<=" || op == u"=<") return x <= y;
+      if (op == u">=" || op == u"=>") return x >= y;
+      if (op == u"<>") return x != y;
     }
   }
   return gridText(value).toUpper().contains(filter.toUpper());
