@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using clockemu::Emulator;
 using clockemu::LogRecord;
 using clockemu::User;
@@ -84,6 +86,44 @@ TEST(ClockEmulator, HelloOverTheNetworkAndTheUsbSocketGivesTheClocksIdentity) {
   EXPECT_EQ(calls[1].name, QStringLiteral("CONNECT_USB"));
   EXPECT_EQ(calls[1].args, v({n(3)}));
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.name == "DISCONNECT"; }), 2);
+}
+
+// Two clocks on one port: the second finds the first's address taken and,
+// only when allowed to, listens on the next one, where it stays.
+TEST(ClockEmulator, ATakenAddressMovesAClockToTheNextFreeOneOnlyWhenAllowed) {
+  // A /24 of this test's own, away from the addresses the other tests take.
+  const unsigned block = 1u + static_cast<unsigned>(::getpid()) % 250u;
+  const QString first = QStringLiteral("127.0.%1.1").arg(block);
+  const QString second = QStringLiteral("127.0.%1.2").arg(block);
+  const auto options = [&](int machine, int next) {
+    Emulator::Options o;
+    o.address = first;
+    o.machine = machine;
+    o.nextAddresses = next;
+    return o;
+  };
+  Emulator taken(options(1, 0));
+  EXPECT_EQ(taken.address(), first);
+  try {
+    Emulator refused(options(2, 0));
+    ADD_FAILURE() << "a second clock listened on a taken address";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(first.toStdString()), std::string::npos) << e.what();
+  }
+
+  Emulator moved(options(2, 5));
+  ASSERT_EQ(moved.address(), second);
+  const auto one = Client::net(first);
+  const auto two = Client::net(second);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->hello().machine, 1);
+  EXPECT_EQ(two->hello().machine, 2);
+  // Its clients were told the address it found; it keeps it.
+  moved.refuseConnections(true);
+  moved.refuseConnections(false);
+  auto again = Client::net(second);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->hello().machine, 2);
 }
 
 TEST(ClockEmulator, RefusesAnotherVersionAWrongMachineAndCallsBeforeHello) {

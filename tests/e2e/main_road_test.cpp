@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/textfile.h"
 #include "platform/workfolder.h"
+#include "road.h"
 #include "support/clock_env.h"
 #include "support/run.h"
 #include "support/scripted_test.h"
@@ -28,16 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using clocktest::qs;
-
-void press(widgets::HeaderBar* bar, const char* caption) {
-  const int item = bar->indexOf(QString::fromLatin1(caption));
-  ASSERT_GE(item, 0) << caption;
-  bar->button(item)->click();
-}
-
-QString cell(const widgets::ArrayGrid* g, int heldRow, int column) {
-  return widgets::gridText(g->row(g->heldRows().at(static_cast<std::size_t>(heldRow)))[column]);
-}
+using road::cell;
+using road::press;
 
 // The main road: punches come from the clock, the period is processed, the
 // listings show the late day and the forgotten punch.

@@ -451,6 +451,31 @@ TEST(GendataHandful, TheClockStateLoadsInTheEmulatorAndHoldsThePeriodsPunches) {
   EXPECT_TRUE(shell::readClockSlot(request.folder, 2)->control);
 }
 
+// The demo learns its clock's address only once the emulator listens.
+TEST(GendataHandful, ClockOneCanBePointedAtAnotherAddressAfterwards) {
+  testsupport::TempDir dir;
+  gendata::Request request = handful(dir / "trabajo");
+  request.clockState = dir / "reloj.json";
+  gendata::build(request);
+  EXPECT_FALSE(shell::readClockSlot(request.folder, 1)->network) << "no address given: the shipped USB slot";
+
+  gendata::pointClock(request.folder, "127.0.0.23");
+  const auto slot1 = shell::readClockSlot(request.folder, 1);
+  ASSERT_TRUE(slot1);
+  EXPECT_TRUE(slot1->network);
+  EXPECT_EQ(slot1->address, "127.0.0.23");
+  EXPECT_FALSE(slot1->control);
+  EXPECT_TRUE(shell::readClockSlot(request.folder, 2)->control);
+  std::map<std::string, std::string> listed;
+  dbf::Table t = dbf::Table::open(request.folder / "freloj.dbf");
+  for (t.goTop(); !t.eof(); t.skip()) listed[trim(t.text("FCODRELOJ"))] = trim(t.text("FIPRELOJ"));
+  EXPECT_EQ(listed["01"], "127.0.0.23");
+  EXPECT_EQ(listed["02"], "");
+
+  EXPECT_THROW(gendata::pointClock(request.folder, "127.0.0.123.45678"), std::invalid_argument);
+  EXPECT_EQ(shell::readClockSlot(request.folder, 1)->address, "127.0.0.23");
+}
+
 // ---------------------------------------------------------------------------
 // Reproducibility and refusals
 

@@ -27,6 +27,7 @@ Emulator::Emulator(Options options) {
   Server::Options serverOptions;
   serverOptions.address = options.address;
   serverOptions.port = options.port;
+  serverOptions.nextAddresses = options.nextAddresses;
   serverOptions.usbFolder = options.usbFolder;
   serverOptions.maxSessions = options.maxSessions;
   serverOptions.stateFile = options.stateFile;
@@ -43,6 +44,7 @@ Emulator::Emulator(Options options) {
       s.changed();
     });
     usbSocket_ = server_->usbSocket();
+    address_ = options.address.isEmpty() ? QString() : server_->address();
   } catch (...) {
     QMetaObject::invokeMethod(server_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
     thread_->quit();

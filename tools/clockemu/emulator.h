@@ -32,6 +32,7 @@ public:
     std::optional<bool> tft;
     QString address; // dotted IPv4 of the network link; empty: none
     quint16 port = clockproto::kPort;
+    int nextAddresses = 0; // tried after a taken address (see Server::Options)
     QString usbFolder; // folder of the USB socket; empty: none
     int maxSessions = 0;
     int saveDelayMs = 200;
@@ -47,6 +48,8 @@ public:
   Emulator& operator=(const Emulator&) = delete;
 
   QString usbSocket() const { return usbSocket_; }
+  // The address the network link listens on (empty: none).
+  QString address() const { return address_; }
 
   // At the clock.
   void punch(const LogRecord& record); // empty time: the clock's time now
@@ -90,6 +93,7 @@ private:
   std::unique_ptr<QThread> thread_;
   Server* server_ = nullptr;
   QString usbSocket_;
+  QString address_;
 };
 
 } // namespace clockemu

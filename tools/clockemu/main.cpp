@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption listen({QStringLiteral("l"), QStringLiteral("listen")},
                                   QStringLiteral("Dotted IPv4 address[:port] of the network link."),
                                   QStringLiteral("address"));
+  const QCommandLineOption nextFree(QStringLiteral("next-free"),
+                                    QStringLiteral("When the 127.x.y.z address is taken, listen on the next free one "
+                                                   "after it (the ready line tells which)."));
   const QCommandLineOption usb({QStringLiteral("u"), QStringLiteral("usb-folder")},
                                QStringLiteral("Folder of the USB socket usb<machine>.sock."), QStringLiteral("folder"));
   const QCommandLineOption machine({QStringLiteral("m"), QStringLiteral("machine")},
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption maxSessions(QStringLiteral("max-sessions"),
                                        QStringLiteral("Sessions served at once (0: no limit)."), QStringLiteral("n"),
                                        QStringLiteral("0"));
-  parser.addOptions({state, listen, usb, machine, serial, plain, tft, control, maxSessions});
+  parser.addOptions({state, listen, nextFree, usb, machine, serial, plain, tft, control, maxSessions});
   parser.process(app);
 
   clockemu::Emulator::Options options;
@@ -107,6 +110,14 @@ int main(int argc, char** argv) {
       }
       options.port = static_cast<quint16>(port);
     }
+  }
+  if (parser.isSet(nextFree)) {
+    // Beyond 127/8 the following addresses are other hosts' to answer.
+    if (!options.address.startsWith(QStringLiteral("127."))) {
+      std::fprintf(stderr, "clockemu: --next-free needs a 127.x.y.z address in --listen\n");
+      return 2;
+    }
+    options.nextAddresses = 250;
   }
   if (parser.isSet(usb)) options.usbFolder = QFileInfo(parser.value(usb)).absoluteFilePath();
   if (parser.isSet(machine)) options.machine = parser.value(machine).toInt();
@@ -164,7 +175,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("clockemu ready: machine %d%s%s\n", emu->state().identity.machine,
-              options.address.isEmpty() ? "" : qPrintable(QStringLiteral(", net %1:%2").arg(options.address).arg(options.port)),
+              emu->address().isEmpty() ? "" : qPrintable(QStringLiteral(", net %1:%2").arg(emu->address()).arg(options.port)),
               emu->usbSocket().isEmpty() ? "" : qPrintable(QStringLiteral(", usb %1").arg(emu->usbSocket())));
   std::fflush(stdout);
   const int rc = QCoreApplication::exec();

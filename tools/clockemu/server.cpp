@@ -74,12 +74,33 @@ void Server::start() {
 }
 
 void Server::listen() {
-  if (tcp_ && !tcp_->isListening() && !tcp_->listen(QHostAddress(options_.address), options_.port))
-    throw std::runtime_error("cannot listen on " + options_.address.toStdString() + ":" +
-                             std::to_string(options_.port) + ": " + tcp_->errorString().toStdString());
+  if (tcp_ && !tcp_->isListening()) listenNet();
   if (local_ && !local_->isListening() && !local_->listen(usbPath_))
     throw std::runtime_error("cannot listen on " + usbPath_.toStdString() + ": " +
                              local_->errorString().toStdString());
+}
+
+void Server::listenNet() {
+  QHostAddress address(options_.address);
+  for (int left = options_.nextAddresses;; --left) {
+    if (tcp_->listen(address, options_.port)) break;
+    if (tcp_->serverError() != QAbstractSocket::AddressInUseError || left <= 0) {
+      const std::string tried = address.toString() == options_.address
+                                    ? options_.address.toStdString()
+                                    : options_.address.toStdString() + " to " + address.toString().toStdString();
+      throw std::runtime_error("cannot listen on " + tried + ":" + std::to_string(options_.port) + ": " +
+                               tcp_->errorString().toStdString());
+    }
+    // Host parts 0 and 255 are left out: some tools take them for a network
+    // or a broadcast address.
+    quint32 next = address.toIPv4Address() + 1;
+    while ((next & 0xffu) == 0 || (next & 0xffu) == 0xffu) ++next;
+    address.setAddress(next);
+  }
+  // Clients are pointed at the address found; listening again after refused
+  // connections must not wander off it.
+  options_.address = address.toString();
+  options_.nextAddresses = 0;
 }
 
 void Server::refuseConnections(bool refuse) {

@@ -33,6 +33,10 @@ public:
   struct Options {
     QString address;   // dotted IPv4; empty: no network link
     quint16 port = clockproto::kPort;
+    // When the address is taken at start, up to this many addresses after it
+    // are tried in turn: on 127.x.y.z every one of them is this host, so a
+    // clock can find a free one beside someone else's on the same port.
+    int nextAddresses = 0;
     QString usbFolder; // empty: no USB link
     int maxSessions = 0; // 0: no limit
     QString stateFile;   // empty: nothing is saved
@@ -49,6 +53,8 @@ public:
 
   Device& device() { return device_; }
   QString usbSocket() const { return usbPath_; }
+  // The network link's address once started: the one it listens on.
+  QString address() const { return options_.address; }
   std::vector<SessionInfo> sessions() const;
 
   // Refused connections: the links stop listening, so a connect is refused
@@ -67,6 +73,7 @@ public:
 private:
   struct Link;
   void listen();
+  void listenNet();
   void accept(QIODevice* io, clockproto::Link kind, const QString& peer);
   void onReadable(int id);
   void handle(Link& link, const QByteArray& line);

@@ -784,4 +784,24 @@ Result build(const Request& request) {
   return result;
 }
 
+void pointClock(const fs::path& folder, const std::string& address) {
+  if (address.empty() || address.size() > 15)
+    throw std::invalid_argument("La dirección del reloj debe tener de 1 a 15 caracteres");
+  {
+    dbf::Table t = dbf::Table::open(folder / "user020.dat", dbf::exclusive("user020"));
+    t.go(1);
+    if (t.eof()) throw std::invalid_argument("user020.dat no tiene el registro del reloj 1");
+    t.setText("I5", "e");
+    t.setText("I6", address);
+    t.close();
+  }
+  dbf::OpenOptions o;
+  o.alias = "freloj";
+  o.mode = dbf::OpenMode::Exclusive;
+  dbf::Table t = dbf::Table::open(folder / "freloj.dbf", o);
+  for (t.goTop(); !t.eof(); t.skip())
+    if (t.text("FCODRELOJ") == "01") t.setText("FIPRELOJ", address);
+  t.close();
+}
+
 } // namespace gendata

@@ -126,4 +126,11 @@ struct Result {
 // "user020.dat" are removed first; nothing else is touched.
 Result build(const Request& request);
 
+// Points clock 1 of a filled folder at a network clock at `address`: its
+// slot in "user020.dat" and its line in the clock list. Used when the
+// emulated clock's address is known only once it listens (another clock may
+// hold the one first meant). Throws std::invalid_argument with a Spanish
+// text for an address the fields cannot hold, dbf::Error as the engine does.
+void pointClock(const std::filesystem::path& folder, const std::string& address);
+
 } // namespace gendata

@@ -105,13 +105,31 @@ int main(int argc, char** argv) {
   const QCommandLineOption force(QStringLiteral("force"),
                                  QStringLiteral("Llenar aunque la carpeta no esté vacía: se borran sus tablas, "
                                                 "índices y user020.dat."));
+  const QCommandLineOption pointClock(QStringLiteral("point-clock"),
+                                      QStringLiteral("Solo apunta el reloj 1 de una carpeta ya llenada (user020.dat y "
+                                                     "la lista de relojes) a la dirección IP dada; no genera nada."),
+                                      QStringLiteral("ip"));
   parser.addOptions({persons, inactive, from, to, history, seed, companies, groups, options, rosterShare, clockState,
-                     clockAddress, adminPassword, scenario, force});
+                     clockAddress, adminPassword, scenario, force, pointClock});
   parser.process(app);
 
   const QStringList args = parser.positionalArguments();
   if (args.size() != 1) usage("indique una carpeta de trabajo");
   const std::filesystem::path folder = std::filesystem::absolute(args.first().toStdString()).lexically_normal();
+
+  if (parser.isSet(pointClock)) {
+    for (const auto* o : {&persons, &inactive, &from, &to, &history, &seed, &companies, &groups, &options, &rosterShare,
+                          &clockState, &clockAddress, &adminPassword, &scenario, &force})
+      if (parser.isSet(*o)) usage("--" + o->names().first().toStdString() + " no se combina con --point-clock");
+    try {
+      gendata::pointClock(folder, parser.value(pointClock).toStdString());
+      std::cout << "Reloj 1: por red en " << parser.value(pointClock).toStdString() << "\n";
+      return 0;
+    } catch (const std::exception& e) {
+      std::cerr << "gendata: " << e.what() << "\n";
+      return 1;
+    }
+  }
 
   gendata::Request request;
   if (parser.isSet(scenario)) {
