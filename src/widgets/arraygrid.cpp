@@ -265,7 +265,7 @@ void FilterHeader::clearTexts() {
 // --- ArrayGrid ---
 
 ArrayGrid::ArrayGrid(QWidget* parent)
-    : QTableView(parent), model_(new GridModel(this)), filter_(new GridFilter(model_, this)),
+    : GridView(parent), model_(new GridModel(this)), filter_(new GridFilter(model_, this)),
       header_(new FilterHeader(this)) {
   setHorizontalHeader(header_);
   setModel(filter_);
@@ -282,7 +282,6 @@ ArrayGrid::ArrayGrid(QWidget* parent)
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   verticalHeader()->setFixedWidth(14);
   header_->setSectionResizeMode(QHeaderView::Interactive);
-  header_->setDefaultSectionSize(90);
   connect(header_, &QHeaderView::sectionClicked, this, &ArrayGrid::headingClicked);
   connect(header_, &FilterHeader::filterChanged, this, &ArrayGrid::applyFilter);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, &FilterHeader::placeEditors);
@@ -313,6 +312,8 @@ void ArrayGrid::sortBy(int column, Qt::SortOrder order) {
   filter_->sort(column, order);
   header_->setSortIndicatorShown(true);
   header_->setSortIndicator(column, order);
+  // The indicator takes room beside the heading.
+  fitColumns();
 }
 
 void ArrayGrid::clearSort() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/gridview.h"
+
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -109,7 +111,7 @@ private:
   std::vector<QLineEdit*> editors_;
 };
 
-class ArrayGrid : public QTableView {
+class ArrayGrid : public GridView {
   Q_OBJECT
 
 public:

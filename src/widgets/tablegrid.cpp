@@ -111,7 +111,7 @@ int TableGridModel::rowOf(std::uint32_t recno) const {
   return it == recnos_.end() ? -1 : static_cast<int>(it - recnos_.begin());
 }
 
-TableGrid::TableGrid(QWidget* parent) : QTableView(parent) {
+TableGrid::TableGrid(QWidget* parent) : GridView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

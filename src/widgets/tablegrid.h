@@ -1,8 +1,9 @@
 #pragma once
 
+#include "widgets/gridview.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QTableView>
 #include <QVariant>
 #include <QVector>
 
@@ -57,7 +58,7 @@ private:
   mutable QHash<int, QVector<QVariant>> cache_;
 };
 
-class TableGrid : public QTableView {
+class TableGrid : public GridView {
   Q_OBJECT
 
 public:
