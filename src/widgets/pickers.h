@@ -12,6 +12,12 @@ inline const QString kDateDashes = QStringLiteral("dd-MM-yyyy");
 inline const QString kDateSlashes = QStringLiteral("dd/MM/yyyy");
 inline const QString kHoursMinutes = QStringLiteral("HH:mm");
 
+// The pickers take typing as desktop date fields do: a click selects the
+// part under the pointer (day, month, year, hour, minute), typed digits
+// replace it and move on to the next part once it is complete, Left and
+// Right select the neighbouring part, Up and Down step the selected one, and
+// Tab leaves the field for the next control.
+
 // A date field with a calendar that drops down; it wears the edit fields'
 // focus look.
 class DatePicker : public QDateEdit {
@@ -32,6 +38,8 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   FocusLook look_;
@@ -56,6 +64,8 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   FocusLook look_;
