@@ -1,0 +1,147 @@
+// Stations sharing a table: the open lock, the whole-table lock around
+// appends and index changes, and what is read again when another station
+// may have changed the table meanwhile.
+#include "dbf/bytes.h"
+#include "dbf/table_impl.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace dbf {
+
+using bytes::getU32;
+
+[[noreturn]] void inUse(const fs::path& path) {
+  const auto p = path.string();
+  throw Error(ErrorKind::InUse, p, "La tabla " + p + " está siendo usada por otro puesto");
+}
+
+// A table about to be replaced must not be open anywhere: the lock taken
+// here keeps it so until the new file is in place.
+File holdForReplacing(const fs::path& target) {
+  if (!fs::exists(target)) return {};
+  File f(target, File::Mode::ReadWrite); // a write lock needs a writable handle
+  if (!f.tryLock(kOpenLock, true)) inUse(target);
+  return f;
+}
+
+// Takes the whole-table lock and reads again what other stations may have
+// changed while it was free.
+bool Table::Impl::acquireLock() {
+  if (lockHeld) return true;
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  auto pause = std::chrono::microseconds(50);
+  while (!file.tryLock(kTableLock, true)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+  }
+  lockHeld = true;
+  try {
+    reconcile();
+  } catch (...) {
+    releaseLock();
+    throw;
+  }
+  return true;
+}
+
+void Table::Impl::releaseLock() {
+  if (!lockHeld) return;
+  try {
+    flushAll();
+  } catch (...) {
+    lockHeld = false;
+    file.unlock(kTableLock);
+    throw;
+  }
+  lockHeld = false;
+  file.unlock(kTableLock);
+}
+
+// Under the table lock: the header count is the truth; bytes past the
+// counted records are an append that never completed.
+void Table::Impl::reconcile() {
+  char b[4];
+  file.readExactly(4, b, sizeof b);
+  const std::uint32_t onDisk = getU32(b);
+  const std::uint64_t end = offsetOf(onDisk + 1);
+  const std::uint64_t size = file.size();
+  if (size < end) badFile(path, "el archivo es más corto de lo que indica su cabecera (" + std::to_string(onDisk) + " registros)");
+  if (size > end + 1) {
+    file.truncate(end);
+    const char eofByte = kEndOfFile;
+    file.writeAt(end, &eofByte, 1);
+  }
+  if (onDisk != header.recordCount) cacheCount = 0;
+  header.recordCount = onDisk;
+  refreshIndexes();
+}
+
+void Table::Impl::refreshIndexes() {
+  for (auto& ix : indexes)
+    if (ix.file->refresh()) rebuildIndex(ix); // left half-updated by a station that stopped
+  cursor = {};
+}
+
+// A station reading a shared table sees the records and index entries
+// others added since it last looked.
+void Table::Impl::refreshForReading() {
+  if (mode != OpenMode::Shared || lockHeld) return;
+  char b[4];
+  file.readExactly(4, b, sizeof b);
+  const std::uint32_t onDisk = getU32(b);
+  if (onDisk != header.recordCount && !(dirty && fresh)) {
+    header.recordCount = onDisk;
+    cacheCount = 0;
+  }
+  for (auto& ix : indexes)
+    if (ix.file->refresh()) {
+      if (readOnly) {
+        waitUntilClean(ix.path);
+        ix.file->refresh();
+      } else if (acquireLock()) {
+        releaseLock(); // rebuilt under the lock if it is still half-updated
+      } else {
+        inUse(path);
+      }
+    }
+}
+
+// A station that cannot write waits for the one updating an index to
+// finish with it.
+void Table::Impl::waitUntilClean(const fs::path& index) const {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  while (NtxFile::readHeader(index).dirty) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      badFile(index, "el índice quedó a medio actualizar y esta tabla está abierta sólo para lectura");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool Table::lockAppend() {
+  auto& d = *d_;
+  d.requireWritable();
+  d.flushRecord();
+  if (d.mode == OpenMode::Exclusive) return true;
+  if (d.explicitLocks == 0 && !d.acquireLock()) {
+    // No later field write may land on the record that happened to be
+    // current: there is none.
+    d.phantom();
+    return false;
+  }
+  ++d.explicitLocks;
+  return true;
+}
+
+void Table::unlockAppend() {
+  auto& d = *d_;
+  if (d.explicitLocks == 0) return;
+  if (--d.explicitLocks == 0) d.releaseLock();
+}
+
+bool Table::appendLocked() const { return d_->mode == OpenMode::Exclusive || d_->explicitLocks > 0; }
+
+} // namespace dbf
