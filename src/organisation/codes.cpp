@@ -41,7 +41,7 @@ bool locate(dbf::Table& t, const CodeTable& table, std::string_view code, std::u
     t.go(recno);
     if (!t.deleted() && rtrim(t.text(table.codeField)) == wanted) return true;
   }
-  if (!t.seek(codeKey(code))) return false;
+  if (!t.seek(codeKey(code, table.codeWidth))) return false;
   for (; !t.eof() && rtrim(t.text(table.codeField)) == wanted; t.skip())
     if (!t.deleted()) return true;
   return false;
@@ -72,25 +72,26 @@ double codeValue(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-std::string nextCode(std::string_view greatest) {
+std::string nextCode(std::string_view greatest, int width) {
   const double next = std::round(codeValue(greatest)) + 1;
-  if (next > 99999) return {};
+  if (next >= std::pow(10.0, width)) return {};
   const long n = next < 1 ? 1 : static_cast<long>(next);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%05ld", n);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*ld", width, n);
   return buffer;
 }
 
-std::string codeKey(std::string_view code) {
+std::string codeKey(std::string_view code, int width) {
+  const auto chars = static_cast<std::size_t>(width);
   std::string key(code);
   // Cut by characters as the field counts them, then pad.
-  while (!key.empty() && dbf::cp1252::length(key).value_or(key.size()) > static_cast<std::size_t>(kCodeWidth)) {
+  while (!key.empty() && dbf::cp1252::length(key).value_or(key.size()) > chars) {
     // The last character: its continuation bytes, then its first byte.
     while (!key.empty() && (static_cast<unsigned char>(key.back()) & 0xC0) == 0x80) key.pop_back();
     if (!key.empty()) key.pop_back();
   }
-  const std::size_t chars = dbf::cp1252::length(key).value_or(key.size());
-  if (chars < static_cast<std::size_t>(kCodeWidth)) key.append(static_cast<std::size_t>(kCodeWidth) - chars, ' ');
+  const std::size_t held = dbf::cp1252::length(key).value_or(key.size());
+  if (held < chars) key.append(chars - held, ' ');
   return key;
 }
 
@@ -132,12 +133,12 @@ std::string suggestCode(const fs::path& folder, const CodeTable& table) {
   t.goBottom();
   const std::string greatest = t.eof() ? std::string() : t.text(table.codeField);
   t.close();
-  return nextCode(greatest);
+  return nextCode(greatest, table.codeWidth);
 }
 
 bool isRegistered(const fs::path& folder, const CodeTable& table, std::string_view code) {
   dbf::Table t = openWithIndex(folder, table, dbf::shared());
-  const bool found = t.seek(codeKey(code));
+  const bool found = t.seek(codeKey(code, table.codeWidth));
   t.close();
   return found;
 }

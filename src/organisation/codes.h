@@ -8,9 +8,10 @@
 
 // The three code tables that classify the personnel: companies (`gpempres`),
 // work groups (`gpgrupo`) and optional codes (`gpopcion`). Each keys its
-// records by a five-character code through one index; every operation opens
-// the table, does its work and closes it again, so a window never holds a
-// table between two actions of the person.
+// records by a five-character code through one index (the clock list, kept
+// the same way, by a two-character one); every operation opens the table,
+// does its work and closes it again, so a window never holds a table between
+// two actions of the person.
 namespace organisation {
 
 inline constexpr int kCodeWidth = 5;
@@ -22,13 +23,14 @@ inline constexpr int kCodeWidth = 5;
 double codeValue(std::string_view text);
 
 // The code suggested after the greatest one: its numeric value plus one,
-// zero-padded to five digits. No code, or one whose value is 0 (one that
-// begins with a letter), gives "00001". Empty when the next number needs six
-// digits: nothing follows "99999", and the person types a code instead.
-std::string nextCode(std::string_view greatest);
+// zero-padded to the code's width. No code, or one whose value is 0 (one that
+// begins with a letter), gives "00001". Empty when the next number needs one
+// digit more: nothing follows "99999", and the person types a code instead.
+std::string nextCode(std::string_view greatest, int width = kCodeWidth);
 
-// The code as the index keys it: blank-padded (or cut) to five characters.
-std::string codeKey(std::string_view code);
+// The code as the index keys it: blank-padded (or cut) to the code's width
+// in characters.
+std::string codeKey(std::string_view code, int width = kCodeWidth);
 
 struct CodeTable {
   std::string_view file;      // table file and alias, without ".dbf"
@@ -36,6 +38,7 @@ struct CodeTable {
   std::string_view codeField; // the key field
   // The texts kept with each code, in the order the windows list them.
   std::vector<std::string_view> fields;
+  int codeWidth = kCodeWidth; // characters of the key field
 };
 
 const CodeTable& companies(); // GPRAZONSOC, GPERUC, GPDIRECCIO, GPDAT1, GPDAT2, GPDAT3
@@ -56,7 +59,7 @@ struct CodeRecord {
 // anew first, so a damaged or missing index file does not stop the window.
 std::vector<CodeRecord> loadCodes(const std::filesystem::path& folder, const CodeTable& table);
 
-// The code after the greatest code of the table (see nextCode).
+// The code after the greatest code of the table, in its width (see nextCode).
 std::string suggestCode(const std::filesystem::path& folder, const CodeTable& table);
 
 // Whether a record holds the code. Records marked deleted count unless the

@@ -16,7 +16,8 @@ TEST(ClockRegistry, TheNextCodeIsTheGreatestPlusOneInTwoDigits) {
     const char* greatest;
     const char* next;
   } cases[] = {{"", "01"}, {"01", "02"}, {"09", "10"}, {"98", "99"}, {"99", ""}, {"A1", "01"}, {" 7", "08"}};
-  for (const auto& c : cases) EXPECT_EQ(clocks::nextClockCode(c.greatest), c.next) << '"' << c.greatest << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(organisation::nextCode(c.greatest, clocks::kClockCodeWidth), c.next) << '"' << c.greatest << '"';
 }
 
 TEST(ClockRegistry, SuggestionsAndLookUpsWorkOnTheTwoCharacterKey) {
@@ -27,7 +28,7 @@ TEST(ClockRegistry, SuggestionsAndLookUpsWorkOnTheTwoCharacterKey) {
   const auto& table = clocks::clockTable();
   EXPECT_TRUE(organisation::loadCodes(dir.path(), clocks::clockListTable()).empty());
   EXPECT_TRUE(fs::exists(dir / "ifreloj.ntx"));
-  EXPECT_EQ(clocks::suggestClockCode(dir.path()), "01");
+  EXPECT_EQ(organisation::suggestCode(dir.path(), table), "01");
 
   for (const char* code : {"03", "09", "01"}) {
     organisation::CodeRecord r{code, {"RELOJ " + std::string(code), "10.0.0." + std::string(code)}, 0};
@@ -38,7 +39,7 @@ TEST(ClockRegistry, SuggestionsAndLookUpsWorkOnTheTwoCharacterKey) {
   EXPECT_EQ(rows[0].code, "01");
   EXPECT_EQ(rows[0].texts, (std::vector<std::string>{"RELOJ 01", "10.0.0.01"}));
   EXPECT_EQ(rows[0].recno, 3u);
-  EXPECT_EQ(clocks::suggestClockCode(dir.path()), "10");
+  EXPECT_EQ(organisation::suggestCode(dir.path(), table), "10");
   EXPECT_TRUE(organisation::isRegistered(dir.path(), table, "09"));
   EXPECT_FALSE(organisation::isRegistered(dir.path(), table, "02"));
   organisation::CodeRecord again{"03", {"OTRO", ""}, 0};
@@ -54,7 +55,7 @@ TEST(ClockRegistry, SuggestionsAndLookUpsWorkOnTheTwoCharacterKey) {
   EXPECT_TRUE(organisation::isRegistered(dir.path(), table, "05"));
   organisation::CodeRecord taken{"05", {"MIO", ""}, 0};
   EXPECT_EQ(organisation::appendCode(dir.path(), table, taken), organisation::Outcome::Registered);
-  EXPECT_EQ(clocks::suggestClockCode(dir.path()), "10");
+  EXPECT_EQ(organisation::suggestCode(dir.path(), table), "10");
 }
 
 } // namespace

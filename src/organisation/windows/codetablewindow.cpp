@@ -33,6 +33,8 @@ const QString kConfirme = QStringLiteral("Confirme ");
 
 CodeTableWindow::CodeTableWindow(CodeWindowDesign design, QWidget* owner) : widgets::TForm(owner), design_(std::move(design)) {}
 
+void CodeTableWindow::addPanelControls(QWidget*, QFormLayout*) {}
+
 void CodeTableWindow::registerFamilyMethods() {
   const auto& n = design_.names;
   registerMethod(n.load, [this] { load(); });
@@ -87,15 +89,16 @@ void CodeTableWindow::buildForm() {
     labels_.push_back(label);
     fields_.push_back(field);
   }
+  addPanelControls(panel, entries);
   oGrabar = new QPushButton(design_.saveCaption, panel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(oGrabar);
   entries->addRow(buttons);
   auto* right = new QVBoxLayout;
-  if (frame) {
-    frame->setLayout(entries);
-    right->addWidget(frame);
+  if (frame_) {
+    frame_->setLayout(entries);
+    right->addWidget(frame_);
   } else {
     right->addLayout(entries);
   }
@@ -144,6 +147,7 @@ widgets::GridRow CodeTableWindow::rowOf(const CodeRecord& record) const {
   widgets::GridRow row;
   row.push_back(q(record.code));
   for (const auto& text : record.texts) row.push_back(q(text));
+  for (const std::size_t again : design_.repeatedTexts) row.push_back(q(record.texts.at(again)));
   if (design_.recnoAsNumber)
     row.push_back(static_cast<double>(record.recno));
   else
@@ -156,7 +160,7 @@ CodeRecord CodeTableWindow::recordOf(const widgets::GridRow& row) const {
   r.code = row.value(0).toString().toStdString();
   const auto texts = design_.table->fields.size();
   for (std::size_t i = 0; i < texts; ++i) r.texts.push_back(row.value(static_cast<int>(i + 1)).toString().toStdString());
-  r.recno = static_cast<std::uint32_t>(row.value(static_cast<int>(texts + 1)).toString().toULong());
+  r.recno = static_cast<std::uint32_t>(row.value(static_cast<int>(row.size()) - 1).toString().toULong());
   return r;
 }
 
@@ -203,8 +207,9 @@ void CodeTableWindow::selectGridRow(int gridRow) {
 
 void CodeTableWindow::load() {
   if (design_.hideDeletedOnLoad) dbf::setHideDeleted(true);
+  const CodeTable& listed = design_.listTable ? *design_.listTable : *design_.table;
   std::vector<CodeRecord> records;
-  if (!tableStep([&] { records = loadCodes(platform::workingFolder(), *design_.table); })) return;
+  if (!tableStep([&] { records = loadCodes(platform::workingFolder(), listed); })) return;
   std::vector<widgets::GridRow> rows;
   rows.reserve(records.size());
   for (const auto& r : records) rows.push_back(rowOf(r));
@@ -265,7 +270,7 @@ bool CodeTableWindow::checkLeaving() {
   if (panel_ != Panel::Adding) return true;
   QString code = codeField()->text();
   if (design_.zeroFillCode && !code.trimmed().isEmpty()) {
-    code = code.trimmed().rightJustified(kCodeWidth, QLatin1Char('0'));
+    code = code.trimmed().rightJustified(design_.table->codeWidth, QLatin1Char('0'));
     codeField()->setText(code);
   }
   if (code.trimmed().isEmpty() && !design_.emptyCodeMayLeave) return false;
@@ -291,7 +296,8 @@ void CodeTableWindow::save() {
     if (answered) {
       CodeRecord record = recordFromFields();
       if (design_.zeroFillCode && !codeField()->text().trimmed().isEmpty())
-        record.code = codeField()->text().trimmed().rightJustified(kCodeWidth, QLatin1Char('0')).toStdString();
+        record.code =
+            codeField()->text().trimmed().rightJustified(design_.table->codeWidth, QLatin1Char('0')).toStdString();
       Outcome outcome = Outcome::Done;
       if (!tableStep([&] { outcome = appendCode(folder, *design_.table, record); })) return;
       setSaveButton(false, false);

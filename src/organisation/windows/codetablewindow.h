@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -23,11 +25,15 @@ class MaskedEdit;
 
 namespace organisation {
 
-// How one of the code-table windows (companies, groups, options) differs
-// from the others: its texts, its controls and the few steps it takes its
-// own way.
+// How one of the code-table windows (companies, groups, options, and the
+// clock list over its two-character code) differs from the others: its
+// texts, its controls and the few steps it takes its own way. The code's
+// width is the table's.
 struct CodeWindowDesign {
   const CodeTable* table = nullptr;
+  // The list is loaded through this one when the window keeps an index of
+  // its own for it; look-ups and writes always go through `table`.
+  const CodeTable* listTable = nullptr;
   QString ownCaption;
   QString statusText;
   // The header items left to right: add, edit, delete, listing, exit.
@@ -38,6 +44,9 @@ struct CodeWindowDesign {
   QString saveCaption;
   bool saveShownAtCreation = false;
   QStringList gridHeadings;
+  // Texts a list row holds a second time, after all the texts and before
+  // the record number (by their position among the texts).
+  std::vector<std::size_t> repeatedTexts;
   QString registeredText; // the code is already in the table
   QString addQuestion;    // follows "Esta seguro de "
   QString deleteQuestion;
@@ -61,7 +70,7 @@ struct CodeWindowDesign {
 
   bool hideDeletedOnLoad = false;    // the load switches the program-wide switch on
   bool codeLockedAtCreation = false;
-  bool zeroFillCode = false;         // a typed code is zero-filled to five digits
+  bool zeroFillCode = false;         // a typed code is zero-filled to the code's width
   bool emptyCodeMayLeave = false;    // otherwise an empty code keeps the focus
   bool reloadAfterAdd = false;       // otherwise the new row goes at the end of the list
   bool packOnDelete = false;         // and the list is loaded again afterwards
@@ -99,6 +108,8 @@ public:
   widgets::MaskedEdit* detailField(std::size_t n) const { return fields_.at(n); }
   std::size_t detailCount() const { return fields_.size(); }
   QLabel* label(std::size_t n) const { return labels_.at(n); }
+  // The frame around the detail fields; none when the design has no title.
+  QGroupBox* panelFrame() const { return frame_; }
 
   // The loaded row at the list's current position; none when no row is.
   std::optional<int> selectedRow() const;
@@ -111,6 +122,9 @@ protected:
   // Places the controls and binds them to the design's method names, which
   // must be registered first.
   void buildForm();
+  // A window with controls of its own below the detail fields (the clock
+  // list's "USB" box) adds them here, while buildForm lays the panel out.
+  virtual void addPanelControls(QWidget* panel, QFormLayout* entries);
   void registerFamilyMethods();
 
   // The family's steps, each bound to a method name of the design.
@@ -142,6 +156,7 @@ private:
 
   CodeWindowDesign design_;
   widgets::ArrayGrid* grid_ = nullptr;
+  QGroupBox* frame_ = nullptr;
   std::vector<widgets::MaskedEdit*> fields_;
   std::vector<QLabel*> labels_;
   Panel panel_ = Panel::Showing;
