@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -136,9 +137,17 @@ void GridView::fit(Fit how) {
   if (how == Fit::Measure || static_cast<int>(natural_.size()) != columns) natural_.assign(static_cast<std::size_t>(columns), 0);
   const std::vector<int> rows = rowsInView();
   const int limit = fittedWidthLimit();
-  // The margins the view keeps each side of a text, and the grid line.
-  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
-  const QFontMetrics metrics = fontMetrics();
+  // A cell's width as the style lays its text out (margins, fractions of a
+  // pixel), and the grid line beside it.
+  QStyleOptionViewItem cell;
+  initViewItemOption(&cell);
+  cell.features |= QStyleOptionViewItem::HasDisplay;
+  const int gridLine = showGrid() ? 1 : 0;
+  const auto cellWidth = [&](const QModelIndex& index) {
+    cell.index = index;
+    cell.text = shownText(index);
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this).width() + gridLine;
+  };
 
   std::vector<int> widths(static_cast<std::size_t>(columns), 0);
   int total = 0;
@@ -150,8 +159,7 @@ void GridView::fit(Fit how) {
     } else {
       int contents = 0;
       for (const int row : rows)
-        contents = std::max(contents, metrics.horizontalAdvance(shownText(model()->index(row, column, rootIndex()))));
-      contents += margins;
+        contents = std::max(contents, cellWidth(model()->index(row, column, rootIndex())));
       int& natural = natural_[static_cast<std::size_t>(column)];
       natural = std::max({natural, header->sectionSizeHint(column), std::min(contents, limit)});
       width = natural;

@@ -53,13 +53,23 @@ std::vector<int> rowsOnScreen(const QTableView& view) {
   return rows;
 }
 
+// The width Qt's own view needs to show a text uncut in the font and the
+// wrapping of `view`, grid line included.
+int neededWidth(const QTableView& view, const QString& text) {
+  QStandardItemModel one(1, 1);
+  one.setItem(0, 0, new QStandardItem(text));
+  QTableView reference;
+  reference.setFont(view.font());
+  reference.setWordWrap(view.wordWrap());
+  reference.setModel(&one);
+  return reference.sizeHintForIndex(one.index(0, 0)).width() + (view.showGrid() ? 1 : 0);
+}
+
 // Every text on the screen and every heading fits its column as the view
-// draws it (texts keep a margin each side, headings theirs).
+// draws it.
 ::testing::AssertionResult nothingCut(const QTableView& view) {
   const QHeaderView* header = view.horizontalHeader();
-  const QFontMetrics cells(view.font());
-  const QFontMetrics headings(header->font());
-  const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+  const QFontMetricsF headings(header->font());
   const int headingMargin = 2 * view.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   for (int c = 0; c < view.model()->columnCount(); ++c) {
     const QString heading = view.model()->headerData(c, Qt::Horizontal).toString();
@@ -69,7 +79,7 @@ std::vector<int> rowsOnScreen(const QTableView& view) {
     for (const int r : rowsOnScreen(view)) {
       QString text = view.model()->index(r, c).data().toString();
       while (text.endsWith(QLatin1Char(' '))) text.chop(1); // the blanks that pad a field show nothing
-      if (view.columnWidth(c) < cells.horizontalAdvance(text) + cellMargin)
+      if (view.columnWidth(c) < neededWidth(view, text))
         return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" is cut: " << view.columnWidth(c);
     }
   }
