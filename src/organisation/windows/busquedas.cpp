@@ -5,7 +5,6 @@
 #include "platform/workfolder.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -26,7 +25,6 @@ void busquedas::CreateForm() {
   auto* layout = new QVBoxLayout(this);
   oLista = new widgets::ArrayGrid(this);
   oLista->setSelectionMode(QAbstractItemView::SingleSelection);
-  oLista->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(oLista);
   bind(oLista, "fsalir", On::DoubleClick);
   oLista->installEventFilter(this);

@@ -1,19 +1,17 @@
 #include "organisation/windows/codetablewindow.h"
 
-#include "dbf/error.h"
 #include "dbf/table.h"
-#include "platform/errorsys.h"
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "reports/windows/listing.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
+#include "widgets/tablestep.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -70,14 +68,12 @@ void CodeTableWindow::buildForm() {
   grid_ = new widgets::ArrayGrid(this);
   grid_->setHeadings(design_.gridHeadings);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->horizontalHeader()->setStretchLastSection(true);
   body->addWidget(grid_, 3);
 
   QWidget* panel = this;
-  QGroupBox* frame = nullptr;
   if (!design_.panelTitle.isEmpty()) {
-    frame = new QGroupBox(design_.panelTitle, this);
-    panel = frame;
+    frame_ = new QGroupBox(design_.panelTitle, this);
+    panel = frame_;
   }
   auto* entries = new QFormLayout;
   for (const auto& [caption, picture] : design_.fields) {
@@ -125,14 +121,7 @@ void CodeTableWindow::buildForm() {
 }
 
 bool CodeTableWindow::tableStep(const std::function<void()>& step) {
-  try {
-    step();
-    return true;
-  } catch (const dbf::Error& error) {
-    if (error.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(q(std::string(design_.table->file)));
-    return false;
-  }
+  return widgets::tableStep(step, q(std::string(design_.table->file)));
 }
 
 std::optional<int> CodeTableWindow::selectedRow() const {

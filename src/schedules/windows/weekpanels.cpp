@@ -1,5 +1,7 @@
 #include "schedules/windows/weekpanels.h"
 
+#include "widgets/gridview.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -14,13 +16,12 @@ const std::array<const char*, 7> kDayShort = {"Lun", "Mar", "Mie", "Jue", "Vie",
 }
 
 QTableView* listGrid(QWidget* parent, QStandardItemModel* model) {
-  auto* v = new QTableView(parent);
+  auto* v = new widgets::GridView(parent);
   v->setModel(model);
   v->setSelectionBehavior(QAbstractItemView::SelectRows);
   v->setSelectionMode(QAbstractItemView::SingleSelection);
   v->setEditTriggers(QAbstractItemView::NoEditTriggers);
   v->verticalHeader()->hide();
-  v->horizontalHeader()->setStretchLastSection(true);
   return v;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/workfolder.h"
+#include "widgets/gridview.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/tedit.h"
@@ -160,13 +161,12 @@ void TOperadores::CreateForm() {
   layout->addWidget(oHeader);
 
   rows_ = new OperatorRows(this);
-  oBrowse = new QTableView(this);
+  oBrowse = new widgets::GridView(this);
   oBrowse->setModel(rows_);
   oBrowse->setSelectionBehavior(QAbstractItemView::SelectRows);
   oBrowse->setSelectionMode(QAbstractItemView::SingleSelection);
   oBrowse->setEditTriggers(QAbstractItemView::NoEditTriggers);
   oBrowse->verticalHeader()->hide();
-  oBrowse->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(oBrowse, 1);
 
   auto* groups = new QHBoxLayout;
