@@ -5,6 +5,7 @@
 #include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/paths.h"
+#include "dbf/staged.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 
@@ -134,48 +135,13 @@ private:
   int last_ = 0;
 };
 
-fs::path tableFile(const fs::path& work, std::string_view file) {
-  const fs::path p = work / (std::string(file) + ".dbf");
-  if (auto found = dbf::findExisting(p)) return *found;
-  return p;
-}
-
 std::optional<fs::path> memoOf(const fs::path& table) { return dbf::findExisting(dbf::companionPath(table, ".dbt")); }
 
-void removeTableFiles(const fs::path& table) {
-  std::error_code ec;
-  fs::remove(table, ec);
-  fs::remove(dbf::companionPath(table, ".dbt"), ec);
+// A table of the current structure built aside, beside the one it is to
+// replace, and removed again unless it took that table's place.
+dbf::StagedTable stagedFor(const fs::path& work, const TableDef& def) {
+  return dbf::StagedTable(dbf::tableFile(work, def.file), def.fields, std::string(def.alias));
 }
-
-// A table built aside, beside the one it is to replace, and removed again
-// unless it took that table's place.
-class Staged {
-public:
-  Staged(const fs::path& work, const TableDef& def, std::string_view step = "revision")
-      : path_(work / (std::string(def.file) + "-" + std::string(step) + ".dbf")) {
-    dbf::Table::create(path_, def.fields);
-    table_ = dbf::Table::open(path_, dbf::exclusive(std::string(def.alias)));
-  }
-  Staged(const Staged&) = delete;
-  Staged& operator=(const Staged&) = delete;
-  ~Staged() {
-    table_.close();
-    if (!placed_) removeTableFiles(path_);
-  }
-  dbf::Table& table() { return table_; }
-  // Puts the finished table in the place of `held`.
-  void replace(dbf::Table& held) {
-    table_.close();
-    held.replaceBy(path_);
-    placed_ = true;
-  }
-
-private:
-  fs::path path_;
-  dbf::Table table_;
-  bool placed_ = false;
-};
 
 std::string_view codeFieldOf(std::string_view table) {
   if (table == "asiste" || table == "incidencia") return "CODPERSONA";
@@ -221,8 +187,8 @@ void fajustacod(dbf::Table& t, std::string_view file, RevisionProgress& progress
 
 // One record per personnel code, date and time, the lowest record number
 // of each, stored in that order. Returns the number removed.
-std::size_t fajustasicod(Staged& staged, const fs::path& backup, Staged& result,
-                                   RevisionProgress& progress) {
+std::size_t fajustasicod(dbf::StagedTable& staged, const fs::path& backup, dbf::StagedTable& result,
+                         RevisionProgress& progress) {
   dbf::Table& t = staged.table();
   t.flush();
   t.copyTo(backup / "asistebak.dbf");
@@ -256,10 +222,10 @@ std::size_t liveRecords(dbf::Table& t) {
 std::size_t removeOrphanTemplates(const fs::path& work, RevisionProgress& progress) {
   const TableDef& pdef = tableDef("personal");
   const TableDef& hdef = tableDef("hphuella");
-  dbf::Table personal = dbf::Table::open(tableFile(work, "personal"), dbf::exclusive(std::string(pdef.alias)));
+  dbf::Table personal = dbf::Table::open(dbf::tableFile(work, "personal"), dbf::exclusive(std::string(pdef.alias)));
   personal.setIndexes({work / "icodpers.ntx"});
-  dbf::Table templates = dbf::Table::open(tableFile(work, "hphuella"), dbf::exclusive(std::string(hdef.alias)));
-  Staged kept(work, hdef);
+  dbf::Table templates = dbf::Table::open(dbf::tableFile(work, "hphuella"), dbf::exclusive(std::string(hdef.alias)));
+  dbf::StagedTable kept = stagedFor(work, hdef);
   const auto plan = fieldPlan(templates.fields(), kept.table().fields());
   const int code = templates.fieldIndex("CODHUELLA");
   RecordMeter meter(&progress, templates.recCount());
@@ -275,7 +241,7 @@ std::size_t removeOrphanTemplates(const fs::path& work, RevisionProgress& progre
   }
   if (orphans > 0) {
     kept.table().flush();
-    kept.replace(templates);
+    kept.placeOver(templates);
   }
   return orphans;
 }
@@ -293,15 +259,15 @@ void factualiza(const fs::path& workFolder, const TableDef& def, dbf::Table& hel
                 RevisionProgress& progress) {
   progress.updating(def.file);
   backUp(held.path(), report.backupFolder, def.file);
-  Staged staged(workFolder, def);
+  dbf::StagedTable staged = stagedFor(workFolder, def);
   report.valuesLost += carryRecords(held, staged.table(), &progress);
   fajustacod(staged.table(), def.file, progress);
   if (def.file == "asiste") {
-    Staged unique(workFolder, def, "unicas");
+    dbf::StagedTable unique = stagedFor(workFolder, def);
     report.duplicatesRemoved += fajustasicod(staged, report.backupFolder, unique, progress);
-    unique.replace(held);
+    unique.placeOver(held);
   } else {
-    staged.replace(held);
+    staged.placeOver(held);
   }
   held.close();
 }
@@ -377,7 +343,7 @@ const std::vector<ReindexStep>& reindexSteps() {
 void packAndIndex(const fs::path& workFolder, const TableDef& def) {
   dbf::OpenOptions options = dbf::exclusive(std::string(def.alias));
   options.standardIndexes = false;
-  dbf::Table t = dbf::Table::open(tableFile(workFolder, def.file), options);
+  dbf::Table t = dbf::Table::open(dbf::tableFile(workFolder, def.file), options);
   // The old index files may not even match the table any more; none is
   // trusted while the records move, so none survives a crash half-way.
   for (const auto& ix : def.indexes) {
@@ -401,7 +367,7 @@ RevisionReport reviseTables(const fs::path& workFolder, dbf::Date today, Revisio
   // written: a table another station holds stops the run here.
   std::map<std::string, dbf::Table, std::less<>> held;
   for (const auto& def : tables) {
-    const fs::path p = tableFile(workFolder, def.file);
+    const fs::path p = dbf::tableFile(workFolder, def.file);
     if (!fs::exists(p)) continue;
     dbf::OpenOptions options = dbf::exclusive("Archivo");
     options.readOnly = true;
@@ -430,7 +396,7 @@ RevisionReport reviseTables(const fs::path& workFolder, dbf::Date today, Revisio
   }
 
   {
-    dbf::Table bpmodal = dbf::Table::open(tableFile(workFolder, "bpmodal"), dbf::exclusive("bpmodal"));
+    dbf::Table bpmodal = dbf::Table::open(dbf::tableFile(workFolder, "bpmodal"), dbf::exclusive("bpmodal"));
     if (liveRecords(bpmodal) == 0) appendBpmodalDefault(bpmodal);
   }
   progress.tablesDone(total, total);

@@ -587,6 +587,106 @@ std::vector<NtxEntry> NtxFile::entries() {
   return out;
 }
 
+void NtxFile::range(std::string_view low, std::string_view high, std::vector<std::uint32_t>& out) {
+  Cursor c;
+  for (bool in = lowerBound(low, 0, c); in; in = next(c)) {
+    const std::string_view k = key(c);
+    const std::size_t n = std::min(k.size(), high.size());
+    if (std::memcmp(k.data(), high.data(), n) > 0) break;
+    out.push_back(recno(c));
+  }
+}
+
+std::vector<std::string> NtxFile::prefixes(std::size_t width, std::string_view low, std::string_view high) {
+  std::vector<std::string> out;
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  width = std::min(width, ks);
+  Cursor c;
+  bool more = low.empty() ? first(c) : lowerBound(low, 0, c);
+  while (more) {
+    std::string prefix(key(c).substr(0, width));
+    if (!high.empty() && std::string_view(prefix) >= high) break;
+    // On past every key that begins so: the greatest such key is the
+    // prefix followed by 0xFF bytes.
+    std::string past = prefix;
+    past.resize(ks, '\xFF');
+    more = lowerBound(past, UINT32_MAX, c);
+    while (more && key(c).substr(0, width) == prefix) more = next(c);
+    out.push_back(std::move(prefix));
+  }
+  return out;
+}
+
+std::vector<std::string> NtxFile::check() {
+  std::vector<std::string> problems;
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const std::string where = "El índice " + file_.path().string() + ": ";
+  const auto problem = [&](const std::string& what) { problems.push_back(where + what); };
+  if (header_.dirty) problem("quedó a medio actualizar");
+  std::vector<bool> seen(static_cast<std::size_t>(fileEnd_ / kPageSize), false);
+  int leafDepth = -1;
+  bool havePrevious = false;
+  std::string previousKey;
+  std::uint32_t previousRecno = 0;
+  const auto visitEntry = [&](const Page& p, int i) {
+    const std::string_view k(p.keyAt(i, ks), ks);
+    const std::uint32_t r = p.recnos[static_cast<std::size_t>(i)];
+    if (havePrevious) {
+      const int cmp = k.compare(previousKey);
+      if (cmp < 0 || (cmp == 0 && r <= previousRecno))
+        problem("la entrada del registro " + std::to_string(r) + " está fuera de orden");
+      else if (cmp == 0 && header_.unique)
+        problem("la clave del registro " + std::to_string(r) + " se repite en un índice único");
+    }
+    previousKey.assign(k);
+    previousRecno = r;
+    havePrevious = true;
+  };
+  // Depth first, in key order: a page's entries between its children.
+  const auto walk = [&](const auto& self, std::uint32_t offset, int depth) -> void {
+    const std::size_t slot = offset / kPageSize;
+    if (slot < seen.size() && seen[slot]) {
+      problem("la página " + std::to_string(offset) + " se alcanza dos veces");
+      return;
+    }
+    if (slot < seen.size()) seen[slot] = true;
+    const Page& p = page(offset);
+    if (p.n == 0 && offset != header_.root) problem("la página " + std::to_string(offset) + " está vacía");
+    if (p.leaf()) {
+      if (leafDepth < 0) leafDepth = depth;
+      if (depth != leafDepth) problem("sus hojas no están todas a la misma profundidad");
+      for (int i = 0; i < p.n; ++i) visitEntry(p, i);
+      return;
+    }
+    const std::vector<std::uint32_t> children = p.children;
+    for (int i = 0; i <= p.n; ++i) {
+      self(self, children[static_cast<std::size_t>(i)], depth + 1);
+      if (i < p.n) visitEntry(page(offset), i);
+    }
+  };
+  try {
+    walk(walk, header_.root, 0);
+    for (std::uint32_t free = header_.freeList; free != 0;) {
+      const std::size_t slot = free / kPageSize;
+      if (free % kPageSize != 0 || slot >= seen.size()) {
+        problem("su lista de páginas libres sale del archivo");
+        break;
+      }
+      if (seen[slot]) {
+        problem("la página libre " + std::to_string(free) + " está en uso");
+        break;
+      }
+      seen[slot] = true;
+      char link[4];
+      file_.readExactly(free, link, sizeof link);
+      free = getU32(link);
+    }
+  } catch (const Error& e) {
+    problems.push_back(e.what());
+  }
+  return problems;
+}
+
 // --- changes ----------------------------------------------------------------
 
 void NtxFile::splitChild(Page& parent, int i) {

@@ -106,6 +106,21 @@ public:
   // Every entry in key order (for checks and tests).
   std::vector<NtxEntry> entries();
 
+  // Appends to `out` the record numbers of the entries whose keys lie
+  // between `low` and `high`, both included, in key order; a bound shorter
+  // than the keys compares with their first bytes only.
+  void range(std::string_view low, std::string_view high, std::vector<std::uint32_t>& out);
+  // The first `width` bytes of the keys, each once, from `low` up to but not
+  // including `high` (empty: no bound), in key order: one descent per
+  // distinct beginning, however many keys share it.
+  std::vector<std::string> prefixes(std::size_t width, std::string_view low, std::string_view high);
+
+  // What is wrong with the tree: pages outside the file or reached twice,
+  // pages over- or underfull, leaves at different depths, entries out of
+  // order (or a key twice in a unique index), free pages in use. Empty when
+  // nothing is.
+  std::vector<std::string> check();
+
   struct Page;
 
 private:

@@ -81,6 +81,12 @@ fs::path pathForWrite(const fs::path& name) {
   return *dir / full.filename();
 }
 
+fs::path tableFile(const fs::path& folder, std::string_view name) {
+  const fs::path p = folder / (std::string(name) + ".dbf");
+  if (auto found = findExisting(p)) return *found;
+  return p;
+}
+
 fs::path companionPath(const fs::path& table, std::string_view ext) {
   const std::string own = table.extension().string();
   bool upperCase = !own.empty();

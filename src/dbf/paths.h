@@ -29,6 +29,11 @@ std::filesystem::path requireExisting(const std::filesystem::path& name);
 // replaces, else the spelling given.
 std::filesystem::path pathForWrite(const std::filesystem::path& name);
 
+// The file of the table `name` (given without extension) in `folder`: the
+// existing file that answers to name.dbf without regard to case, else
+// folder/name.dbf as the program spells it.
+std::filesystem::path tableFile(const std::filesystem::path& folder, std::string_view name);
+
 // The companion file of a table (".dbt", ".ntx") beside it: the existing one
 // when there is one, else the table's name with the extension in the case of
 // the table's own extension.

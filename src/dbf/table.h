@@ -215,6 +215,30 @@ public:
   bool seekExact(std::string_view key);
   bool found() const;
 
+  // The index range read, on the controlling index: the numbers of the
+  // records whose keys lie between `low` and `high`, both included, in key
+  // order (equal keys in record order). Bounds are key bytes as stored (as
+  // seekRaw takes them); a bound shorter than the keys compares with their
+  // first bytes only, so that a prefix as both bounds gives every key that
+  // begins with it. Every record counts, deleted or not, whatever the
+  // hide-deleted switch says (the records' own marks tell them apart, as
+  // scan() gives them). Nothing of the table moves.
+  std::vector<std::uint32_t> keyRange(std::string_view low, std::string_view high);
+  std::vector<std::uint32_t> keyPrefix(std::string_view prefix) { return keyRange(prefix, prefix); }
+  // The first `width` bytes of the controlling index's keys, each once, from
+  // `low` up to but not including `high` (empty: no bound), in key order: one
+  // look per distinct beginning however many keys share it (the persons of
+  // a punch index, whatever their years of punches).
+  std::vector<std::string> keyPrefixes(std::size_t width, std::string_view low = {}, std::string_view high = {});
+
+  // The engine's consistency check: the file holds the records its header
+  // counts, every memo reference reaches a text of the memo file, and every
+  // open index (the open list and the standard ones the table keeps) is a
+  // well-formed tree holding exactly the keys of the records it should
+  // hold, no other entry, none twice. What is wrong, one line each; empty
+  // when nothing is.
+  std::vector<std::string> check();
+
   // A new table with the same fields holding every record, deleted ones with
   // their marks, memo texts copied into the copy's own memo file.
   void copyTo(const std::filesystem::path& name);

@@ -247,4 +247,30 @@ void Table::reindex() {
   goTop();
 }
 
+// --- the index range read ---------------------------------------------------
+
+std::vector<std::uint32_t> Table::keyRange(std::string_view low, std::string_view high) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  d.refreshForReading();
+  OpenIndex* ix = d.controlling();
+  if (!ix)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");
+  std::vector<std::uint32_t> out;
+  ix->file->range(low, high, out);
+  return out;
+}
+
+std::vector<std::string> Table::keyPrefixes(std::size_t width, std::string_view low, std::string_view high) {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  d.refreshForReading();
+  OpenIndex* ix = d.controlling();
+  if (!ix)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");
+  return ix->file->prefixes(width, low, high);
+}
+
 } // namespace dbf

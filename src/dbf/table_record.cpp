@@ -2,7 +2,7 @@
 // and its writes (appends batched while nobody else can look, every index
 // brought up to each write).
 #include "dbf/codepage.h"
-#include "dbf/record.h"
+#include "dbf/recordview.h"
 #include "dbf/table_impl.h"
 #include "dbf/text.h"
 

@@ -2,10 +2,8 @@
 
 #include "dbf/codepage.h"
 #include "dbf/error.h"
-#include "dbf/file.h"
 #include "dbf/paths.h"
-
-#include <system_error>
+#include "dbf/wholefile.h"
 
 namespace fs = std::filesystem;
 
@@ -26,28 +24,11 @@ QString readTextFile(const fs::path& file) {
 }
 
 void writeTextFileBytes(const fs::path& file, std::string_view bytes) {
-  const fs::path target = dbf::pathForWrite(file);
-  const fs::path scratch = dbf::scratchPath(target);
-  try {
-    dbf::File out(scratch, dbf::File::Mode::CreateNew);
-    out.writeAt(0, bytes.data(), bytes.size());
-    out.writeAt(bytes.size(), &kEndOfFile, 1);
-    // On disk before the rename, so that a crash never leaves the name on
-    // an empty file.
-    out.sync();
-    out.close();
-    dbf::renameOver(scratch, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(scratch, ignored);
-    throw;
-  }
+  dbf::writeWholeFile(file, {bytes, std::string_view(&kEndOfFile, 1)});
 }
 
 std::string readTextFileBytes(const fs::path& file) {
-  const dbf::File in(dbf::requireExisting(file), dbf::File::Mode::ReadOnly);
-  std::string bytes(in.size(), '\0');
-  in.readExactly(0, bytes.data(), bytes.size());
+  std::string bytes = dbf::readWholeFile(file);
   if (!bytes.empty() && bytes.back() == kEndOfFile) bytes.pop_back();
   return bytes;
 }

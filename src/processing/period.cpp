@@ -9,7 +9,7 @@
 #include "dbf/file.h"
 #include "dbf/ntx.h"
 #include "dbf/paths.h"
-#include "dbf/record.h"
+#include "dbf/recordview.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 #include "schedules/rosters.h"
@@ -95,12 +95,6 @@ std::string leftChars(std::string_view s, std::size_t n) {
 
 std::string text(const dbf::Table& t, std::string_view field) { return trimmed(t.text(field)); }
 
-fs::path tableIn(const fs::path& folder, std::string_view file) {
-  const fs::path p = folder / (std::string(file) + ".dbf");
-  if (auto found = dbf::findExisting(p)) return *found;
-  return p;
-}
-
 struct Person {
   std::string dni, name, option, schedule;
 };
@@ -155,7 +149,7 @@ struct ReadLock {
 
 std::map<std::string, Person> readPersons(const fs::path& work) {
   std::map<std::string, Person> out;
-  dbf::Table t = dbf::Table::open(tableIn(work, "personal"), dbf::shared());
+  dbf::Table t = dbf::Table::open(dbf::tableFile(work, "personal"), dbf::shared());
   const ReadLock lock(t);
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
@@ -400,7 +394,7 @@ std::vector<std::uint32_t> periodKeys(const fs::path& index, std::size_t width, 
 // not on file is still in one of them).
 std::vector<Punch> readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep,
                                      const std::vector<std::string>& personCodes, RecordStore& store) {
-  const fs::path table = tableIn(work, "asiste");
+  const fs::path table = dbf::tableFile(work, "asiste");
   const auto index = dbf::findExisting(work / "iasiscod.ntx");
   if (!index) return readAllPunches(table, [&](std::string_view record, const PunchFields& f) {
     const auto d = dbf::Date::fromDtos(f.at(record, f.fecha));
@@ -503,7 +497,7 @@ class Result {
 public:
   Result(fs::path folder, std::string file, std::string alias, std::vector<dbf::FieldDef> fields)
       : folder_(std::move(folder)), file_(std::move(file)), alias_(std::move(alias)), fields_(std::move(fields)) {
-    target_ = tableIn(folder_, file_);
+    target_ = dbf::tableFile(folder_, file_);
     staged_ = folder_ / (file_ + "-proceso.dbf");
   }
   Result(const Result&) = delete;
@@ -789,7 +783,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   const auto scheduleMap = readSchedules(work);
 
   // The rosters of the persons on file are read while the punches are.
-  const fs::path rosterTable = tableIn(work, "tareos"), rosterIndex = work / "itareos.ntx";
+  const fs::path rosterTable = dbf::tableFile(work, "tareos"), rosterIndex = work / "itareos.ntx";
   std::future<RosterMap> personRosters;
   if (!request.reviewGenerated)
     personRosters = std::async(std::launch::async, [&] {
@@ -802,7 +796,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   RecordStore store;
   dbf::Date first = request.first, last = request.last;
   if (request.reviewGenerated) {
-    set = readAllPunches(tableIn(work, "fasiste"), [](std::string_view, const PunchFields&) { return true; }, store);
+    set = readAllPunches(dbf::tableFile(work, "fasiste"), [](std::string_view, const PunchFields&) { return true; }, store);
     // The period spans the set's dates, whoever they belong to.
     first = last = dbf::Date();
     for (const auto& p : set) {
@@ -1150,7 +1144,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
       [](std::size_t, std::size_t) {});
   if (request.reviewGenerated) {
     // The generated punches keep the numbering their review gave them.
-    dbf::Table f = dbf::Table::open(tableIn(work, "fasiste"), dbf::exclusive("asiste"));
+    dbf::Table f = dbf::Table::open(dbf::tableFile(work, "fasiste"), dbf::exclusive("asiste"));
     for (std::size_t k = 0; k < set.size(); ++k) {
       f.go(set[k].recno);
       f.setText("TIPO", reviewMarks[k].tipo);

@@ -1,6 +1,6 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
-#include "dbf/record.h"
+#include "dbf/recordview.h"
 #include "dbf/table.h"
 #include "support/hide_deleted.h"
 #include "support/tempdir.h"

@@ -1,7 +1,8 @@
-#include "dbf/record.h"
+#include "dbf/recordview.h"
 
 #include "dbf/codepage.h"
 #include "dbf/error.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,22 +55,36 @@ std::optional<std::string> formatNumber(double value, int width, int decimals) {
 
 namespace {
 
+// The stored length: the deletion mark and every field.
 std::size_t lengthOf(const std::vector<Field>& fields) {
-  std::size_t n = 0;
-  for (const auto& f : fields) n = std::max(n, static_cast<std::size_t>(f.offset - 1 + f.width));
+  std::size_t n = 1;
+  for (const auto& f : fields) n = std::max(n, static_cast<std::size_t>(f.offset + f.width));
   return n;
 }
 
 } // namespace
 
+std::string_view RecordView::field(int i) const {
+  if (i < 0 || !fields_ || static_cast<std::size_t>(i) >= fields_->size()) return {};
+  const Field& f = (*fields_)[static_cast<std::size_t>(i)];
+  return stored_.substr(std::min(stored_.size(), static_cast<std::size_t>(f.offset)), static_cast<std::size_t>(f.width));
+}
+
+std::string RecordView::text(int i) const { return cp1252::toUtf8(field(i)); }
+
+std::string RecordView::trimmed(int i) const { return dbf::trimmed(field(i)); }
+
+std::optional<Date> RecordView::date(int i) const { return Date::fromDtos(field(i)); }
+
 RecordBuffer::RecordBuffer(std::vector<Field> fields) : fields_(std::move(fields)), rec_(lengthOf(fields_), ' ') {}
 
-void RecordBuffer::clear() { std::fill(rec_.begin(), rec_.end(), ' '); }
+void RecordBuffer::clear() { std::fill(rec_.begin() + 1, rec_.end(), ' '); }
 
 void RecordBuffer::assign(std::string_view fieldBytes) {
-  const std::size_t n = std::min(rec_.size(), fieldBytes.size());
-  std::memcpy(rec_.data(), fieldBytes.data(), n);
-  std::memset(rec_.data() + n, ' ', rec_.size() - n);
+  const std::size_t room = rec_.size() - 1;
+  const std::size_t n = std::min(room, fieldBytes.size());
+  std::memcpy(rec_.data() + 1, fieldBytes.data(), n);
+  std::memset(rec_.data() + 1 + n, ' ', room - n);
 }
 
 const Field& RecordBuffer::typed(int field, FieldType type) const {
@@ -86,8 +101,7 @@ const Field& RecordBuffer::typed(int field, FieldType type) const {
 void RecordBuffer::put(const Field& f, std::string_view value) {
   const auto w = static_cast<std::size_t>(f.width);
   const std::size_t n = std::min(w, value.size());
-  // Offsets count the deletion mark, which these bytes leave out.
-  char* at = rec_.data() + f.offset - 1;
+  char* at = rec_.data() + f.offset;
   std::memcpy(at, value.data(), n);
   std::memset(at + n, ' ', w - n);
 }
@@ -127,11 +141,5 @@ void RecordBuffer::setNumber(int field, double value) {
 void RecordBuffer::setDate(int field, Date value) { put(typed(field, FieldType::Date), value.dtos()); }
 
 void RecordBuffer::setLogical(int field, bool value) { put(typed(field, FieldType::Logical), value ? "T" : "F"); }
-
-std::string_view RecordBuffer::field(int field) const {
-  if (field < 0 || static_cast<std::size_t>(field) >= fields_.size()) return {};
-  const Field& f = fields_[static_cast<std::size_t>(field)];
-  return std::string_view(rec_).substr(static_cast<std::size_t>(f.offset - 1), static_cast<std::size_t>(f.width));
-}
 
 } // namespace dbf

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "dbf/expr.h"
+#include "dbf/field.h"
+#include "dbf/table.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbf {
+
+// A table built aside and put in place of another whole: the results of a
+// run, or a table rebuilt in a new structure.
+//
+// It is created empty beside the table it is to replace (the target), under
+// a name of its own, and opened exclusively. It is filled record by record
+// through table(), or by blocks of records (append), whose keys for the
+// indexes declared with addIndex are taken as they are added. finish()
+// makes it durable: the table and its memo texts on disk, each index built
+// from the keys gathered and on disk beside it. place() then renames the
+// table over the target and each index over the file of its name, and until
+// it does, the target and its index files are untouched. A staged table
+// destroyed before place() removes every file it made: a run that fails
+// leaves the old table, its indexes and nothing else.
+class StagedTable {
+public:
+  // `target`: the table file to replace (its folder must exist; it need
+  // not), as tableFile() gives it. `alias`: the alias the table opens under
+  // and its index expressions use.
+  StagedTable(const std::filesystem::path& target, const std::vector<FieldDef>& fields, std::string alias);
+  StagedTable(const StagedTable&) = delete;
+  StagedTable& operator=(const StagedTable&) = delete;
+  ~StagedTable();
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::vector<Field>& fields() const { return fields_; }
+
+  // Takes the target for this run alone until place(): an exclusive open
+  // that fails with dbf::Error(InUse) when another station has the table
+  // open, before anything is written. Without a target, nothing to hold.
+  void holdTarget();
+
+  // An index to build with the table and put in place beside the target as
+  // `file` (a name without extension, e.g. "ijasiscod"), keyed by
+  // `expression` as Table::createIndex takes it. Declared before the first
+  // record is added.
+  void addIndex(std::string file, std::string_view expression);
+
+  // The staged table itself, open exclusively, to fill or change record by
+  // record. The indexes of a table reached this way are built from its
+  // records when it is finished, not from keys gathered.
+  Table& table();
+
+  // Records made on any thread, with their keys for the staged table's
+  // indexes taken as they are added; appended in their order by one thread.
+  class Block {
+  public:
+    // Records given as their field bytes laid end to end (the deletion mark
+    // left out: RecordBuffer::bytes, Table::appendRecords).
+    void add(std::string_view fieldBytes);
+    std::size_t records() const;
+    void clear();
+
+  private:
+    friend class StagedTable;
+    explicit Block(const StagedTable& table);
+    const StagedTable* table_;
+    std::string bytes_;
+    std::vector<std::string> keys_; // per index, the keys laid end to end
+    std::string stored_;            // one record with its mark, for its keys
+  };
+  Block block() const;
+  void append(const Block& block);
+  // The same for records at hand on the appending thread.
+  void append(std::string_view fieldBytes);
+
+  // The table, its memo texts and its indexes on disk beside the target;
+  // heavy, and safe to run for several staged tables side by side.
+  void finish();
+  // Puts the finished table (finishing it first when needed) in place of
+  // the target (of the held one when there is one, which is closed then)
+  // and each index over the file of its name.
+  void place();
+  // The same, over a table the caller holds open exclusively in the target's
+  // place: it is left open on the new records (Table::replaceBy).
+  void placeOver(Table& held);
+
+private:
+  struct Index;
+  void placeTable(Table* held);
+
+  std::filesystem::path target_, path_;
+  std::string alias_;
+  std::vector<Field> fields_;
+  std::size_t width_ = 0; // of a record's field bytes
+  std::vector<std::unique_ptr<Index>> indexes_;
+  Table table_, held_;
+  std::uint32_t appended_ = 0; // records added by blocks
+  bool reachedThroughTable_ = false, finished_ = false, placed_ = false;
+};
+
+} // namespace dbf
