@@ -1,13 +1,14 @@
 #include "organisation/windows/codetablewindow.h"
 
+#include "dbf/error.h"
 #include "dbf/table.h"
+#include "platform/errorsys.h"
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "reports/windows/listing.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
-#include "widgets/tablestep.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -71,9 +72,10 @@ void CodeTableWindow::buildForm() {
   body->addWidget(grid_, 3);
 
   QWidget* panel = this;
+  QGroupBox* frame = nullptr;
   if (!design_.panelTitle.isEmpty()) {
-    frame_ = new QGroupBox(design_.panelTitle, this);
-    panel = frame_;
+    frame = new QGroupBox(design_.panelTitle, this);
+    panel = frame;
   }
   auto* entries = new QFormLayout;
   for (const auto& [caption, picture] : design_.fields) {
@@ -121,7 +123,14 @@ void CodeTableWindow::buildForm() {
 }
 
 bool CodeTableWindow::tableStep(const std::function<void()>& step) {
-  return widgets::tableStep(step, q(std::string(design_.table->file)));
+  try {
+    step();
+    return true;
+  } catch (const dbf::Error& error) {
+    if (error.kind() != dbf::ErrorKind::InUse) throw;
+    platform::showTableInUse(q(std::string(design_.table->file)));
+    return false;
+  }
 }
 
 std::optional<int> CodeTableWindow::selectedRow() const {
