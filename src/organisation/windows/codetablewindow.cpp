@@ -72,10 +72,9 @@ void CodeTableWindow::buildForm() {
   body->addWidget(grid_, 3);
 
   QWidget* panel = this;
-  QGroupBox* frame = nullptr;
   if (!design_.panelTitle.isEmpty()) {
-    frame = new QGroupBox(design_.panelTitle, this);
-    panel = frame;
+    frame_ = new QGroupBox(design_.panelTitle, this);
+    panel = frame_;
   }
   auto* entries = new QFormLayout;
   for (const auto& [caption, picture] : design_.fields) {
