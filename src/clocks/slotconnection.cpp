@@ -1,10 +1,9 @@
 #include "clocks/slotconnection.h"
 
 #include "clocks/tcclock.h"
-#include "dbf/error.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
+#include "widgets/tablestep.h"
 
 #include <QAbstractButton>
 
@@ -17,13 +16,9 @@ int checkedSlot(const std::array<QAbstractButton*, kSlotCount>& buttons) {
 }
 
 std::optional<SlotRecord> readSlot(int slot) {
-  try {
-    return readSlotRecord(platform::workingFolder(), slot);
-  } catch (const dbf::Error& error) {
-    if (error.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QString::fromLatin1(kSettingsFile));
-    return std::nullopt;
-  }
+  std::optional<SlotRecord> record;
+  widgets::tableStep([&] { record = readSlotRecord(platform::workingFolder(), slot); }, QString::fromLatin1(kSettingsFile));
+  return record;
 }
 
 SlotConnection connectSlot(QWidget* window, int slot, const SlotRecord& record, const SlotFailure& failure) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -225,7 +226,48 @@ bool hasLeaveCheck(const QWidget* field) {
   return LeaveGuard::instance().has(field);
 }
 
+void keepPainted() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
 TForm::TForm(QWidget* parent) : QDialog(parent) {}
+
+TForm::Busy::Busy(TForm& form, const std::vector<QWidget*>& commands, Pointer pointer)
+    : form_(&form), wait_(pointer == Pointer::Wait) {
+  ++form.busy_;
+  for (QWidget* command : commands) {
+    if (!command) continue;
+    commands_.emplace_back(command, !command->testAttribute(Qt::WA_ForceDisabled));
+    command->setEnabled(false);
+  }
+  if (wait_) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TForm::Busy::done() {
+  if (ended_) return;
+  ended_ = true;
+  if (wait_) QApplication::restoreOverrideCursor();
+  for (const auto& [command, enabled] : commands_)
+    if (command) command->setEnabled(enabled);
+  if (form_) --form_->busy_;
+}
+
+bool TForm::event(QEvent* event) {
+  // Refused here rather than in closeEvent, so that no window's own closing
+  // steps (a question before leaving) run in the middle of a job.
+  if (busy() && event->type() == QEvent::Close) {
+    event->ignore();
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  if (busy()) return;
+  QDialog::keyPressEvent(event);
+}
+
+void TForm::reject() {
+  if (!busy()) QDialog::reject();
+}
 
 void TForm::setCaption(const QString& prefix, const QString& title) {
   setWindowTitle(prefix + title);

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <map>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QAction;
+class QKeyEvent;
 
 namespace widgets {
 
@@ -34,6 +38,11 @@ class HeaderBar;
 // An empty check removes the field's check; a field's check goes with it.
 void setLeaveCheck(QWidget* field, std::function<bool()> check);
 bool hasLeaveCheck(const QWidget* field);
+
+// Lets the windows paint what a long job changed (bars, labels, the grid's
+// current row) and lets the clock's events in, but no key or click: a job
+// runs on the GUI thread and must not be re-entered by the person.
+void keepPainted();
 
 // The base of the program's windows: a dialog, shown modally, whose event
 // methods are found by name, as the windows bind them to their controls.
@@ -78,6 +87,35 @@ public:
   void setLeaveCheck(QWidget* field, std::function<bool()> check);
   void setLeaveCheck(QWidget* field, std::string_view check);
 
+  // A long job of the window, for as long as one of these lives (or until
+  // done()): the window's commands it names are disabled, keys are dropped
+  // and the window refuses to close, by the person or by a reject(); the
+  // job calls keepPainted() as it goes. Scoped, so that a job that fails
+  // gives the window back as it found it. The wait pointer is for jobs that
+  // show nothing of their progress but bars.
+  class Busy {
+  public:
+    enum class Pointer { Unchanged, Wait };
+    Busy(TForm& form, const std::vector<QWidget*>& commands, Pointer pointer = Pointer::Unchanged);
+    ~Busy() { done(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    void done();
+
+  private:
+    QPointer<TForm> form_;
+    std::vector<std::pair<QPointer<QWidget>, bool>> commands_; // and whether each was enabled
+    bool wait_ = false;
+    bool ended_ = false;
+  };
+  bool busy() const { return busy_ > 0; }
+
+  void reject() override;
+
+protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   void requireMethod(std::string_view name) const;
 
@@ -87,6 +125,7 @@ private:
   };
   std::map<std::string, Registered<void>, std::less<>> methods_;
   std::map<std::string, Registered<bool>, std::less<>> checks_;
+  int busy_ = 0;
 };
 
 } // namespace widgets

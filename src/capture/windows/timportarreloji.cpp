@@ -3,19 +3,17 @@
 #include "capture/download.h"
 #include "clocks/slotconnection.h"
 #include "clocks/tcclock.h"
-#include "dbf/error.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
+#include "widgets/tablestep.h"
 
 #include <QAbstractButton>
 #include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,8 +35,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString slotText(int slot) { return QStringLiteral("%1").arg(slot, 10); }
 
-void letPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
 // Row `row` of `count` (from 1, in the grid's order) is being worked on: the
 // grid's current row goes to it and the bar to its share, so that the
 // person at the screen sees where the work is.
@@ -46,7 +42,7 @@ void follow(widgets::ArrayGrid* grid, QProgressBar* bar, std::size_t row, std::s
   grid->selectionModel()->setCurrentIndex(grid->model()->index(static_cast<int>(row) - 1, 0),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   bar->setValue(static_cast<int>(row * 100 / count));
-  letPaint();
+  widgets::keepPainted();
 }
 
 } // namespace
@@ -155,12 +151,6 @@ void Timportarreloji::setClockTimeouts(int connectMs, int callMs) {
   callMs_ = callMs;
 }
 
-void Timportarreloji::setBusy(bool busy) {
-  busy_ = busy;
-  oMenu1->setEnabled(!busy);
-  oHeader1->setEnabled(!busy);
-}
-
 void Timportarreloji::fimportar() { fimpor(); }
 void Timportarreloji::fimport() { fimpor(); }
 void Timportarreloji::fprocess() { fexportar(); }
@@ -209,8 +199,8 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
     return;
   }
   oDatos->setText(QStringLiteral("Trabajando con Equipo %1").arg(slot));
-  setBusy(true);
-  letPaint();
+  Busy busy(*this, {oMenu1, oHeader1});
+  widgets::keepPainted();
 
   // The clock takes no punches between the read and the clear, so that
   // the log it erases is the log that was read.
@@ -282,7 +272,7 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
   }
   oClock->ENABLEDEVICE(slot, true);
   oClock->DISCONNECT();
-  setBusy(false);
+  busy.done();
   oLabel1->setText(QStringLiteral("Importacion finalizada"));
   lprocesado = false;
 }
@@ -319,18 +309,15 @@ void Timportarreloji::fexportar() {
   oRegistro->sortBy(0, order);
   oLabel1->setText(QStringLiteral("Ingresando Al Sistema los Datos Registrados "));
   oProgBar->setValue(0);
-  setBusy(true);
   StoreResult result;
-  try {
-    result = storePunches(platform::workingFolder(), gridRows(), interval,
-                          [this](std::size_t row, std::size_t count) { follow(oRegistro, oProgBar, row, count); });
-  } catch (const dbf::Error& e) {
-    setBusy(false);
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QStringLiteral("asiste"));
-    return;
-  }
-  setBusy(false);
+  const bool stored = widgets::tableStep(
+      [&] {
+        const Busy busy(*this, {oMenu1, oHeader1});
+        result = storePunches(platform::workingFolder(), gridRows(), interval,
+                              [this](std::size_t row, std::size_t count) { follow(oRegistro, oProgBar, row, count); });
+      },
+      QStringLiteral("asiste"));
+  if (!stored) return;
   QString counts = QStringLiteral("Agregadas: %1   Duplicadas: %2   Sin personal: %3   Inactivos: %4   Fecha u hora "
                                   "no validas: %5")
                        .arg(result.added)
@@ -353,7 +340,7 @@ bool Timportarreloji::faviso() {
 }
 
 void Timportarreloji::closeEvent(QCloseEvent* event) {
-  if (busy_ || (!closing_ && !faviso())) {
+  if (!closing_ && !faviso()) {
     event->ignore();
     return;
   }
@@ -364,7 +351,8 @@ void Timportarreloji::closeEvent(QCloseEvent* event) {
 }
 
 void Timportarreloji::reject() {
-  if (busy_ || (!closing_ && !faviso())) return;
+  // Asked only when the window may close at all.
+  if (busy() || (!closing_ && !faviso())) return;
   closing_ = true;
   widgets::TForm::reject();
   closing_ = false;

@@ -93,10 +93,8 @@ protected:
 private:
   void addRow(const DownloadRow& row);
   std::vector<DownloadRow> gridRows() const;
-  void setBusy(bool busy);
 
   std::vector<DownloadRow> rows_; // in the order read
-  bool busy_ = false;
   bool closing_ = false;
   int connectMs_ = 0;
   int callMs_ = 0;

@@ -2,12 +2,11 @@
 
 #include "clocks/slotconnection.h"
 #include "clocks/tcclock.h"
-#include "dbf/error.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"
 #include "widgets/headerbar.h"
+#include "widgets/tablestep.h"
 #include "widgets/tedit.h"
 
 #include <QButtonGroup>
@@ -193,13 +192,13 @@ void TConGeneral::fguardar() {
   const bool network = oeternet->isChecked();
   const QString address = oIp->text();
   bool written = false;
-  try {
-    written = writeSlotRecord(platform::workingFolder(), n, network, address.toStdString(), oMarcacion->isChecked());
-  } catch (const dbf::Error& error) {
-    if (error.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QString::fromLatin1(kSettingsFile));
+  if (!widgets::tableStep(
+          [&] {
+            written =
+                writeSlotRecord(platform::workingFolder(), n, network, address.toStdString(), oMarcacion->isChecked());
+          },
+          QString::fromLatin1(kSettingsFile)))
     return;
-  }
   if (!written) {
     // The table is shipped with one record per slot and never grows.
     platform::dialogs().information(

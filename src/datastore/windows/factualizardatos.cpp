@@ -131,10 +131,7 @@ void factualizardatos::CreateForm() {
   bind(oHeader1, finalizar, "fsalir");
 }
 
-void factualizardatos::setCommandsEnabled(bool enabled) {
-  oMenu1->setEnabled(enabled);
-  oHeader1->setEnabled(enabled);
-}
+std::vector<QWidget*> factualizardatos::commands() const { return {oMenu1, oHeader1}; }
 
 void factualizardatos::fprocesar() { finicioprocesa(); }
 
@@ -148,7 +145,7 @@ void factualizardatos::finicioprocesa() {
   oProgressBar2->setValue(0);
   oProgressBar3->setValue(0);
   RevisionReport report;
-  WindowProgress progress(*this, [this] { keepPainted(); });
+  WindowProgress progress(*this, [] { widgets::keepPainted(); });
   const QDate today = platform::clock().now().date();
   const auto date = dbf::Date::fromYmd(today.year(), today.month(), today.day());
   const bool ok = runBusy([&] { report = reviseTables(platform::workingFolder(), date.value_or(dbf::Date()), progress); });

@@ -50,7 +50,7 @@ public:
   QProgressBar* oProgressBar3 = nullptr; // records of the current table
 
 protected:
-  void setCommandsEnabled(bool enabled) override;
+  std::vector<QWidget*> commands() const override;
 };
 
 std::unique_ptr<widgets::TForm> makeFactualizardatos(QWidget* owner);

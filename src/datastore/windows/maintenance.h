@@ -1,56 +1,41 @@
 #pragma once
 
 #include "widgets/form.h"
-
-#include <QString>
+#include "widgets/tablestep.h"
 
 #include <exception>
-
-class QCloseEvent;
-class QKeyEvent;
+#include <vector>
 
 namespace datastore {
 
-// A window that runs a long maintenance job on the GUI thread: while it
-// works the window keeps painting and its bars move, but it takes no input
-// and cannot be closed.
+// A window that runs a long maintenance job on the GUI thread, as the
+// window's busy job (widgets::TForm::Busy, with the wait pointer).
 class MaintenanceForm : public widgets::TForm {
   Q_OBJECT
 
 public:
   using widgets::TForm::TForm;
-  bool busy() const { return busy_; }
 
 protected:
-  // Runs `job` with the window's commands disabled; false when it threw,
-  // after the operator has been told why in an "Aviso ".
+  // Runs `job`; false when it failed, after the operator has been told why
+  // in an "Aviso " once the window is back.
   template <class Job> bool runBusy(Job&& job) {
-    beginBusy();
     try {
-      job();
-    } catch (...) {
-      endBusy();
-      tellFailure(std::current_exception());
+      return widgets::tableStep([&] {
+        const Busy busy(*this, commands(), Busy::Pointer::Wait);
+        widgets::keepPainted();
+        job();
+      });
+    } catch (const std::exception& e) {
+      tellFailure(e);
       return false;
     }
-    endBusy();
-    return true;
   }
-  // Lets the window paint what changed, without letting any input in.
-  void keepPainted();
-  // The window's commands (menus, header bar) while it works.
-  virtual void setCommandsEnabled(bool enabled) = 0;
-
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void reject() override;
+  // The window's commands (menus, header bar), off while it works.
+  virtual std::vector<QWidget*> commands() const = 0;
 
 private:
-  void beginBusy();
-  void endBusy();
-  void tellFailure(std::exception_ptr failure);
-
-  bool busy_ = false;
+  void tellFailure(const std::exception& failure);
 };
 
 } // namespace datastore

@@ -84,7 +84,7 @@ void TIndexArchivos::CreateForm() {
   bind(oHeader1, salir, "fsalir");
 }
 
-void TIndexArchivos::setCommandsEnabled(bool enabled) { oHeader1->setEnabled(enabled); }
+std::vector<QWidget*> TIndexArchivos::commands() const { return {oHeader1}; }
 
 void TIndexArchivos::fprocesa() {
   oLabel1->setText(QStringLiteral("Procesando  Espere....."));
@@ -93,7 +93,7 @@ void TIndexArchivos::fprocesa() {
   const bool ok = runBusy([this] {
     for (const auto& step : reindexSteps()) {
       oLabel2->setText(QString::fromUtf8(step.label.data(), static_cast<qsizetype>(step.label.size())));
-      keepPainted();
+      widgets::keepPainted();
       packAndIndex(platform::workingFolder(), tableDef(step.file));
     }
   });

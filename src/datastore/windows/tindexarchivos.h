@@ -34,7 +34,7 @@ public:
   QLabel* oLabel2 = nullptr;
 
 protected:
-  void setCommandsEnabled(bool enabled) override;
+  std::vector<QWidget*> commands() const override;
 };
 
 std::unique_ptr<widgets::TForm> makeTIndexArchivos(QWidget* owner);

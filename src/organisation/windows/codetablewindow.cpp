@@ -1,14 +1,13 @@
 #include "organisation/windows/codetablewindow.h"
 
-#include "dbf/error.h"
 #include "dbf/table.h"
-#include "platform/errorsys.h"
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "reports/windows/listing.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
+#include "widgets/tablestep.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -122,14 +121,7 @@ void CodeTableWindow::buildForm() {
 }
 
 bool CodeTableWindow::tableStep(const std::function<void()>& step) {
-  try {
-    step();
-    return true;
-  } catch (const dbf::Error& error) {
-    if (error.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(q(std::string(design_.table->file)));
-    return false;
-  }
+  return widgets::tableStep(step, q(std::string(design_.table->file)));
 }
 
 std::optional<int> CodeTableWindow::selectedRow() const {

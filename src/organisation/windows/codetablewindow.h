@@ -150,8 +150,7 @@ private:
   void lockFields(bool locked, bool keepCode = false);
   void setSaveButton(bool shown, bool enabled);
   void replaceRows(std::vector<widgets::GridRow> rows);
-  // Runs a table step; a table held by another station stops it with the
-  // notice that says so (false).
+  // widgets::tableStep for the window's table.
   bool tableStep(const std::function<void()>& step);
 
   CodeWindowDesign design_;

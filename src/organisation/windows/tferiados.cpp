@@ -1,16 +1,15 @@
 #include "organisation/windows/tferiados.h"
 
 #include "datastore/datesettings.h"
-#include "dbf/error.h"
 #include "organisation/holidaytable.h"
 #include "platform/errors.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "reports/windows/listing.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
+#include "widgets/tablestep.h"
 #include "widgets/tedit.h"
 
 #include <QGridLayout>
@@ -113,14 +112,7 @@ void TFeriados::CreateForm() {
 }
 
 bool TFeriados::tableStep(const std::function<void()>& step) {
-  try {
-    step();
-    return true;
-  } catch (const dbf::Error& error) {
-    if (error.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QStringLiteral("feriado"));
-    return false;
-  }
+  return widgets::tableStep(step, QStringLiteral("feriado"));
 }
 
 std::optional<int> TFeriados::selectedRow() const {

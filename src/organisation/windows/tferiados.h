@@ -61,6 +61,7 @@ public:
 private:
   void selectGridRow(int gridRow);
   void showPicker(bool adding);
+  // widgets::tableStep for `feriado`.
   bool tableStep(const std::function<void()>& step);
 
   Panel panel_ = Panel::Showing;

@@ -1,8 +1,6 @@
 #include "schedules/windows/ehorarios.h"
 
-#include "dbf/error.h"
 #include "dbf/table.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"
@@ -10,6 +8,7 @@
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
+#include "widgets/tablestep.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -48,10 +47,6 @@ QGroupBox* pickerGroup(const QString& title, widgets::TimePicker*& picker, QWidg
 std::size_t restIndex(std::size_t mondayFirst) { return (mondayFirst + 1) % 7; }
 
 std::filesystem::path horarioFile() { return platform::workingFolder() / "horario.dbf"; }
-
-void tellInUse(const dbf::Error& e) {
-  platform::showTableInUse(QString::fromStdString(std::filesystem::path(e.path()).stem().string()));
-}
 
 } // namespace
 
@@ -203,7 +198,7 @@ void Ehorarios::fcarga() {
   }
   oCodigo->setText(q(code_));
   oCodigo->setEnabled(false);
-  try {
+  const bool read = widgets::tableStep([&] {
     dbf::Table t = dbf::Table::open(horarioFile(), dbf::shared());
     t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
     if (!t.seekExact(code_)) {
@@ -214,12 +209,9 @@ void Ehorarios::fcarga() {
     } else {
       loadControls(readSchedule(t));
     }
-  } catch (const dbf::Error& e) {
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    // Saving defaults over the real schedule would lose it.
-    canSave_ = false;
-    tellInUse(e);
-  }
+  });
+  // Unread, saving defaults over the real schedule would lose it.
+  if (!read) canSave_ = false;
   if (!canSave_) {
     oGrabar->setEnabled(false);
     oHeader->setItemEnabled(oHeader->indexOf(QStringLiteral("Guardar")), false);
@@ -335,7 +327,8 @@ void Ehorarios::fgraba() {
   if (!platform::dialogs().question(this, QStringLiteral("Confirme "),
                                     QStringLiteral("Desea Confirmar la grabacion de datos ")))
     return;
-  try {
+  bool written = false;
+  widgets::tableStep([&] {
     dbf::Table t = dbf::Table::open(horarioFile(), dbf::exclusive());
     t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
     if (adding_) {
@@ -347,12 +340,9 @@ void Ehorarios::fgraba() {
     }
     writeSchedule(t, s, adding_);
     t.close();
-  } catch (const dbf::Error& e) {
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    tellInUse(e);
-    return;
-  }
-  accept();
+    written = true;
+  });
+  if (written) accept();
 }
 
 void Ehorarios::fgrabar() { fgraba(); }

@@ -1,20 +1,18 @@
 #include "schedules/windows/tajhorario.h"
 
 #include "datastore/schema.h"
-#include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 #include "platform/errors.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "schedules/windows/weekpanels.h"
 #include "widgets/headerbar.h"
+#include "widgets/tablestep.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -215,7 +213,7 @@ void tAjhorario::fmostrarch(const std::string& code) {
   const bool varied = shown && shown->type == 'V';
   showWeek(days_, varied ? shown : nullptr);
   oPanel->setVisible(varied);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  widgets::keepPainted();
 }
 
 void tAjhorario::showPersonRow(int row, const std::vector<std::string>& values) {
@@ -228,20 +226,20 @@ void tAjhorario::fajustahora() {
   const std::string schedule = selectedSchedule();
   if (row < 0 || schedule.empty()) return;
   const auto work = platform::workingFolder();
-  try {
-    dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
-    if (!dbf::findExisting(work / "icodpers.ntx")) datastore::buildStandardIndexes(t, datastore::tableDef("personal"));
-    t.setIndexes({work / "icodpers.ntx"});
-    // The whole stored width, or "12" would find "123".
-    if (!t.seek(person + std::string(person.size() < 8 ? 8 - person.size() : 0, ' '))) return;
-    t.setText("HORARIO", schedule);
-    t.flush();
-    showPersonRow(row, personValues(t));
-  } catch (const dbf::Error& e) {
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    // Nothing was written: the operator must know the person kept the old one.
-    platform::showTableInUse(QStringLiteral("personal"));
-  }
+  // Held elsewhere, nothing is written: the operator must know the person
+  // kept the old schedule.
+  widgets::tableStep(
+      [&] {
+        dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
+        if (!dbf::findExisting(work / "icodpers.ntx")) datastore::buildStandardIndexes(t, datastore::tableDef("personal"));
+        t.setIndexes({work / "icodpers.ntx"});
+        // The whole stored width, or "12" would find "123".
+        if (!t.seek(person + std::string(person.size() < 8 ? 8 - person.size() : 0, ' '))) return;
+        t.setText("HORARIO", schedule);
+        t.flush();
+        showPersonRow(row, personValues(t));
+      },
+      QStringLiteral("personal"));
 }
 
 void tAjhorario::fagregar() { fajustahora(); }

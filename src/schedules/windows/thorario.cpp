@@ -1,15 +1,14 @@
 #include "schedules/windows/thorario.h"
 
-#include "dbf/error.h"
 #include "dbf/table.h"
 #include "platform/errors.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "schedules/windows/ehorarios.h"
 #include "shell/session.h"
 #include "schedules/windows/weekpanels.h"
 #include "widgets/headerbar.h"
+#include "widgets/tablestep.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -241,16 +240,15 @@ void THorario::fanular() {
   const int row = selectedRow();
   if (!platform::dialogs().question(this, QStringLiteral("Confirme "), QStringLiteral("Esta seguro de Eliminar el Horario")))
     return;
-  try {
-    dbf::Table t = dbf::Table::open(platform::workingFolder() / "horario.dbf", dbf::exclusive());
-    t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
-    if (t.seekExact(code)) t.deleteRecord();
-    t.pack();
-  } catch (const dbf::Error& e) {
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QStringLiteral("horario"));
-    return;
-  }
+  const bool done = widgets::tableStep(
+      [&] {
+        dbf::Table t = dbf::Table::open(platform::workingFolder() / "horario.dbf", dbf::exclusive());
+        t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
+        if (t.seekExact(code)) t.deleteRecord();
+        t.pack();
+      },
+      QStringLiteral("horario"));
+  if (!done) return;
   load();
   selectRow(row);
 }

@@ -6,13 +6,13 @@
 #include "dbf/error.h"
 #include "dbf/table.h"
 #include "platform/errors.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "reports/windows/listing.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
+#include "widgets/tablestep.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -330,20 +330,17 @@ void Ttareos::faplicar() {
   const auto persons = chosenPersons();
   if (persons.empty()) return;
   oAvance->setValue(0);
-  oHeader->setEnabled(false);
-  try {
-    for (std::size_t i = 0; i < persons.size(); ++i) {
-      fgenerar(persons[i]);
-      oAvance->setValue(static_cast<int>((i + 1) * 100 / persons.size()));
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-  } catch (const dbf::Error& e) {
-    oHeader->setEnabled(true);
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QStringLiteral("temptareo"));
-    return;
-  }
-  oHeader->setEnabled(true);
+  const bool done = widgets::tableStep(
+      [&] {
+        const Busy busy(*this, {oHeader});
+        for (std::size_t i = 0; i < persons.size(); ++i) {
+          fgenerar(persons[i]);
+          oAvance->setValue(static_cast<int>((i + 1) * 100 / persons.size()));
+          widgets::keepPainted();
+        }
+      },
+      QStringLiteral("temptareo"));
+  if (!done) return;
   // Captioned with the program's title as its start set it, not the
   // version text that heads the windows.
   platform::dialogs().information(this, QCoreApplication::applicationName(), QStringLiteral("Proceso finalizado"));
@@ -398,13 +395,7 @@ void Ttareos::fretirar() {
   if (!platform::dialogs().question(this, QStringLiteral("Confirme para aceptar "),
                                     QStringLiteral("Desea retirar a esta persona de la Seleccion de Horarios")))
     return;
-  try {
-    work_->withdraw(person);
-  } catch (const dbf::Error& e) {
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QStringLiteral("temptareo"));
-    return;
-  }
+  if (!widgets::tableStep([&] { work_->withdraw(person); }, QStringLiteral("temptareo"))) return;
   fmuestra();
   if (platform::dialogs().question(this, QStringLiteral("Confirme para aceptar "),
                                    QStringLiteral("Desea revisar tambien el Archivo Principal de la Seleccion de Horarios")))
@@ -412,34 +403,28 @@ void Ttareos::fretirar() {
 }
 
 void Ttareos::fretirartareo(const std::string& person, const dbf::Date& first, const dbf::Date& last) {
-  try {
-    const std::size_t marked = work_->markWithdrawn(person, first, last);
-    oStatusBar->showMessage(QStringLiteral("Dias marcados como retirados en el tareo: %1").arg(marked));
-  } catch (const dbf::Error& e) {
-    if (e.kind() != dbf::ErrorKind::InUse) throw;
-    platform::showTableInUse(QStringLiteral("tareos"));
-  }
+  widgets::tableStep(
+      [&] {
+        const std::size_t marked = work_->markWithdrawn(person, first, last);
+        oStatusBar->showMessage(QStringLiteral("Dias marcados como retirados en el tareo: %1").arg(marked));
+      },
+      QStringLiteral("tareos"));
 }
 
 void Ttareos::fterminapersl() {
-  oHeader->setEnabled(false);
   try {
-    const std::size_t rows = work_->consolidate([this](int percent) {
-      oAvance->setValue(percent);
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    widgets::tableStep([&] {
+      const Busy busy(*this, {oHeader});
+      const std::size_t rows = work_->consolidate([this](int percent) {
+        oAvance->setValue(percent);
+        widgets::keepPainted();
+      });
+      oStatusBar->showMessage(QStringLiteral("Tareo consolidado: %1 dias programados").arg(rows));
     });
-    oStatusBar->showMessage(QStringLiteral("Tareo consolidado: %1 dias programados").arg(rows));
   } catch (const dbf::Error& e) {
-    oHeader->setEnabled(true);
-    if (e.kind() == dbf::ErrorKind::InUse) {
-      platform::showTableInUse(QString::fromStdString(std::filesystem::path(e.path()).stem().string()));
-      return;
-    }
     platform::dialogs().information(this, QStringLiteral("Aviso "),
                                     QStringLiteral("No se pudo consolidar el tareo: %1").arg(QString::fromStdString(e.what())));
-    return;
   }
-  oHeader->setEnabled(true);
 }
 
 void Ttareos::flistado() {
