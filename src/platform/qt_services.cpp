@@ -4,17 +4,35 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QSysInfo>
 
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+// The window frame writes the title and cuts what does not fit, while a
+// message box sizes itself for its message alone: a short message under a
+// long title lost the middle of the title. A strut across the box keeps it as
+// wide as its title in the frame's bold type, with room beside it for the
+// frame's icon and buttons.
+void widenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont frameType = box.font();
+  frameType.setBold(true);
+  const int frameControls = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  const int wanted = QFontMetrics(frameType).horizontalAdvance(box.windowTitle()) + frameControls;
+  grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 
 class QtDialogs final : public Dialogs {
 public:
@@ -26,11 +44,14 @@ public:
     case MessageKind::Plain: icon = QMessageBox::NoIcon; break;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    widenForTitle(box);
     box.exec();
   }
   bool question(QWidget* parent, const QString& title, const QString& text) override {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    widenForTitle(box);
+    return box.exec() == QMessageBox::Yes;
   }
   QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
