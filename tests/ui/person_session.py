@@ -347,6 +347,7 @@ class Session:
         self.begin('descarga: Procesar')
         self.click(pyatspi.ROLE_PUSH_BUTTON, 'Procesar', title)
         done = self.wait_window('Proceso Completado', timeout=120)
+        self.find(pyatspi.ROLE_LABEL, 'Se han generado las Marcas de Asistencia.*', 'Proceso Completado')
         self.shot('descarga-procesada')
         self.activate(done)
         self.keys('Return')
@@ -411,42 +412,37 @@ class Session:
             self.fail('el listado de tardanzas está vacío')
 
         self.begin('tardanzas: vista previa')
-        before = set(self.shown_windows('.'))
         self.click(pyatspi.ROLE_PUSH_BUTTON, 'Imprimir', title)
-        preview = self.until('la vista previa', lambda: self.new_window(before), 60)
-        preview_title = self.window_name(preview)
-        self.find(pyatspi.ROLE_PUSH_BUTTON, 'Cerrar', re.escape(preview_title))
+        # The preview bears the listing's printed title.
+        heading = 'REPORTE DE TARDANZAS REGISTRADAS'
+        preview = self.wait_window(heading, timeout=60)
+        self.find(pyatspi.ROLE_PUSH_BUTTON, 'Cerrar', heading)
         self.shot('vista-previa')
 
         self.begin('tardanzas: imprimir a PDF')
-        before = set(self.shown_windows('.'))
-        self.click(pyatspi.ROLE_PUSH_BUTTON, 'Imprimir', re.escape(preview_title))
-        dialog = self.until('el diálogo de impresión', lambda: self.new_window(before), 30)
+        self.click(pyatspi.ROLE_PUSH_BUTTON, 'Imprimir', heading)
+        dialog = self.wait_window('^Imprimir$')
         self.shot('imprimir')
+        # The dialog offers its PDF printer and a file named after the
+        # listing; Enter prints.
         self.activate(dialog)
         self.keys('Return')
+        self.wait_gone(dialog, '^Imprimir$')
         self.pdf = self.until('el archivo PDF', self.find_pdf, 60)
         self.shot('impreso')
-        self.close_with_escape(preview, re.escape(preview_title))
+        self.close_with_escape(preview, heading)
 
         self.begin('tardanzas: exportar')
-        before = set(self.shown_windows('.'))
         self.click(pyatspi.ROLE_PUSH_BUTTON, 'Exportar', title)
-        notice = self.until('el aviso de la exportación', lambda: self.new_window(before), 60)
-        self.find(pyatspi.ROLE_LABEL, 'Proceso Realizado', None)
+        # Its notice is titled with the sheet's name.
+        written = r'Listado de Tardanzas \.xls'
+        notice = self.wait_window(written, timeout=60)
+        self.find(pyatspi.ROLE_LABEL, 'Proceso Realizado', written)
         self.shot('exportado')
         self.activate(notice)
         self.keys('Return')
-        self.until('el cierre del aviso', lambda: notice not in self.shown_windows('.'), 30)
+        self.wait_gone(notice, written)
         self.close_with_escape(window, title)
-
-    def new_window(self, before):
-        now = self.shown_windows('.') - before
-        return sorted(now)[-1] if now else None
-
-    def window_name(self, window):
-        r = self.xdotool('getwindowname', window)
-        return r.stdout.strip() if r is not None else ''
 
     def find_pdf(self):
         # The print dialog offers the folder the program runs in, the working
