@@ -1,0 +1,305 @@
+#include "processing/punchset.h"
+
+#include "dbf/codepage.h"
+#include "dbf/error.h"
+#include "dbf/paths.h"
+#include "dbf/table.h"
+#include "dbf/text.h"
+#include "processing/parallel.h"
+#include "schedules/schedule.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace fs = std::filesystem;
+
+namespace processing {
+
+namespace {
+
+using dbf::trimmed;
+
+// The first n characters of a UTF-8 text (a character never cut in two).
+std::string leftChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(s.substr(0, i));
+}
+
+// A shared table read at once: under its lock nobody changes it meanwhile,
+// and no step has to look for changes made by others.
+struct ReadLock {
+  dbf::Table& t;
+  bool held;
+  explicit ReadLock(dbf::Table& table) : t(table), held(table.lockAppend()) {}
+  ~ReadLock() {
+    if (held) t.unlockAppend();
+  }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+};
+
+// The number of a field the table must have (the table's own error names
+// it otherwise).
+int required(const dbf::Table& t, const char* name) {
+  const int i = t.fieldIndex(name);
+  if (i < 0) (void)t.field(name);
+  return i;
+}
+
+// Attaches the index a read is narrowed by; false when there is none, or
+// when the file is not an index of this table, which is then read whole.
+bool useIndex(dbf::Table& t, const std::optional<fs::path>& index) {
+  if (!index) return false;
+  try {
+    t.setIndexes({*index});
+    return true;
+  } catch (const dbf::Error& e) {
+    if (e.kind() != dbf::ErrorKind::BadFile) throw;
+    return false;
+  }
+}
+
+// Codes compare as the program's text (UTF-8), which is their stored
+// (Windows-1252) order as long as they are plain ASCII.
+bool codeLess(std::string_view a, std::string_view b) {
+  const auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(a) && ascii(b)) return a < b;
+  return dbf::cp1252::toUtf8(a) < dbf::cp1252::toUtf8(b);
+}
+
+// Person, date and time order; equal keys keep their order (the file's,
+// as in the index).
+void sortPunches(PunchSet& set) {
+  auto& punches = set.punches;
+  const auto before = [&](const Punch& a, const Punch& b) {
+    const std::string_view ca = set.code(a), cb = set.code(b);
+    if (ca != cb) return codeLess(ca, cb);
+    if (a.fecha != b.fecha) return a.fecha < b.fecha;
+    return set.hora(a) < set.hora(b);
+  };
+  if (std::is_sorted(punches.begin(), punches.end(), before)) return;
+  std::stable_sort(punches.begin(), punches.end(), before);
+}
+
+// Whether a stored record is a punch of the set: whether the read wants it.
+bool wanted(const dbf::RecordView& r, const PunchColumns& c, const Keep& keep) {
+  return !r.stored().empty() && r.stored()[0] != '*' && r.trimmed(c.control) != "XX" && keep(r, c);
+}
+
+// Every punch of a (small) table that `keep` takes, in person, date and
+// time order.
+PunchSet readAllPunches(const fs::path& file, const Keep& keep) {
+  PunchSet set;
+  dbf::Table t = dbf::Table::open(file, dbf::shared());
+  set.describe(t.fields(), static_cast<std::size_t>(t.recordLength()), t.path());
+  const PunchColumns& c = set.columns();
+  const ReadLock lock(t);
+  t.scan(1, t.recCount(), [&](std::uint32_t n, std::string_view stored) {
+    const dbf::RecordView r(set.fields(), stored);
+    if (!wanted(r, c, keep)) return;
+    set.punches.push_back({set.store().size(), n, r.date(c.fecha).value_or(dbf::Date())});
+    set.store() += stored;
+  });
+  sortPunches(set);
+  return set;
+}
+
+} // namespace
+
+PunchColumns::PunchColumns(const std::vector<dbf::Field>& fields, const fs::path& table) {
+  const auto f = [&](const char* name) { return dbf::findField(fields, name); };
+  code = f("CODPERSONA"), fecha = f("FECHA"), hora = f("HORA"), estado = f("ESTADO"), control = f("CONTROL"),
+  codsoc = f("CODSOC"), empresa = f("AEMPRESA"), grupo = f("AGRUPO"), tipo = f("TIPO"), tareo = f("TAREO"),
+  tordenac = f("TORDENAC"), tipomarca = f("TIPOMARCA");
+  for (int i : {code, fecha, hora})
+    if (i < 0)
+      throw dbf::Error(dbf::ErrorKind::BadFile, table.string(), "La tabla " + table.string() + " no es de marcaciones");
+}
+
+void PunchSet::describe(const std::vector<dbf::Field>& fields, std::size_t recordLength, const fs::path& table) {
+  fields_ = fields;
+  length_ = recordLength;
+  columns_.emplace(fields_, table);
+}
+
+Persons readPersons(const fs::path& work) {
+  Persons out;
+  dbf::Table t = dbf::Table::open(dbf::tableFile(work, "personal"), dbf::shared());
+  const int code = required(t, "CODPERSON"), dni = required(t, "DNIPERSON"), name = required(t, "NOMPERSON"),
+            option = required(t, "GPOPCIONAL"), schedule = required(t, "HORARIO");
+  const std::vector<dbf::Field> fields = t.fields();
+  const ReadLock lock(t);
+  t.scan(1, t.recCount(), [&](std::uint32_t, std::string_view stored) {
+    const dbf::RecordView r(fields, stored);
+    if (r.deleted()) return;
+    out.emplace(r.text(code), Person{trimmed(r.text(dni)), leftChars(trimmed(r.text(name)), 30),
+                                     trimmed(r.text(option)), trimmed(r.text(schedule))});
+  });
+  return out;
+}
+
+Schedules readSchedules(const fs::path& work) {
+  Schedules out;
+  for (auto& s : schedules::loadSchedules(work)) out.emplace(s.code, std::move(s));
+  return out;
+}
+
+RosterMap readRosters(const fs::path& file, const std::string& alias, const fs::path& index,
+                      const std::vector<std::string>& codes, dbf::Date first, dbf::Date last) {
+  RosterMap out;
+  if (!dbf::findExisting(file)) return out;
+  dbf::Table t = dbf::Table::open(file, dbf::shared(alias));
+  const std::vector<dbf::Field> fields = t.fields();
+  const auto f = [&](const char* name) { return dbf::findField(fields, name); };
+  const int code = f("CODPERSON"), fecha = f("FECHA"), horario = f("HORARIO"), ing1 = f("ING1"), sal1 = f("SAL1"),
+            ing2 = f("ING2"), sal2 = f("SAL2"), horas = f("HORAS");
+  const ReadLock lock(t);
+  const auto add = [&](std::uint32_t, std::string_view stored) {
+    const dbf::RecordView r(fields, stored);
+    if (stored.empty() || r.deleted()) return;
+    const auto d = r.date(fecha);
+    if (!d || d->empty()) return;
+    out[{r.text(code), d->days()}] = {r.trimmed(horario), r.trimmed(ing1), r.trimmed(sal1),
+                                      r.trimmed(ing2),    r.trimmed(sal2), r.trimmed(horas)};
+  };
+  if (first.empty() || last.empty() || !useIndex(t, dbf::findExisting(index))) {
+    t.scan(1, t.recCount(), add);
+    return out;
+  }
+  // The keys say which rows are the persons' days; the rows are read in
+  // file order.
+  std::vector<std::uint32_t> recnos;
+  const std::string from = first.dtos(), until = last.addDays(1).dtos();
+  for (const auto& c : codes) {
+    const auto key = dbf::cp1252::fromUtf8(c);
+    if (!key) continue;
+    const auto found = t.keyRange(*key + from, *key + until);
+    recnos.insert(recnos.end(), found.begin(), found.end());
+  }
+  std::sort(recnos.begin(), recnos.end());
+  if (recnos.empty()) return out;
+  if (static_cast<std::size_t>(recnos.back() - recnos.front()) < 4 * recnos.size()) {
+    std::size_t next = 0;
+    t.scan(recnos.front(), recnos.back(), [&](std::uint32_t n, std::string_view record) {
+      if (next < recnos.size() && n == recnos[next]) {
+        ++next;
+        add(n, record);
+      }
+    });
+  } else {
+    for (std::uint32_t n : recnos) t.scan(n, n, add);
+  }
+  return out;
+}
+
+PunchSet readGeneratedPunches(const fs::path& work) {
+  return readAllPunches(dbf::tableFile(work, "fasiste"), [](const dbf::RecordView&, const PunchColumns&) { return true; });
+}
+
+PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep,
+                           const std::vector<std::string>& personCodes) {
+  const fs::path table = dbf::tableFile(work, "asiste");
+  const auto index = dbf::findExisting(work / "iasiscod.ntx");
+  const auto inPeriod = [&](const dbf::RecordView& r, const PunchColumns& c) {
+    const auto d = r.date(c.fecha);
+    return d && !d->empty() && *d >= first && *d <= last && keep(r, c);
+  };
+  if (!index) return readAllPunches(table, inPeriod);
+  PunchSet set;
+  dbf::Table t = dbf::Table::open(table, dbf::shared("asiste"));
+  set.describe(t.fields(), static_cast<std::size_t>(t.recordLength()), t.path());
+  const PunchColumns& c = set.columns();
+  const ReadLock lock(t);
+  if (!useIndex(t, index)) return readAllPunches(table, inPeriod);
+
+  // The keys alone say which records are the period's: one part of the
+  // persons' codes after another, each person from the first day of the
+  // period to the last. The records are then read in the order they lie in
+  // the file.
+  const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(c.code)].width);
+  std::vector<std::string> bounds{std::string()}; // where each part starts
+  {
+    constexpr std::size_t parts = 32;
+    const std::size_t step = std::max<std::size_t>(1, personCodes.size() / parts);
+    for (std::size_t i = step; i < personCodes.size(); i += step) {
+      auto key = dbf::cp1252::fromUtf8(personCodes[i]);
+      if (!key) continue;
+      key->resize(width, ' ');
+      if (*key > bounds.back()) bounds.push_back(std::move(*key));
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> partKeys(bounds.size());
+  const std::string from = first.dtos(), to = last.dtos();
+  forEachInParallel(bounds.size(), [&](std::size_t part) {
+    // Each part reads the index through a work area of its own; the table
+    // stays locked by ours meanwhile.
+    dbf::OpenOptions o = dbf::shared("asiste");
+    o.readOnly = true;
+    dbf::Table reader = dbf::Table::open(table, o);
+    reader.setIndexes({*index});
+    const std::string hi = part + 1 < bounds.size() ? bounds[part + 1] : std::string();
+    auto& recnos = partKeys[part];
+    for (const auto& code : reader.keyPrefixes(width, bounds[part], hi)) {
+      const auto found = reader.keyRange(code + from, code + to);
+      recnos.insert(recnos.end(), found.begin(), found.end());
+    }
+  });
+  std::vector<std::uint32_t> recnos;
+  {
+    std::size_t total = 0;
+    for (const auto& k : partKeys) total += k.size();
+    recnos.reserve(total);
+    for (const auto& k : partKeys) recnos.insert(recnos.end(), k.begin(), k.end());
+  }
+  if (recnos.empty()) return set;
+  // Each key's record as stored, deletion mark first.
+  const std::size_t length = set.recordLength();
+  const auto [low, high] = std::minmax_element(recnos.begin(), recnos.end());
+  const std::uint32_t front = *low, back = *high;
+  std::vector<std::size_t> at(recnos.size());
+  std::string& store = set.store();
+  if (static_cast<std::size_t>(back - front) < 4 * recnos.size()) {
+    // Close together, as a period's downloads are: read in one piece.
+    t.readRecords(front, back, store);
+    for (std::size_t i = 0; i < recnos.size(); ++i) at[i] = static_cast<std::size_t>(recnos[i] - front) * length;
+  } else {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
+    for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
+    std::sort(byFile.begin(), byFile.end());
+    store.clear();
+    store.reserve(recnos.size() * length);
+    for (const auto& [n, place] : byFile)
+      t.scan(n, n, [&, p = place](std::uint32_t, std::string_view record) {
+        at[p] = store.size();
+        store += record;
+      });
+  }
+  // The punches are made in key order, in parts side by side: reading the
+  // fields is the bulk of the work, and each punch is apart.
+  constexpr std::size_t chunk = 4096;
+  set.punches.resize(recnos.size());
+  std::vector<char> kept(recnos.size(), 0);
+  forEachInParallel((recnos.size() + chunk - 1) / chunk, [&](std::size_t part) {
+    for (std::size_t i = part * chunk; i < std::min(recnos.size(), (part + 1) * chunk); ++i) {
+      const dbf::RecordView r(set.fields(), std::string_view(store).substr(at[i], length));
+      if (!wanted(r, c, keep)) continue;
+      set.punches[i] = {at[i], recnos[i], r.date(c.fecha).value_or(dbf::Date())};
+      kept[i] = 1;
+    }
+  });
+  // The punches the read does not want leave no gap.
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < set.punches.size(); ++i)
+    if (kept[i]) set.punches[next++] = set.punches[i];
+  set.punches.resize(next);
+  sortPunches(set);
+  return set;
+}
+
+} // namespace processing

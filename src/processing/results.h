@@ -1,0 +1,68 @@
+#pragma once
+
+#include "datastore/shiftdays.h"
+#include "dbf/staged.h"
+#include "processing/dayrows.h"
+#include "processing/period.h"
+#include "processing/punchset.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+// The three result tables of a run (Part 7.101): the selected punches
+// `jasiste` with their numbering (index `ijasiscod`) and the shift-day rows
+// `bppasist` (index `ibpasist`) in the working folder, and the processed
+// period `preporte` in the temporary folder. They are built aside, filled
+// person by person, and put in place together at the end of a run: in
+// every failure the three stay as they were.
+namespace processing {
+
+class ResultTables {
+public:
+  // Stages the three tables and takes the old ones for this run alone: one
+  // another station holds stops the run here (dbf::Error InUse), before
+  // anything is written.
+  ResultTables(const std::filesystem::path& work, const std::filesystem::path& temp);
+
+  // The punch table the set comes from: a table of the program's own
+  // structure gives `jasiste` its records whole, another one field by
+  // field, by name.
+  void takeLayoutOf(const PunchSet& set);
+
+  // One person's records for the three tables, with their keys; made on
+  // the thread that ran the person's steps.
+  struct PersonRecords {
+    dbf::StagedTable::Block jasiste, bppasist, preporte;
+  };
+  PersonRecords records(const PersonContext& person, const NumberedPunches& numbered,
+                        const std::vector<DayRow>& rows) const;
+
+  // Appends one person's records, persons in the set's order. The three
+  // tables are apart: `which` 0, 1 and 2 (jasiste, bppasist, preporte) may
+  // be appended side by side, each by one thread at a time.
+  void append(std::size_t which, const PersonRecords& records);
+
+  // Makes the three tables and their indexes durable side by side, then
+  // puts them in place: the work tables first, the processed period last.
+  void place();
+
+private:
+  dbf::StagedTable jasiste_, bppasist_, preporte_;
+  std::vector<dbf::Field> jasisteFields_, bpFields_, reportFields_;
+  bool sameLayout_ = false;
+  std::vector<std::pair<int, int>> plan_; // target field, source field, for another layout
+  int jTipo_ = -1, jTareo_ = -1, jTordenac_ = -1;
+  int bCodsoc_ = -1, bCode_ = -1, bFechain_ = -1, bHorario_ = -1, bEstado_ = -1, bOpcion_ = -1, bEmpresa_ = -1,
+      bGrupo_ = -1, bDia_ = -1, bMarca1_ = -1;
+};
+
+// The generated punches under review keep the numbering the run gave them
+// (one mark per punch of the set, in the set's order), and the first of the
+// set in person, date and time order carries the mark that tells they were
+// reviewed.
+void keepReviewNumbering(const std::filesystem::path& work, const PunchSet& set,
+                         const std::vector<datastore::ShiftMark>& marks);
+
+} // namespace processing
