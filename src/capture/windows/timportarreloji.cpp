@@ -1,8 +1,8 @@
 #include "capture/windows/timportarreloji.h"
 
 #include "capture/download.h"
-#include "clocks/slotconnection.h"
-#include "clocks/tcclock.h"
+#include "clocks/windows/slotconnection.h"
+#include "clocks/windows/tcclock.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "widgets/arraygrid.h"

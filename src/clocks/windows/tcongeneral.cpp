@@ -1,7 +1,7 @@
 #include "clocks/windows/tcongeneral.h"
 
-#include "clocks/slotconnection.h"
-#include "clocks/tcclock.h"
+#include "clocks/windows/slotconnection.h"
+#include "clocks/windows/tcclock.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"

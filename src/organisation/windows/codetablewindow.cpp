@@ -4,7 +4,7 @@
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
-#include "reports/windows/listing.h"
+#include "widgets/gridprint.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/tablestep.h"
@@ -370,15 +370,15 @@ void CodeTableWindow::remove() {
 }
 
 void CodeTableWindow::printListing() {
-  reports::PrintLayout layout;
+  widgets::PrintLayout layout;
   layout.title = design_.listingTitle;
   layout.font = {QStringLiteral("Arial"), 8, true};
   layout.rules = widgets::ReportRules::All;
   for (int i = 0; i < design_.listingColumns.size(); ++i)
-    layout.columns.push_back(reports::elementColumn(design_.listingColumns[i], i + 1));
-  reports::ListingRows rows;
+    layout.columns.push_back(widgets::elementColumn(design_.listingColumns[i], i + 1));
+  widgets::ListingRows rows;
   for (const int r : grid_->heldRows()) rows.push_back(&grid_->row(r));
-  reports::printRows(this, layout, rows);
+  widgets::printRows(this, layout, rows);
   // The printout steps through the list, which stands on its last row after.
   if (grid_->heldRowCount() > 0) {
     grid_->selectionModel()->setCurrentIndex(grid_->model()->index(grid_->heldRowCount() - 1, 0),

@@ -5,7 +5,7 @@
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
-#include "reports/windows/listing.h"
+#include "widgets/gridprint.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
@@ -286,15 +286,15 @@ void TFeriados::fanular() {
 }
 
 void TFeriados::flistados() {
-  reports::PrintLayout layout;
+  widgets::PrintLayout layout;
   layout.title = QStringLiteral("REPORTE DE FERIADOS ");
   layout.font = {QStringLiteral("Arial"), 8, true};
   layout.rules = widgets::ReportRules::Vertical;
-  layout.columns = {reports::elementColumn(QStringLiteral("Fecha "), 1),
-                    reports::elementColumn(QStringLiteral("Descripcion"), 2)};
-  reports::ListingRows rows;
+  layout.columns = {widgets::elementColumn(QStringLiteral("Fecha "), 1),
+                    widgets::elementColumn(QStringLiteral("Descripcion"), 2)};
+  widgets::ListingRows rows;
   for (const int r : oFeriados->heldRows()) rows.push_back(&oFeriados->row(r));
-  reports::printRows(this, layout, rows);
+  widgets::printRows(this, layout, rows);
   // The printout steps through the list, which stands on its last row after.
   if (oFeriados->heldRowCount() > 0) {
     oFeriados->selectionModel()->setCurrentIndex(oFeriados->model()->index(oFeriados->heldRowCount() - 1, 0),

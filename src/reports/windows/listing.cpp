@@ -20,53 +20,14 @@ namespace fs = std::filesystem;
 
 namespace reports {
 
-QString element(const widgets::GridRow& row, int n) { return widgets::gridText(row.value(n - 1)); }
-
-PrintColumn elementColumn(const QString& heading, int n, int maxChars) {
-  return {heading, [n, maxChars](const widgets::GridRow& row, int) {
-            const QString text = element(row, n);
-            return maxChars > 0 ? text.left(maxChars) : text;
-          }};
-}
-
 std::vector<std::function<QString(const widgets::GridRow&)>> elementCells(int first, int last) {
   std::vector<std::function<QString(const widgets::GridRow&)>> cells;
-  for (int n = first; n <= last; ++n) cells.push_back([n](const widgets::GridRow& row) { return element(row, n); });
+  for (int n = first; n <= last; ++n)
+    cells.push_back([n](const widgets::GridRow& row) { return widgets::element(row, n); });
   return cells;
 }
 
-widgets::Report makeReport(const PrintLayout& layout, const ListingRows& rows) {
-  widgets::ReportDefinition definition;
-  definition.title = layout.title;
-  definition.font = layout.font;
-  definition.rules = layout.rules;
-  definition.pageWord = layout.pageWord;
-  definition.jobName = layout.jobName;
-  definition.columnGap = layout.columnGap;
-  definition.ruleAboveHeadings = layout.ruleAboveHeadings;
-  if (layout.picture) definition.picture = widgets::reportPicture();
-  for (const auto& column : layout.columns) {
-    definition.columns.push_back({column.heading,
-                            [&rows, value = column.value](int r) {
-                              return value ? value(*rows[static_cast<std::size_t>(r)], r + 1) : QString();
-                            },
-                            column.alignment});
-  }
-  if (layout.groupKey && layout.groupFooter) {
-    definition.groupKey = [&rows, key = layout.groupKey](int r) { return key(*rows[static_cast<std::size_t>(r)]); };
-    definition.groupFooter = [&rows, footer = layout.groupFooter](int r) {
-      return footer(*rows[static_cast<std::size_t>(r)]);
-    };
-  }
-  return widgets::Report(std::move(definition), static_cast<int>(rows.size()), platform::clock().now());
-}
-
-void printRows(QWidget* parent, const PrintLayout& layout, const ListingRows& rows) {
-  const widgets::Report report = makeReport(layout, rows);
-  platform::dialogs().preview(parent, layout.jobName.isEmpty() ? layout.title : layout.jobName, report);
-}
-
-std::string exportBytes(const ExportLayout& layout, const ListingRows& rows) {
+std::string exportBytes(const ExportLayout& layout, const widgets::ListingRows& rows) {
   auto e = layout.form == ExportLayout::Form::Run ? SpreadsheetExport::runForm(layout.title.toStdString())
                                                   : SpreadsheetExport::linesForm(layout.fontSize.toStdString());
   if (layout.form == ExportLayout::Form::Lines) {
@@ -91,7 +52,7 @@ std::optional<fs::path> exportFolder(QString* why) {
 }
 
 std::optional<fs::path> exportRows(QWidget* parent, const QString& fileName, const ExportLayout& layout,
-                                   const ListingRows& rows, const Completion& completion) {
+                                   const widgets::ListingRows& rows, const Completion& completion) {
   const QString aviso = QStringLiteral("Aviso ");
   QString why;
   const auto folder = exportFolder(&why);
@@ -117,8 +78,8 @@ std::optional<fs::path> exportRows(QWidget* parent, const QString& fileName, con
 
 ListingWindow::ListingWindow(QWidget* parent) : widgets::TForm(parent) {}
 
-ListingRows ListingWindow::heldRows() const {
-  ListingRows rows;
+widgets::ListingRows ListingWindow::heldRows() const {
+  widgets::ListingRows rows;
   if (!grid_) return rows;
   const auto held = grid_->heldRows();
   rows.reserve(held.size());
@@ -128,15 +89,11 @@ ListingRows ListingWindow::heldRows() const {
 
 QString ListingWindow::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }
 
-void ListingWindow::setStatusText(const QString& text) {
-  if (statusLabel_) statusLabel_->setText(text);
-}
-
 void ListingWindow::followFilterBox() {
   if (grid_ && filterBox_) grid_->setFilterRowVisible(filterBox_->isChecked());
 }
 
-void ListingWindow::printListing(const PrintLayout& layout) { printRows(this, layout, heldRows()); }
+void ListingWindow::printListing(const widgets::PrintLayout& layout) { widgets::printRows(this, layout, heldRows()); }
 
 std::optional<fs::path> ListingWindow::exportListing(const QString& fileName, const ExportLayout& layout,
                                                      const Completion& completion) {

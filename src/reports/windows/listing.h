@@ -3,7 +3,7 @@
 #include "platform/services.h"
 #include "widgets/arraygrid.h"
 #include "widgets/form.h"
-#include "widgets/report.h"
+#include "widgets/gridprint.h"
 
 #include <QStyle>
 
@@ -24,45 +24,10 @@ class HeaderBar;
 
 // The frame every listing window follows: its rows in an array grid that a
 // filter row narrows and a click on a heading sorts, a printout of the rows
-// the grid holds through the report engine with a preview, and the
-// spreadsheet export of the same rows into the export folder. Printing and
-// export take the grid's rows as they stand, in the grid's order.
+// the grid holds (widgets/gridprint.h), and the spreadsheet export of the
+// same rows into the export folder. Printing and export take the grid's rows
+// as they stand, in the grid's order.
 namespace reports {
-
-// Rows as printed or exported: the grid's, in its order.
-using ListingRows = std::vector<const widgets::GridRow*>;
-
-// The element `n` of a row as the listings count them, from 1, as the grid
-// shows it (dates dd/mm/yyyy); empty past the row's end.
-QString element(const widgets::GridRow& row, int n);
-
-// A printed column: its heading and its text for a row (`number` counts the
-// printed rows from 1).
-struct PrintColumn {
-  QString heading;
-  std::function<QString(const widgets::GridRow& row, int number)> value;
-  Qt::Alignment alignment = Qt::AlignLeft;
-};
-
-// A column printing element `n`, cut to its first `maxChars` characters
-// when given.
-PrintColumn elementColumn(const QString& heading, int n, int maxChars = 0);
-
-struct PrintLayout {
-  QString title;
-  widgets::ReportFont font;
-  std::vector<PrintColumn> columns;
-  widgets::ReportRules rules = widgets::ReportRules::None;
-  QString pageWord = QStringLiteral("Page: ");
-  QString jobName;
-  double columnGap = 0; // 16 where a listing gives a gap
-  bool picture = true;  // the page picture, when the program holds one
-  bool ruleAboveHeadings = false;
-  // Consecutive rows with the same key form a group; its footer prints
-  // after its last row.
-  std::function<QString(const widgets::GridRow&)> groupKey;
-  std::function<QString(const widgets::GridRow& lastRow)> groupFooter;
-};
 
 struct ExportLayout {
   enum class Form { Lines, Run };
@@ -86,20 +51,14 @@ struct Completion {
   platform::MessageKind kind = platform::MessageKind::Information;
 };
 
-// The report a printout of these rows makes; the date line is now. The
-// report reads the rows whenever a page is drawn, so they must outlive it.
-widgets::Report makeReport(const PrintLayout& layout, const ListingRows& rows);
-// Shows the printout in the preview, from which the person prints it.
-void printRows(QWidget* parent, const PrintLayout& layout, const ListingRows& rows);
-
 // The export's text (Windows-1252, without the end-of-file byte). Throws
 // dbf::Error(InvalidValue) for text that has no Windows-1252 form.
-std::string exportBytes(const ExportLayout& layout, const ListingRows& rows);
+std::string exportBytes(const ExportLayout& layout, const widgets::ListingRows& rows);
 // Writes the export as `fileName` in the export folder (made when missing)
 // and shows the completion message; when it cannot be written, an "Aviso "
 // says why and no completion message follows. The file written, or none.
 std::optional<std::filesystem::path> exportRows(QWidget* parent, const QString& fileName, const ExportLayout& layout,
-                                                const ListingRows& rows, const Completion& completion = {});
+                                                const widgets::ListingRows& rows, const Completion& completion = {});
 
 // The export folder: the program's CEXPORT through the path map, made when
 // missing. None, with the reason in `why`, when it cannot be.
@@ -117,16 +76,15 @@ public:
   QStatusBar* statusBar() const { return statusBar_; }
   // The status bar's fixed text (some listings print it as their title).
   QString statusText() const;
-  void setStatusText(const QString& text);
 
   // The rows the grid holds, in its order.
-  ListingRows heldRows() const;
+  widgets::ListingRows heldRows() const;
 
   // Shows or hides the grid's filter row as the filter box says: what the
   // listing's filter method does.
   void followFilterBox();
 
-  void printListing(const PrintLayout& layout);
+  void printListing(const widgets::PrintLayout& layout);
   std::optional<std::filesystem::path> exportListing(const QString& fileName, const ExportLayout& layout,
                                                      const Completion& completion = {});
 

@@ -78,14 +78,14 @@ void TListTardanza::fcargar() {
 void TListTardanza::fcambiar() { followFilterBox(); }
 
 void TListTardanza::fimprimir() {
-  PrintLayout p;
+  widgets::PrintLayout p;
   p.title = QStringLiteral("REPORTE DE TARDANZAS REGISTRADAS");
   p.font = {QStringLiteral("Arial"), 8, true};
   p.rules = widgets::ReportRules::All;
   const QStringList heads = {QStringLiteral("Dia"),     QStringLiteral("Fecha "),  QStringLiteral("DNI"),
                              QStringLiteral("Nombre"),  QStringLiteral("Entrada"), QStringLiteral("ingreso"),
                              QStringLiteral("Tardanza")};
-  for (int i = 0; i < heads.size(); ++i) p.columns.push_back(elementColumn(heads[i], i + 1));
+  for (int i = 0; i < heads.size(); ++i) p.columns.push_back(widgets::elementColumn(heads[i], i + 1));
   printListing(p);
 }
 
@@ -140,7 +140,7 @@ void TListMarcErroneas::fcargar() {
 }
 
 void TListMarcErroneas::fimprimir() {
-  PrintLayout p;
+  widgets::PrintLayout p;
   p.title = QStringLiteral("REPORTE DE MARCAS ERRONEAS REGISTRADAS");
   p.font = {QStringLiteral("Arial"), 8, true};
   p.rules = widgets::ReportRules::All;
@@ -148,7 +148,7 @@ void TListMarcErroneas::fimprimir() {
                              QStringLiteral("Nombre"),  QStringLiteral("Entrada"), QStringLiteral("ingreso"),
                              QStringLiteral("Salida"),  QStringLiteral("Ingreso"), QStringLiteral("Salida"),
                              QStringLiteral("Ingreso"), QStringLiteral("Salida"),  QStringLiteral("Estado")};
-  for (int i = 0; i < heads.size(); ++i) p.columns.push_back(elementColumn(heads[i], i + 1));
+  for (int i = 0; i < heads.size(); ++i) p.columns.push_back(widgets::elementColumn(heads[i], i + 1));
   printListing(p);
 }
 
@@ -198,12 +198,13 @@ void TListIncidencias::fcargar() {
 }
 
 void TListIncidencias::fimprimir() {
-  PrintLayout p;
+  widgets::PrintLayout p;
   p.title = QStringLiteral("REPORTE DIARIO DE INCIDENCIAS ");
   p.font = {QStringLiteral("Arial"), 8, false};
   p.rules = widgets::ReportRules::None;
   p.jobName = QStringLiteral("Reporte Diario de Incidencias  ");
   p.columnGap = 16;
+  using widgets::elementColumn;
   p.columns = {elementColumn(QStringLiteral("Dia"), 1),         elementColumn(QStringLiteral("Fecha "), 2),
                elementColumn(QStringLiteral("Hora"), 3),        elementColumn(QStringLiteral("Codigo"), 4),
                elementColumn(QStringLiteral("DNI"), 5, 8),      elementColumn(QStringLiteral("Nombre"), 6, 40),

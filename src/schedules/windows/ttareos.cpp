@@ -8,8 +8,8 @@
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
-#include "reports/windows/listing.h"
 #include "widgets/arraygrid.h"
+#include "widgets/gridprint.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
 #include "widgets/tablestep.h"
@@ -498,20 +498,20 @@ void tProgramacion::ProcHoras() { build(static_cast<int>(RosterGrid::Kind::Times
 
 void tProgramacion::fimprimir() {
   if (!oProgramacion || oProgramacion->heldRowCount() == 0) return;
-  reports::PrintLayout layout;
+  widgets::PrintLayout layout;
   layout.title = QStringLiteral("LISTADO DE PROGRAMACION DE HORARIOS ");
   layout.font = {QStringLiteral("Arial"), 5, true};
   layout.rules = widgets::ReportRules::All;
-  layout.columns.push_back(reports::elementColumn(QStringLiteral("Codigo"), 1));
-  layout.columns.push_back(reports::elementColumn(QStringLiteral("Nombre"), 2, 30));
+  layout.columns.push_back(widgets::elementColumn(QStringLiteral("Codigo"), 1));
+  layout.columns.push_back(widgets::elementColumn(QStringLiteral("Nombre"), 2, 30));
   const std::size_t printed = std::min(atitulos.size(), kPrintedDays);
   for (std::size_t d = 0; d < printed; ++d)
-    layout.columns.push_back(reports::elementColumn(q(atitulos[d]), static_cast<int>(d) + 3));
+    layout.columns.push_back(widgets::elementColumn(q(atitulos[d]), static_cast<int>(d) + 3));
   if (atitulos.size() > kPrintedDays)
     oStatusBar->showMessage(QStringLiteral("Se imprimen los primeros %1 de %2 dias").arg(kPrintedDays).arg(atitulos.size()));
-  reports::ListingRows rows;
+  widgets::ListingRows rows;
   for (int r : oProgramacion->heldRows()) rows.push_back(&oProgramacion->row(r));
-  reports::printRows(this, layout, rows);
+  widgets::printRows(this, layout, rows);
 }
 
 void tProgramacion::fsalir() { close(); }

@@ -2,7 +2,7 @@
 
 #include "support/clock_env.h"
 #include "clocks/drivers.h"
-#include "clocks/tcclock.h"
+#include "clocks/windows/tcclock.h"
 #include "shell/windows/menuvelmora.h"
 #include "support/run.h"
 #include "support/scripted_test.h"

@@ -18,7 +18,7 @@
 
 using reports::ExportLayout;
 using reports::ListingWindow;
-using reports::PrintLayout;
+using widgets::PrintLayout;
 using widgets::GridRow;
 
 namespace {
@@ -56,9 +56,9 @@ public:
     p.title = QStringLiteral("REPORTE DE TARDANZAS REGISTRADAS");
     p.font = {QStringLiteral("Arial"), 8, true};
     p.rules = widgets::ReportRules::All;
-    p.columns = {reports::elementColumn("Dia", 1), reports::elementColumn("Fecha ", 2),
-                 reports::elementColumn("DNI", 3, 8), reports::elementColumn("Nombre", 4),
-                 reports::elementColumn("Tardanza", 5), reports::elementColumn("Nota", 6)};
+    p.columns = {widgets::elementColumn("Dia", 1), widgets::elementColumn("Fecha ", 2),
+                 widgets::elementColumn("DNI", 3, 8), widgets::elementColumn("Nombre", 4),
+                 widgets::elementColumn("Tardanza", 5), widgets::elementColumn("Nota", 6)};
     return p;
   }
 

@@ -1,4 +1,4 @@
-#include "clocks/tcclock.h"
+#include "clocks/windows/tcclock.h"
 
 #include "clockkeeper/protocol.h"
 #include "clockkeeper/registry.h"

@@ -1,6 +1,6 @@
-#include "clocks/slotconnection.h"
+#include "clocks/windows/slotconnection.h"
 
-#include "clocks/tcclock.h"
+#include "clocks/windows/tcclock.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "widgets/tablestep.h"

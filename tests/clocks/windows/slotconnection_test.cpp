@@ -1,7 +1,7 @@
-#include "clocks/slotconnection.h"
+#include "clocks/windows/slotconnection.h"
 
 #include "support/clock_env.h"
-#include "clocks/tcclock.h"
+#include "clocks/windows/tcclock.h"
 #include "support/scripted_test.h"
 #include "widgets/form.h"
 
