@@ -17,6 +17,7 @@
 #include "platform/workfolder.h"
 #include "shell/operators.h"
 #include "shell/session.h"
+#include "shell/windows/glyphs.h"
 #include "shell/windows/menuvelmora.h"
 #include "shell/windows/tingreso.h"
 #include "velmoralite/windows.h"

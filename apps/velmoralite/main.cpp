@@ -10,6 +10,7 @@
 #include "platform/workfolder.h"
 #include "shell/session.h"
 #include "shell/windows/login.h"
+#include "shell/windows/glyphs.h"
 #include "shell/windows/menuvelmora.h"
 #include "velmoralite/windows.h"
 

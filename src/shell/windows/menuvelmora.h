@@ -53,9 +53,6 @@ struct PermissionTest {
 };
 bool passes(const PermissionTest& test, const std::function<bool(int permission)>& holds);
 
-// Drawn pictures: the program's icon and the main window's background.
-QIcon programIcon();
-
 // Makes kProgramVersion the application's version, which the error log
 // reports; called once at start-up, before anything can fail.
 void takeProgramVersion();
