@@ -15,7 +15,9 @@ namespace datastore {
 
 // Whether the holiday table holds the date. Opens the table shared, looks the
 // date up and closes it again, so every call sees the table as it is now;
-// loops over many days should use a HolidayCache instead.
+// loops over many days should use a HolidayCache instead. For the windows
+// that ask about one day at a time: rosters, punch adjustment and
+// generation.
 bool FFERIADO(dbf::Date date);
 
 // The holidays of one holiday table read in one pass, for computations that
@@ -47,6 +49,8 @@ int FDIASLAB(dbf::Date date, std::string_view rest, const HolidayCache& holidays
 // Weekday of a date written month first ("mm/dd/yyyy"): 0 Sunday .. 6
 // Saturday, -1 when the text is blank or no date. Like FDIASEM, every call
 // leaves the program-wide date settings at "dd/mm/yyyy" with epoch 1950.
+// Nothing calls it: it is one of the calendar routines offered to every
+// subsystem.
 int FDIAINI(std::string_view text);
 
 } // namespace datastore

@@ -38,7 +38,9 @@ const std::vector<TableDef>& persistentTables();
 const TableDef& tableDef(std::string_view file);
 
 // Gives an empty pay-modality table its one default record and returns true;
-// a table holding any record, deleted or not, is left alone (false).
+// a table holding any record, deleted or not, is left alone (false). Nothing
+// calls it: the table revision appends the default itself when no live
+// record is left (appendBpmodalDefault).
 bool ensureBpmodalDefault(dbf::Table& bpmodal);
 // Appends the default pay-modality record, whatever the table holds.
 void appendBpmodalDefault(dbf::Table& bpmodal);

@@ -38,10 +38,12 @@ int FSEG(std::string_view t, std::string_view ref);
 std::string FTIME(long long s);
 
 // "HH:MM" of m minutes, hours as FTIME shows them; "**:**" for negative m.
+// The per-person analysis prints its weekly and period totals with it.
 std::string FCMINUTO(long long m);
 
 // "hhh:MM" of m minutes for period totals, hours right-aligned in three
-// characters, "***" from 1000 hours; "***:**" for negative m.
+// characters, "***" from 1000 hours; "***:**" for negative m. The per-person
+// analysis prints its period's hours with it.
 std::string FCTMINUTO(long long m);
 
 // Lateness of the actual entry against the expected one, "00:00" when on time.
@@ -51,11 +53,13 @@ std::string FCALCTARD(std::string_view expected, std::string_view actual);
 
 // t2 - t1, both placed against ref, as "HH:MM"; "00:00" when negative, "**"
 // hours from 100 hours. The dates are part of the callers' interface only.
+// Nothing calls it yet: it is one of the duration routines offered to every
+// subsystem, beside FCALCTARD.
 std::string FCALCANTES(std::string_view t1, std::string_view t2, dbf::Date d1, dbf::Date d2,
                        std::string_view ref);
 
 // Minutes from (d2, t2) to (d1, t1) where d2 is d1 or the day after it;
-// nothing when d2 is before d1.
+// nothing when d2 is before d1. For the per-person analysis' computations.
 std::optional<int> FCALH(std::string_view t1, std::string_view t2, dbf::Date d1, dbf::Date d2);
 
 // Sum of six "HH:MM" durations as "HH:MM"; "  " when the sum is zero, "**"
@@ -64,11 +68,13 @@ std::string FSUMHORA(std::string_view a, std::string_view b, std::string_view c,
                      std::string_view d, std::string_view e, std::string_view f);
 
 // Seconds from (d2, t2) to (d1, t1); negative when (d1, t1) is the earlier.
+// For the punch adjustment and generation windows.
 long long FCALCULADIFERENCIA(dbf::Date d1, dbf::Date d2, std::string_view t1, std::string_view t2);
 
 // The punch time t shifted by n seconds as "HH:MM:SS", wrapped into the day.
 // The seconds are scaled by 59/60 (rounded, halves up) as the stored punches
-// always were, so 59 seconds show as 58.
+// always were, so 59 seconds show as 58. For the punch adjustment and
+// generation windows.
 std::string FAGREGASEGUNDOS(std::string_view t, long long n);
 
 // Worked time of up to twenty marks paired (1,2) .. (19,20), as FTIME shows
@@ -98,14 +104,15 @@ bool FPROCHOR(std::string_view entry1, std::string_view exit1, std::string_view 
 // The fragment the day observations append for a punch's status code.
 std::string FCESTADO(std::string_view code);
 
-// The display text of a status code.
+// The display text of a status code, for the daily views.
 std::string VTIP(std::string_view code);
 
 // Night time of a workday from the pay mode's night start `night` ("HH:MM"):
 // "   " when the day's status code `estado` is a leave (one of
 // "VHSMNGLD"), when nothing was worked, when it comes out above nine hours or
 // above ten by its hours; never more than `worked`. The status is that of the
-// computed-day row the caller is on.
+// computed-day row the caller is on. For the per-person analysis'
+// computations.
 std::string FCALCULANOCT(std::string_view m1, std::string_view night, std::string_view worked, std::string_view m2,
                          std::string_view m3, char estado);
 

@@ -52,7 +52,8 @@ QString displayPath(const std::filesystem::path& path);
 // A file name built from data (a DNI, a name, a clock id, a date) made safe
 // to put in a folder: only letters, digits, '.', '-' and '_' are kept and a
 // run of dots becomes one, so it holds no separator and no "..". Empty when
-// nothing usable is left (an empty name, ".").
+// nothing usable is left (an empty name, "."). For the personnel photos and
+// copies named after a DNI or a clock id.
 std::optional<QString> safeFileName(const QString& name);
 
 } // namespace platform

@@ -18,6 +18,9 @@ inline constexpr char kEndOfFile = '\x1A';
 // the working folder. Throws dbf::Error(InvalidValue) for text that has no
 // Windows-1252 form (nothing is written), dbf::Error(NotFound) when its
 // folder does not exist and dbf::Error(Io) when it cannot be written.
+// writeTextFile and readTextFile are for the text files the windows to come
+// write and read (the import of clock log copies reads them); the exports
+// are bytes already (writeTextFileBytes).
 void writeTextFile(const std::filesystem::path& file, const QString& text);
 
 // The file's text, without one trailing end-of-file byte. Throws

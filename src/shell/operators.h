@@ -30,11 +30,10 @@ inline constexpr const char* kOperatorsKey = "voperador->cCamp1";
 // and CCAMP7..CCAMP15 L1.
 const std::vector<dbf::FieldDef>& operatorFields();
 
-// The operators key's cipher: byte by byte, length-preserving, its own
-// inverse, any byte value possible in the result.
+// The operators key's cipher (the keyed ENCRYPT, whose inverse DECRYPT is
+// the same operation): byte by byte, length-preserving, its own inverse, any
+// byte value possible in the result.
 std::string cipher(std::string_view bytes, std::string_view key);
-inline std::string ENCRYPT(std::string_view bytes, std::string_view key) { return cipher(bytes, key); }
-inline std::string DECRYPT(std::string_view bytes, std::string_view key) { return cipher(bytes, key); }
 
 // Text padded with blanks (or cut) to `width` bytes, in the table's encoding
 // (Windows-1252); empty when the text has no such form.

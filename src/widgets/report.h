@@ -113,7 +113,6 @@ public:
 
   const ReportDefinition& definition() const { return definition_; }
   int rowCount() const { return rowCount_; }
-  QString headerText() const { return headerText_; }
   QSizeF pageSize() const { return pageSize_; }
   // Where each column starts and how wide it is, in dots.
   const std::vector<double>& columnLefts() const { return lefts_; }
@@ -156,6 +155,8 @@ private:
 void paintReportPage(QPainter& painter, const Page& page, const ReportFont& font, const std::optional<QImage>& picture);
 
 // Writes the report to a PDF file; false when the file could not be made.
+// The program prints through the preview; this is for reading a report's
+// text back from paper (pdftotext) where the preview is not at hand.
 bool writeReportPdf(const Report& report, const QString& file);
 
 } // namespace widgets

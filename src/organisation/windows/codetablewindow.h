@@ -106,7 +106,6 @@ public:
   widgets::MaskedEdit* codeField() const { return fields_.front(); }
   // Detail field `n`, the code being 0.
   widgets::MaskedEdit* detailField(std::size_t n) const { return fields_.at(n); }
-  std::size_t detailCount() const { return fields_.size(); }
   QLabel* label(std::size_t n) const { return labels_.at(n); }
   // The frame around the detail fields; none when the design has no title.
   QGroupBox* panelFrame() const { return frame_; }
