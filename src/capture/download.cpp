@@ -1,5 +1,6 @@
 #include "capture/download.h"
 
+#include "datastore/hidedeleted.h"
 #include "datastore/timerules.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
@@ -215,13 +216,10 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
                          const std::function<void(std::size_t row, std::size_t count)>& progress) {
   StoreResult result;
   const auto persons = readPersons(work);
-  // Annulled punches must stop the same punch from coming back.
+  // Persons are left out as the switch shows them, but annulled punches must
+  // stop the same punch from coming back.
   const bool hidden = dbf::hideDeleted();
-  dbf::setHideDeleted(false);
-  struct Restore {
-    bool on;
-    ~Restore() { dbf::setHideDeleted(on); }
-  } restore{hidden};
+  const datastore::HideDeleted showAll(false);
 
   dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
   t.setIndexes({work / "iasiscod.ntx"});

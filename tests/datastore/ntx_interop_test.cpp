@@ -11,6 +11,7 @@
 #include "dbf/date.h"
 #include "dbf/table.h"
 #include "support/hex.h"
+#include "support/hide_deleted.h"
 #include "support/run.h"
 #include "support/tempdir.h"
 
@@ -515,8 +516,9 @@ std::vector<Case> standardIndexes() {
 
 class NtxStandardIndex : public ::testing::TestWithParam<Case> {
 protected:
+  testsupport::HideDeleted shown_{false}; // deleted records stay in the walk, as in the file
+
   void SetUp() override {
-    dbf::setHideDeleted(false); // deleted records stay in the walk, as in the file
     const Case& c = GetParam();
     s_.table = c.table;
     s_.index = c.index;
@@ -697,7 +699,7 @@ std::vector<Entry> byValue(const std::vector<long>& hundredths, int decimals) {
 
 class NtxNumericKey : public ::testing::Test {
 protected:
-  void SetUp() override { dbf::setHideDeleted(false); }
+  testsupport::HideDeleted shown_{false};
   testsupport::TempDir dir_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/scripted.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"
+#include "support/hide_deleted.h"
 #include "support/scoped_env.h"
 #include "support/scripted_test.h"
 #include "support/tempdir.h"
@@ -193,23 +194,23 @@ TEST_F(ScheduleWindows, SchedulesAreFoundByTheirWholeCodeOnly) {
   // leaves "10" alone, and editing it loads nothing.
   add("1", 'N', "", "01:00");
   add("10", 'N', "", "10:00");
-  const bool hide = dbf::hideDeleted();
-  dbf::setHideDeleted(true);
-  THorario w(nullptr, [](Ehorarios& editor) { return editor.result(); });
   {
-    dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
-    for (t.goTop(); !t.eof(); t.skip())
-      if (t.raw("CODHORARIO") == "1 ") t.deleteRecord();
+    const testsupport::HideDeleted hidden(true);
+    THorario w(nullptr, [](Ehorarios& editor) { return editor.result(); });
+    {
+      dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
+      for (t.goTop(); !t.eof(); t.skip())
+        if (t.raw("CODHORARIO") == "1 ") t.deleteRecord();
+    }
+    w.ahorario->selectRow(0);
+    ASSERT_EQ(w.selectedCode(), "1");
+    scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de Eliminar el Horario"));
+    w.oHeader->button(w.oHeader->indexOf(QStringLiteral("Anular")))->click();
+    editing(false, "1");
+    scripted.dialogs().expectInformation(QStringLiteral("El horario 1 ya no existe"), QStringLiteral("Aviso "));
+    Ehorarios gone;
+    EXPECT_FALSE(gone.oGrabar->isEnabled());
   }
-  w.ahorario->selectRow(0);
-  ASSERT_EQ(w.selectedCode(), "1");
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de Eliminar el Horario"));
-  w.oHeader->button(w.oHeader->indexOf(QStringLiteral("Anular")))->click();
-  editing(false, "1");
-  scripted.dialogs().expectInformation(QStringLiteral("El horario 1 ya no existe"), QStringLiteral("Aviso "));
-  Ehorarios gone;
-  EXPECT_FALSE(gone.oGrabar->isEnabled());
-  dbf::setHideDeleted(hide);
   std::vector<std::string> codes;
   for (const auto& s : stored()) codes.push_back(s.code);
   EXPECT_EQ(codes, (std::vector<std::string>{"10", "D", "D1"}));
