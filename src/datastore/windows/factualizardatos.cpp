@@ -116,8 +116,8 @@ void factualizardatos::CreateForm() {
 
   oStatusBar1 = new QStatusBar(this);
   oStatusBar1->setSizeGripEnabled(false);
-  oStatusText = new QLabel(QStringLiteral("Proceso de Revision de la Estructura de Datos y Recuperacion"), oStatusBar1);
-  oStatusText->setWordWrap(true);
+  oStatusText = new widgets::StatusText(
+      QStringLiteral("Proceso de Revision de la Estructura de Datos y Recuperacion"), oStatusBar1);
   oStatusBar1->addWidget(oStatusText, 1);
   layout->addWidget(oStatusBar1);
   resize(560, 380);

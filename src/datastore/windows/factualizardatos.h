@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datastore/windows/maintenance.h"
+#include "widgets/statustext.h"
 
 #include <memory>
 
@@ -35,7 +36,7 @@ public:
   QString CDIRRESPALDO; // the backup folder of the last run
 
   QStatusBar* oStatusBar1 = nullptr;
-  QLabel* oStatusText = nullptr;
+  widgets::StatusText* oStatusText = nullptr;
   widgets::HeaderBar* oHeader1 = nullptr;
   QMenuBar* oMenu1 = nullptr;
   QAction* oProcesar = nullptr;

@@ -11,6 +11,7 @@
 #include "processing/period.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
+#include "widgets/statustext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -163,8 +164,8 @@ void TProcPeriodo::CreateForm() {
 
   oStatusBar1 = new QStatusBar(this);
   oStatusBar1->setSizeGripEnabled(false);
-  oStatusText = new QLabel(QStringLiteral("Preparar un Periodo de Trabajo para la emision de reportes"), oStatusBar1);
-  oStatusText->setWordWrap(true);
+  oStatusText =
+      new widgets::StatusText(QStringLiteral("Preparar un Periodo de Trabajo para la emision de reportes"), oStatusBar1);
   oStatusBar1->addWidget(oStatusText, 1);
   layout->addWidget(oStatusBar1);
 

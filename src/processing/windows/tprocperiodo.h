@@ -20,6 +20,7 @@ class Date;
 namespace widgets {
 class DatePicker;
 class HeaderBar;
+class StatusText;
 } // namespace widgets
 
 namespace processing {
@@ -63,7 +64,7 @@ public:
   QProgressBar* obarra = nullptr;
   QLabel* oFondo = nullptr; // the background picture
   QStatusBar* oStatusBar1 = nullptr;
-  QLabel* oStatusText = nullptr;
+  widgets::StatusText* oStatusText = nullptr;
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -9,13 +9,18 @@
 #include "support/tempdir.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
+#include "widgets/statustext.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +122,47 @@ TEST_F(ProcessingWindow, GeneratedPunchesAreOfferedForReview) {
       .expectInformation(QStringLiteral("Proceso Finalizado"));
   w.oButton1->click();
   EXPECT_EQ(firstMarks(), (std::vector<std::string>{"08:00|12:00|13:00"}));
+}
+
+TEST_F(ProcessingWindow, ALongSummaryLeavesTheControlsTheirSize) {
+  processing::TProcPeriodo w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // Type as large as on a screen where the first text fits the status line
+  // and the summary of the run does not.
+  const QString summary = QStringLiteral("Periodo del 01/12/2026 al 02/12/2026: 3 marcaciones, 1 personas, 2 dias.");
+  const int line = w.oStatusText->contentsRect().width();
+  QFont type = w.oStatusText->font();
+  while (QFontMetrics(type).horizontalAdvance(summary) <= line) type.setPointSizeF(type.pointSizeF() + 0.5);
+  ASSERT_LT(QFontMetrics(type).horizontalAdvance(w.oStatusText->text()), line);
+  w.oStatusText->setFont(type);
+  // The window makes room for the larger type before its controls are measured.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.oStatusText->height() >= QFontMetrics(type).height(); }));
+  QApplication::processEvents();
+  const QSize window = w.size();
+  std::vector<std::pair<QWidget*, QRect>> before;
+  for (QWidget* c : std::initializer_list<QWidget*>{w.oAsistencia, w.oMarcacion, w.oTipoMarcas, w.oFechai, w.oButton1})
+    before.emplace_back(c, c->geometry());
+
+  w.oFechai->setDate(QDate(2026, 12, 1));
+  w.oFechaf->setDate(QDate(2026, 12, 2));
+  scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado"));
+  w.oButton1->click();
+  QApplication::processEvents();
+  ASSERT_EQ(w.oStatusText->text(), summary);
+  EXPECT_EQ(w.size(), window);
+  for (const auto& [control, place] : before) {
+    SCOPED_TRACE(control->metaObject()->className());
+    EXPECT_EQ(control->geometry(), place);
+    EXPECT_GE(control->height(), control->sizeHint().height());
+    EXPECT_GE(control->width(), control->minimumSizeHint().width());
+  }
+  // The summary keeps to one line, and can still be read whole.
+  EXPECT_LE(w.oStatusText->height(), QFontMetrics(type).height() + 2 * w.oStatusText->margin() + 2);
+  const QPoint middle = w.oStatusText->rect().center();
+  QHelpEvent tip(QEvent::ToolTip, middle, w.oStatusText->mapToGlobal(middle));
+  QApplication::sendEvent(w.oStatusText, &tip);
+  EXPECT_EQ(QToolTip::text(), summary);
 }
 
 } // namespace
