@@ -110,9 +110,14 @@ std::vector<int> GridView::rowsInView() const {
   std::vector<int> rows;
   const QHeaderView* vertical = verticalHeader();
   if (vertical->count() == 0) return rows;
+  const int height = std::max(1, viewport()->height());
   const int top = std::max(0, vertical->visualIndexAt(0));
-  int bottom = vertical->visualIndexAt(std::max(0, viewport()->height() - 1));
+  int bottom = vertical->visualIndexAt(height - 1);
   if (bottom < 0) bottom = vertical->count() - 1; // the rows end above the bottom edge
+  // No more than fit in the view, even while the rows' positions are being
+  // worked out again (a filter taking rows away in batches).
+  const int lowest = std::max(1, std::min(vertical->minimumSectionSize(), vertical->defaultSectionSize()));
+  bottom = std::min(bottom, top + height / lowest + 1);
   for (int visual = top; visual <= bottom; ++visual) {
     const int row = vertical->logicalIndex(visual);
     if (row >= 0 && !vertical->isSectionHidden(row)) rows.push_back(row);

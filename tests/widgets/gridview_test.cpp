@@ -250,3 +250,49 @@ TEST(GridColumns, RowsScrolledIntoViewWidenTheirColumnsAndScrollingBackKeepsThem
   QApplication::processEvents();
   EXPECT_EQ(grid.view->columnWidth(1), after);
 }
+
+namespace {
+
+// Rows numbered from 0, that count how often a text is asked for.
+class CountedRows final : public QAbstractTableModel {
+public:
+  explicit CountedRows(int rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    ++reads;
+    return QStringLiteral("Fila %1").arg(index.row());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return QStringLiteral("Columna %1").arg(section);
+  }
+  void removeFromEnd(int count) {
+    beginRemoveRows({}, rows_ - count, rows_ - 1);
+    rows_ -= count;
+    endRemoveRows();
+  }
+
+  mutable long reads = 0;
+
+private:
+  int rows_;
+};
+
+} // namespace
+
+TEST(GridColumns, OnlyTheRowsInViewAreReadWhenRowsGoAway) {
+  CountedRows rows(100000);
+  GridView view;
+  view.setModel(&rows);
+  ASSERT_NO_FATAL_FAILURE(showAt(view, 600, 300));
+  view.scrollToBottom();
+  QApplication::processEvents();
+  const int inView = view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 2;
+  rows.reads = 0;
+  for (int batch = 0; batch < 10; ++batch) rows.removeFromEnd(9000); // a filter taking rows away
+  QApplication::processEvents();
+  EXPECT_LT(rows.reads, 20L * inView * rows.columnCount());
+  EXPECT_TRUE(nothingCut(view));
+}
