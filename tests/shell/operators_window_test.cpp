@@ -3,11 +3,10 @@
 
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "support/hide_deleted.h"
 #include "support/scripted_test.h"
 #include "support/scoped_env.h"
-#include "support/tempdir.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/tedit.h"
@@ -74,13 +73,11 @@ int rowOf(const TOperadores& w, const QString& code) {
 // permission 2, and an operator "PEDRO" holding permissions 1 and 6.
 class OperatorsWindowTest : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
   KeySetting keySetting;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
   testsupport::HideDeleted hide{false};
 
   void SetUp() override {
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     shell::createShippedOperators(dir.path(), kKey, "Secreto1");
     add("pedro", "PEDRO PEREZ", only({1, 6}), "pedro99");
   }

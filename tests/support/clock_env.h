@@ -3,10 +3,8 @@
 #include "clockkeeper/clock.h"
 #include "clockkeeper/registry.h"
 #include "emulator.h"
-#include "platform/workfolder.h"
 #include "shell/operators.h"
-#include "support/scoped_env.h"
-#include "support/tempdir.h"
+#include "support/work_folder.h"
 
 #include <QString>
 
@@ -38,16 +36,10 @@ inline QString address(int n) {
 class ClockEnv {
 public:
   ClockEnv() {
-    root = dir / "c";
-    system32 = root / "Windows" / "System32";
-    work = dir / "trabajo";
-    fs::create_directories(work);
     fs::create_directories(dir / "usb");
-    env.set("VELMORA_CONFIG", (dir / "velmoralite.ini").string().c_str())
-        .set("VELMORA_C_ROOT", root.string().c_str())
+    place.env()
         .set("VELMORA_REGISTRY", registryFile().string().c_str())
         .set("VELMORA_USB_FOLDER", (dir / "usb").string().c_str());
-    platform::takeWorkingFolder(qs(work));
     shell::createShippedClockSettings(work);
   }
 
@@ -71,12 +63,11 @@ public:
     return std::make_unique<clockemu::Emulator>(o);
   }
 
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
-  fs::path root;
-  fs::path system32;
-  fs::path work;
-  ScopedEnv env;
+  testsupport::WorkFolder place{"trabajo"};
+  fs::path dir = place.root();
+  fs::path root = place.cRoot();
+  fs::path system32 = root / "Windows" / "System32";
+  fs::path work = place.path();
 };
 
 } // namespace clocktest

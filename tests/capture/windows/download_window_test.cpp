@@ -4,9 +4,9 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "support/clock_env.h"
 #include "support/scripted_test.h"
+#include "support/window_driver.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
@@ -84,7 +84,7 @@ protected:
   }
 
   static void press(capture::Timportarreloji& w, const char* caption) {
-    w.oHeader1->button(w.oHeader1->indexOf(QString::fromLatin1(caption)))->click();
+    testsupport::press(w.oHeader1, QString::fromLatin1(caption));
   }
 };
 

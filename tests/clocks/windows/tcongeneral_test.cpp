@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "shell/session.h"
 #include "support/scripted_test.h"
+#include "support/window_driver.h"
 #include "widgets/headerbar.h"
 #include "widgets/tedit.h"
 
@@ -21,15 +22,11 @@
 using clocks::TConGeneral;
 using clocktest::address;
 
+using testsupport::press;
+
 namespace {
 
 const QString kVersion = QString::fromLatin1(shell::kVersionCaption);
-
-void press(widgets::HeaderBar* bar, const QString& caption) {
-  const int item = bar->indexOf(caption);
-  ASSERT_GE(item, 0) << caption.toStdString();
-  QTest::mouseClick(bar->button(item), Qt::LeftButton);
-}
 
 QRadioButton* slotButton(const TConGeneral& w, int n) {
   return std::array{w.oReloj1, w.oReloj2, w.oReloj3, w.oReloj4, w.oReloj5}.at(static_cast<std::size_t>(n - 1));

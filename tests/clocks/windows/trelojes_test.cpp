@@ -2,11 +2,10 @@
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
-#include "platform/workfolder.h"
 #include "support/hide_deleted.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 
@@ -23,13 +22,9 @@
 namespace fs = std::filesystem;
 using clocks::Trelojes;
 
-namespace {
+using testsupport::press;
 
-void press(widgets::HeaderBar* bar, const QString& caption) {
-  const int item = bar->indexOf(caption);
-  ASSERT_GE(item, 0) << caption.toStdString();
-  QTest::mouseClick(bar->button(item), Qt::LeftButton);
-}
+namespace {
 
 QStringList codesListed(const Trelojes& w) {
   QStringList codes;
@@ -49,13 +44,11 @@ std::ostream& operator<<(std::ostream& out, const Stored& s) {
 
 class ClockList : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
   testsupport::HideDeleted hide{false};
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     datastore::createMissingTables(dir.path());
   }
 

@@ -4,10 +4,9 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 
 #include <QAction>
@@ -22,23 +21,17 @@
 
 namespace fs = std::filesystem;
 
+using testsupport::press;
+
 namespace {
 
 class MaintenanceWindows : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     scripted.clock().set(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
-  }
-
-  static void press(widgets::HeaderBar* bar, const QString& caption) {
-    const int item = bar->indexOf(caption);
-    ASSERT_GE(item, 0) << caption.toStdString();
-    bar->button(item)->click();
   }
 };
 

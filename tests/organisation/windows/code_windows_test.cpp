@@ -5,11 +5,10 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "support/hide_deleted.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/window_events.h"
@@ -34,6 +33,8 @@ using organisation::TGrupos;
 using organisation::Tempresa;
 using organisation::TOpciones;
 
+using testsupport::press;
+
 namespace {
 
 // A record as the file holds it: code, first text, deletion mark.
@@ -46,12 +47,6 @@ struct Stored {
 
 std::ostream& operator<<(std::ostream& out, const Stored& s) {
   return out << '{' << s.code << ", " << s.text << (s.deleted ? ", deleted}" : "}");
-}
-
-void press(widgets::HeaderBar* bar, const QString& caption) {
-  const int item = bar->indexOf(caption);
-  ASSERT_GE(item, 0) << caption.toStdString();
-  QTest::mouseClick(bar->button(item), Qt::LeftButton);
 }
 
 QString cell(const CodeTableWindow& w, int gridRow, int position) {
@@ -68,13 +63,11 @@ int currentGridRow(const CodeTableWindow& w) { return w.list()->currentIndex().r
 
 class CodeWindows : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
   testsupport::HideDeleted hide{false};
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     datastore::createMissingTables(dir.path());
   }
 

@@ -3,11 +3,10 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "support/hide_deleted.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
@@ -16,12 +15,13 @@
 
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 using organisation::TFeriados;
+
+using testsupport::press;
 
 namespace {
 
@@ -33,12 +33,6 @@ struct Row {
 
 std::ostream& operator<<(std::ostream& out, const Row& r) { return out << '{' << r.date << ", " << r.reason << '}'; }
 
-void press(widgets::HeaderBar* bar, const QString& caption) {
-  const int item = bar->indexOf(caption);
-  ASSERT_GE(item, 0) << caption.toStdString();
-  QTest::mouseClick(bar->button(item), Qt::LeftButton);
-}
-
 QStringList datesListed(const TFeriados& w) {
   QStringList out;
   for (int r = 0; r < w.oFeriados->heldRowCount(); ++r)
@@ -48,13 +42,11 @@ QStringList datesListed(const TFeriados& w) {
 
 class HolidayWindow : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
   testsupport::HideDeleted hide{false};
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     datastore::createMissingTables(dir.path());
   }
 

@@ -2,9 +2,7 @@
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
-#include "platform/workfolder.h"
-#include "support/scoped_env.h"
-#include "support/tempdir.h"
+#include "support/work_folder.h"
 #include "widgets/window_events.h"
 
 #include <QTest>
@@ -17,12 +15,10 @@ namespace {
 
 class LookupWindow : public ::testing::Test {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     datastore::createMissingTables(dir.path());
     dbf::Table t = dbf::Table::open(dir / "gpopcion.dbf", dbf::exclusive());
     for (const auto& [code, text] : {std::pair{"00002", "PLANILLA"}, {"00001", "CONTRATO"}, {"00003", ""}}) {

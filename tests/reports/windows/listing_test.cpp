@@ -2,14 +2,13 @@
 
 #include "platform/textfile.h"
 #include "support/run.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -73,22 +72,12 @@ public:
   void fexportar() { exportListing(QStringLiteral("Listado de tardanzas.xls"), exportLayout()); }
 };
 
-void press(ListingWindow& w, const QString& caption) {
-  const int item = w.header()->indexOf(caption);
-  ASSERT_GE(item, 0) << caption.toStdString();
-  QTest::mouseClick(w.header()->button(item), Qt::LeftButton);
-}
+void press(ListingWindow& w, const QString& caption) { testsupport::press(w.header(), caption); }
 
 class Listing : public testsupport::ScriptedTest {
 protected:
-  testsupport::TempDir dir;
-  ScopedEnv env;
-  std::filesystem::path exportDir = dir / "c" / "velmora" / "export";
-
-  void SetUp() override {
-    env.set("VELMORA_CONFIG", QByteArray::fromStdString((dir / "velmoralite.ini").string()))
-        .set("VELMORA_C_ROOT", QByteArray::fromStdString((dir / "c").string()));
-  }
+  testsupport::WorkFolder dir;
+  std::filesystem::path exportDir = dir.cRoot() / "velmora" / "export";
 
   std::string exported() { return platform::readTextFileBytes(exportDir / "Listado de tardanzas.xls"); }
 };
@@ -199,12 +188,12 @@ TEST_F(Listing, APrintoutReachesPaperAsTheGridHoldsIt) {
 TEST_F(Listing, AnExportThatCannotBeWrittenShowsAnAvisoAndNoCompletion) {
   TListPrueba w;
   // A file where the export folder should be: the folder cannot be made.
-  std::filesystem::create_directories(dir / "c" / "velmora");
-  std::ofstream(dir / "c" / "velmora" / "export") << "x";
+  std::filesystem::create_directories(dir.cRoot() / "velmora");
+  std::ofstream(dir.cRoot() / "velmora" / "export") << "x";
   scripted.dialogs().expectInformation("No se pudo grabar", "Aviso ");
   press(w, "Exportar");
   ASSERT_EQ(scripted.dialogs().shown().size(), 1u);
-  EXPECT_TRUE(scripted.dialogs().shown()[0].text.contains(QString::fromStdString((dir / "c" / "velmora" / "export").string())))
+  EXPECT_TRUE(scripted.dialogs().shown()[0].text.contains(QString::fromStdString((dir.cRoot() / "velmora" / "export").string())))
       << scripted.dialogs().shown()[0].text.toStdString();
 }
 

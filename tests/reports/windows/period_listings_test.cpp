@@ -4,11 +4,9 @@
 #include "dbf/table.h"
 #include "platform/scripted.h"
 #include "platform/textfile.h"
-#include "platform/workfolder.h"
 #include "processing/period.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/work_folder.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
@@ -30,17 +28,8 @@ dbf::Date day(int d) { return *dbf::Date::fromYmd(2026, 12, d); }
 
 class PeriodListings : public testsupport::ScriptedTest {
 protected:
-  testsupport::TempDir dir;
-  ScopedEnv env;
-  ScopedCurrentFolder keep;
-  fs::path temp = dir / "c" / "velmora" / "temp";
-
-  void SetUp() override {
-    env.set("VELMORA_CONFIG", QByteArray::fromStdString((dir / "velmoralite.ini").string()))
-        .set("VELMORA_C_ROOT", QByteArray::fromStdString((dir / "c").string()));
-    fs::create_directories(dir / "work");
-    platform::takeWorkingFolder(QString::fromStdString((dir / "work").string()));
-  }
+  testsupport::WorkFolder place;
+  fs::path temp = place.cRoot() / "velmora" / "temp";
 
   struct Day {
     int d;
@@ -88,7 +77,7 @@ TEST_F(PeriodListings, LateDaysNeedAnExpectedEntryAndAnArrivalAfterIt) {
   scripted.dialogs().expectMessage(platform::MessageKind::Plain, QStringLiteral("Proceso Realizado "),
                                    QStringLiteral("Listado de Tardanzas .xls"));
   w.header()->button(w.header()->indexOf(QStringLiteral("Exportar")))->click();
-  const std::string bytes = platform::readTextFileBytes(dir / "c" / "velmora" / "export" / "Listado de tardanzas.xls");
+  const std::string bytes = platform::readTextFileBytes(place.cRoot() / "velmora" / "export" / "Listado de tardanzas.xls");
   EXPECT_NE(bytes.find("PE\xD1" "A &amp; &lt;HIJOS&gt;"), std::string::npos);
   EXPECT_NE(bytes.find("00:30"), std::string::npos);
 
@@ -114,7 +103,7 @@ TEST_F(PeriodListings, SortAndFilterDecideWhatIsExportedAndPrinted) {
   w.oErroneas->sortBy(1, Qt::DescendingOrder);
   scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado "));
   w.header()->button(w.header()->indexOf(QStringLiteral("Exportar")))->click();
-  const fs::path file = dir / "c" / "velmora" / "export" / "Listado de marcas erroneas.xls";
+  const fs::path file = place.cRoot() / "velmora" / "export" / "Listado de marcas erroneas.xls";
   const std::string bytes = platform::readTextFileBytes(file);
   const auto third = bytes.find("03/12/2026"), first = bytes.find("01/12/2026");
   ASSERT_NE(third, std::string::npos);
@@ -161,7 +150,7 @@ TEST_F(PeriodListings, WithoutAProcessedPeriodTheyListNothingAndSaySoClearOfTheS
 }
 
 TEST_F(PeriodListings, IncidentsCarryThePersonWhenStillOnFile) {
-  const fs::path work = dir / "work";
+  const fs::path work = place.path();
   for (const char* t : {"personal", "incidencia"}) datastore::createTable(datastore::tableDef(t), work);
   {
     dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());

@@ -3,13 +3,12 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "schedules/rosters.h"
 #include "shell/session.h"
-#include "support/scoped_env.h"
 #include "support/hide_deleted.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
@@ -19,7 +18,6 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -28,6 +26,8 @@
 
 namespace fs = std::filesystem;
 using schedules::Ttareos;
+using testsupport::Press;
+using testsupport::press;
 
 namespace {
 
@@ -49,12 +49,10 @@ private:
 
 class RosterWindows : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     scripted.clock().set(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
     datastore::createMissingTables(dir.path());
     dbf::Table p = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
@@ -84,13 +82,6 @@ protected:
   static void setCurrent(widgets::ArrayGrid* g, int row) {
     g->selectionModel()->setCurrentIndex(g->model()->index(row, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  }
-  static void press(widgets::HeaderBar* bar, const QString& caption, bool twice = false) {
-    QToolButton* b = bar->button(bar->indexOf(caption));
-    if (twice)
-      QTest::mouseDClick(b, Qt::LeftButton);
-    else
-      b->click();
   }
 
   std::map<std::string, std::string> rows(const char* file) const {
@@ -146,7 +137,7 @@ TEST_F(RosterWindows, ProgramApplyConsolidateAndWithdraw) {
   for (int run = 0; run < 2; ++run) {
     selectRows(w.apersonal, {0, 2});
     scripted.dialogs().expectInformation(QStringLiteral("Proceso finalizado"), QStringLiteral("velmoralite"));
-    press(w.oHeader, QStringLiteral("Aplicar tareo"), true);
+    press(w.oHeader, QStringLiteral("Aplicar tareo"), Press::DoubleClick);
   }
   auto temp = rows("temptareo.dbf");
   EXPECT_EQ(temp.size(), 62u);

@@ -5,12 +5,11 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "shell/session.h"
 #include "support/hide_deleted.h"
-#include "support/scoped_env.h"
 #include "support/scripted_test.h"
-#include "support/tempdir.h"
+#include "support/window_driver.h"
+#include "support/work_folder.h"
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
@@ -23,7 +22,6 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -39,18 +37,15 @@ void setTimes(const std::array<widgets::TimePicker*, 4>& pickers, const std::arr
 }
 
 void doubleClick(widgets::HeaderBar* bar, const QString& caption) {
-  QToolButton* b = bar->button(bar->indexOf(caption));
-  QTest::mouseDClick(b, Qt::LeftButton);
+  testsupport::press(bar, caption, testsupport::Press::DoubleClick);
 }
 
 class ScheduleWindows : public testsupport::ScriptedTest {
 protected:
-  ScopedCurrentFolder keep;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
 
   void SetUp() override {
     datastore::registerStandardIndexes();
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     datastore::createTable(datastore::tableDef("horario"), dir.path());
     dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
     datastore::buildStandardIndexes(t, datastore::tableDef("horario"));
