@@ -25,10 +25,10 @@ Report makeReport(const PrintLayout& layout, const ListingRows& rows) {
   if (layout.picture) definition.picture = reportPicture();
   for (const auto& column : layout.columns) {
     definition.columns.push_back({column.heading,
-                            [&rows, value = column.value](int r) {
-                              return value ? value(*rows[static_cast<std::size_t>(r)], r + 1) : QString();
-                            },
-                            column.alignment});
+                                  [&rows, value = column.value](int r) {
+                                    return value ? value(*rows[static_cast<std::size_t>(r)], r + 1) : QString();
+                                  },
+                                  column.alignment});
   }
   if (layout.groupKey && layout.groupFooter) {
     definition.groupKey = [&rows, key = layout.groupKey](int r) { return key(*rows[static_cast<std::size_t>(r)]); };

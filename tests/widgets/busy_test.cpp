@@ -25,7 +25,8 @@ public:
 
   TAsks() {
     auto* layout = new QVBoxLayout(this);
-    for (QWidget* w : {static_cast<QWidget*>(oHeader), static_cast<QWidget*>(oButton1), static_cast<QWidget*>(oButton2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(oHeader), static_cast<QWidget*>(oButton1), static_cast<QWidget*>(oButton2)})
       layout->addWidget(w);
   }
 

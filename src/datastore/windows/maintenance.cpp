@@ -5,8 +5,9 @@
 namespace datastore {
 
 void MaintenanceForm::tellFailure(const std::exception& failure) {
-  platform::dialogs().information(this, QStringLiteral("Aviso "),
-                                  QStringLiteral("El proceso no termino: %1").arg(QString::fromLocal8Bit(failure.what())));
+  platform::dialogs().information(
+      this, QStringLiteral("Aviso "),
+      QStringLiteral("El proceso no termino: %1").arg(QString::fromLocal8Bit(failure.what())));
 }
 
 } // namespace datastore
