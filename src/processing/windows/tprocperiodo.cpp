@@ -3,7 +3,6 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
-#include "platform/errorsys.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -12,11 +11,9 @@
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
 #include "widgets/statustext.h"
+#include "widgets/tablestep.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -213,38 +210,25 @@ void TProcPeriodo::fprocesaf(const std::string& cEmpresa, const std::string& cGr
     platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("No se pudo preparar el periodo: ") + why);
     return;
   }
-  busy_ = true;
-  oHeader1->setEnabled(false);
-  oButton1->setEnabled(false);
-  oButton2->setEnabled(false);
-  obarra->setValue(0);
-  const auto finish = [this] {
-    busy_ = false;
-    oHeader1->setEnabled(true);
-    oButton1->setEnabled(true);
-    oButton2->setEnabled(true);
-  };
   PeriodSummary summary;
   try {
-    summary = processPeriod(work, *temp, request, [this](int percent) {
-      obarra->setValue(percent);
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool done = widgets::tableStep([&] {
+      const Busy busy(*this, {oHeader1, oButton1, oButton2});
+      obarra->setValue(0);
+      summary = processPeriod(work, *temp, request, [this](int percent) {
+        obarra->setValue(percent);
+        widgets::keepPainted();
+      });
     });
+    if (!done) return;
   } catch (const PeriodError& e) {
-    finish();
     platform::dialogs().information(this, QStringLiteral("Aviso "), QString::fromUtf8(e.what()));
     return;
   } catch (const dbf::Error& e) {
-    finish();
-    if (e.kind() == dbf::ErrorKind::InUse) {
-      platform::showTableInUse(QFileInfo(QString::fromStdString(e.path())).completeBaseName());
-      return;
-    }
     platform::dialogs().information(this, QStringLiteral("Aviso "),
                                     QStringLiteral("No se pudo preparar el periodo: ") + QString::fromStdString(e.what()));
     return;
   }
-  finish();
   oStatusText->setText(QStringLiteral("Periodo del %1 al %2: %3 marcaciones, %4 personas, %5 dias.")
                            .arg(QDate(summary.first.year(), summary.first.month(), summary.first.day()).toString(QStringLiteral("dd/MM/yyyy")),
                                 QDate(summary.last.year(), summary.last.month(), summary.last.day()).toString(QStringLiteral("dd/MM/yyyy")))
@@ -257,17 +241,6 @@ void TProcPeriodo::fprocesaf(const std::string& cEmpresa, const std::string& cGr
 void TProcPeriodo::fsalir() { close(); }
 void TProcPeriodo::ftermin() { close(); }
 void TProcPeriodo::fprocessar() { fprocesar(); }
-
-void TProcPeriodo::closeEvent(QCloseEvent* event) {
-  if (busy_)
-    event->ignore();
-  else
-    widgets::TForm::closeEvent(event);
-}
-
-void TProcPeriodo::reject() {
-  if (!busy_) widgets::TForm::reject();
-}
 
 std::unique_ptr<widgets::TForm> makeTProcPeriodo(QWidget* owner) { return std::make_unique<TProcPeriodo>(owner); }
 

@@ -65,13 +65,6 @@ public:
   QLabel* oFondo = nullptr; // the background picture
   QStatusBar* oStatusBar1 = nullptr;
   widgets::StatusText* oStatusText = nullptr;
-
-protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
-
-private:
-  bool busy_ = false;
 };
 
 std::unique_ptr<widgets::TForm> makeTProcPeriodo(QWidget* owner);
