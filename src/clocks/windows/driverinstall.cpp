@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 #include "platform/workfolder.h"
 #include "shell/windows/menuvelmora.h"
+#include "widgets/form.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -65,8 +66,7 @@ void fregistrardriver(shell::Menuvelmora& window) {
   }
   const auto failure = copyDrivers(source, *target, [&](int k) {
     bar->setValue(k * 100 / 10);
-    // The bar moves and the window paints; the person's input waits.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    widgets::keepPainted();
   });
   if (failure) {
     done();
