@@ -5,10 +5,9 @@
 
 #include "dbf/table.h"
 #include "platform/scripted.h"
-#include "platform/workfolder.h"
 #include "support/scripted_test.h"
 #include "support/scoped_env.h"
-#include "support/tempdir.h"
+#include "support/work_folder.h"
 #include "widgets/maskededit.h"
 #include "widgets/tedit.h"
 #include "widgets/window_events.h"
@@ -49,12 +48,10 @@ struct KeySetting {
 // ("ADMIN", "Secreto1"), two more operators and one whose password is
 // still in the old reversible form.
 struct WorkFolder {
-  ScopedCurrentFolder keep;
   KeySetting key;
-  testsupport::TempDir dir;
+  testsupport::WorkFolder dir;
 
   WorkFolder() {
-    platform::takeWorkingFolder(QString::fromStdString(dir.path().string()));
     shell::createShippedOperators(dir.path(), kKey, "Secreto1");
     add("maria", "MARIA FERNANDA QUISPE HUAMANI", "maria77");
     add("operado1", "OCHO LETRAS", "ocho8888");

@@ -6,11 +6,11 @@
 #include "platform/errors.h"
 #include "platform/errorsys.h"
 #include "platform/settings.h"
-#include "platform/workfolder.h"
 #include "shell/operators.h"
 #include "shell/session.h"
 #include "support/scripted_test.h"
 #include "support/tempdir.h"
+#include "support/work_folder.h"
 #include "widgets/form.h"
 #include "widgets/headerbar.h"
 
@@ -215,15 +215,9 @@ const QString kRefusedTitle = QStringLiteral("Aviso ");
 class MainWindowTest : public testsupport::ScriptedTest {
 protected:
   void SetUp() override {
-    // A folder an earlier test removed cannot be gone back to.
-    std::error_code ec;
-    previousFolder_ = fs::current_path(ec);
-    if (ec) previousFolder_ = fs::temp_directory_path();
-    fs::create_directory(work_);
     shell::createShippedClockSettings(work_);
     key_ = platform::Settings().cipherKey().toStdString();
     shell::createShippedOperators(work_, key_, "clave-admin");
-    platform::takeWorkingFolder(QString::fromStdString(work_.string()));
     shell::session() = shell::Session{};
     quitOnLastWindow_ = QApplication::quitOnLastWindowClosed();
     // The tests close main windows while others are still to come.
@@ -234,8 +228,6 @@ protected:
     for (const std::string& name : shell::registeredWindows()) shell::unregisterWindow(name);
     shell::setDriverInstallation({});
     QApplication::setQuitOnLastWindowClosed(quitOnLastWindow_);
-    std::error_code ec;
-    fs::current_path(previousFolder_, ec);
     shell::session() = shell::Session{};
     ScriptedTest::TearDown();
   }
@@ -331,16 +323,14 @@ protected:
     EXPECT_TRUE(o.modal);
   }
 
-  testsupport::TempDir dir_;
-  fs::path work_ = dir_ / "trabajo";
+  testsupport::WorkFolder place_{"trabajo"};
+  fs::path work_ = place_.path();
   std::string key_;
   std::vector<Opened> opened_;
   std::vector<shell::Menuvelmora*> driverRuns_;
 
 private:
-  EnvVar config_{"VELMORA_CONFIG", QByteArray::fromStdString((dir_ / "velmoralite.ini").string())};
   EnvVar cipherKey_{"VELMORA_CIPHER_KEY", std::nullopt};
-  fs::path previousFolder_;
   bool quitOnLastWindow_ = true;
 };
 
