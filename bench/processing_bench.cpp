@@ -1,7 +1,8 @@
-// The period processing timed on a month of 2,000 staff, over two and four
-// years of punch history and with twice the staff. The working folders are
-// made once by the data generator, in a process of their own, so that the
-// peak memory reported here is the processing's alone.
+// The period processing timed on a month of 2,000 staff, over one and four
+// years of punch history, and of 10,000 staff. The working folders are made
+// once by the data generator, in a process of their own, so that the peak
+// memory reported here is the processing's alone; it is the process's peak,
+// so a case's own is read by running it alone (--benchmark_filter).
 
 #include "datastore/schema.h"
 #include "dbf/date.h"
@@ -81,9 +82,9 @@ void processMonth(benchmark::State& state) {
 
 // staff, days of history before the month
 BENCHMARK(processMonth)
-    ->Args({2000, 730})
+    ->Args({2000, 365})
     ->Args({2000, 1460})
-    ->Args({4000, 730})
+    ->Args({10000, 365})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -142,6 +142,16 @@ void File::sync() {
   if (::fdatasync(fd_) != 0) fail("guardar");
 }
 
+void File::startWriteback(std::uint64_t offset, std::uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a hint: a failure here shows at the sync that follows.
+  (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
 std::filesystem::path scratchPath(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   std::string name = target.string();
@@ -153,13 +163,16 @@ std::filesystem::path scratchPath(const std::filesystem::path& target) {
   return name;
 }
 
-void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+void renameOver(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const int err = errno;
     throw Error(ErrorKind::Io, to.string(),
                 "No se puede reemplazar " + to.string() + ": " + std::strerror(err));
   }
-  const auto dir = to.parent_path();
+  if (durable) syncFolder(to.parent_path());
+}
+
+void syncFolder(const std::filesystem::path& dir) {
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -44,6 +44,11 @@ public:
   // replaced by a rename, or removed).
   bool replacedOnDisk() const;
   void sync();
+  // Asks the system to start writing the bytes from `offset` on (`length`
+  // of them, 0: to the end) to disk without waiting for them: a later
+  // sync() then has less to wait for. Where the system offers no such
+  // call, nothing.
+  void startWriteback(std::uint64_t offset, std::uint64_t length = 0);
   void close();
 
 private:
@@ -58,7 +63,11 @@ private:
 std::filesystem::path scratchPath(const std::filesystem::path& target);
 
 // Replaces `to` by `from` in one step (rename), and makes the new name
-// durable in its folder.
-void renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// durable in its folder unless told not to (several renames in one folder
+// then make their names durable together with syncFolder()).
+void renameOver(const std::filesystem::path& from, const std::filesystem::path& to, bool durable = true);
+
+// Waits until the names of a folder's entries are on disk.
+void syncFolder(const std::filesystem::path& folder);
 
 } // namespace dbf

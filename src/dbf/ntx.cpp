@@ -145,6 +145,12 @@ struct NtxFile::Page {
 
   std::string encode(std::size_t ks, int maxItems) const {
     std::string b(kPageSize, '\0');
+    encodeTo(b.data(), ks, maxItems);
+    return b;
+  }
+
+  // Into kPageSize bytes that are all zeros.
+  void encodeTo(char* b, std::size_t ks, int maxItems) const {
     putU16(&b[0], static_cast<std::uint16_t>(n));
     const std::size_t item = ks + 8;
     const std::size_t base = 2 + 2 * static_cast<std::size_t>(maxItems + 1);
@@ -159,7 +165,6 @@ struct NtxFile::Page {
     // A branch page carries one more entry whose only content is the
     // rightmost child.
     if (!leaf()) putU32(&b[base + static_cast<std::size_t>(n) * item], children[static_cast<std::size_t>(n)]);
-    return b;
   }
 };
 
@@ -225,14 +230,16 @@ private:
   void add(NtxFile::Page& p, std::size_t i) {
     const std::uint32_t at = order_[i];
     p.keys.append(block_.keys, static_cast<std::size_t>(at) * ks_, ks_);
-    p.recnos.push_back(block_.recnos[at]);
+    p.recnos.push_back(block_.recno(at));
     ++p.n;
   }
 
   // Pages are numbered in the order they are finished and written in runs.
   std::uint32_t write(const NtxFile::Page& p) {
     const auto offset = static_cast<std::uint32_t>(next_);
-    buffer_ += p.encode(ks_, maxItems_);
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + NtxFile::kPageSize); // zeros
+    p.encodeTo(buffer_.data() + at, ks_, maxItems_);
     next_ += NtxFile::kPageSize;
     if (buffer_.size() >= 256 * NtxFile::kPageSize) spill();
     return offset;
@@ -240,6 +247,8 @@ private:
 
   void spill() {
     file_.writeAt(written_, buffer_.data(), buffer_.size());
+    // On its way to the disk while the rest is built.
+    file_.startWriteback(written_, buffer_.size());
     written_ += buffer_.size();
     buffer_.clear();
   }
@@ -271,7 +280,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
 }
 
 void NtxFile::build(const fs::path& path, std::string_view expression, int keySize, int decimals,
-                    bool unique, const KeyBlock& block, std::string_view condition) {
+                    bool unique, const KeyBlock& block, std::string_view condition, bool inPlace) {
   if (keySize < 1 || maxItemsFor(keySize) < 3)
     throw Error(ErrorKind::InvalidArgument, path.string(),
                 "La clave del índice " + path.string() + " es demasiado larga (" + std::to_string(keySize) + " bytes)");
@@ -279,15 +288,18 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
     throw Error(ErrorKind::InvalidArgument, path.string(),
                 "La expresión del índice " + path.string() + " pasa de 255 caracteres");
   const auto ks = static_cast<std::size_t>(keySize);
-  if (block.keys.size() != block.recnos.size() * ks)
+  const std::size_t count = block.keys.size() / ks;
+  if (block.keys.size() % ks != 0 || (!block.recnos.empty() && block.recnos.size() != count))
     throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
-  std::vector<std::uint32_t> order(block.recnos.size());
+  std::vector<std::uint32_t> order(count);
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   const char* keys = block.keys.data();
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
     const int c = std::memcmp(keys + static_cast<std::size_t>(a) * ks, keys + static_cast<std::size_t>(b) * ks, ks);
-    return c != 0 ? c < 0 : block.recnos[a] < block.recnos[b];
-  });
+    return c != 0 ? c < 0 : block.recno(a) < block.recno(b);
+  };
+  // Keys taken from records written in key order need no sort.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
   if (unique)
     order.erase(std::unique(order.begin(), order.end(),
                             [&](std::uint32_t a, std::uint32_t b) {
@@ -296,7 +308,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
                             }),
                 order.end());
 
-  const fs::path scratch = scratchPath(path);
+  const fs::path scratch = inPlace ? path : scratchPath(path);
   try {
     File f(scratch, File::Mode::CreateNew);
     NtxHeader h;
@@ -313,7 +325,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
     f.writeAt(0, hb.data(), hb.size());
     f.sync();
     f.close();
-    renameOver(scratch, path);
+    if (!inPlace) renameOver(scratch, path);
   } catch (...) {
     std::error_code ec;
     fs::remove(scratch, ec);
@@ -359,8 +371,7 @@ bool NtxFile::refresh() {
 NtxFile::~NtxFile() = default;
 
 NtxFile::Page& NtxFile::page(std::uint32_t offset) {
-  const std::size_t slot = offset / kPageSize;
-  if (slot < pages_.size() && pages_[slot]) return *pages_[slot];
+  if (const auto cached = pages_.find(offset); cached != pages_.end()) return *cached->second;
   if (offset == 0 || offset % kPageSize != 0 || offset + kPageSize > fileEnd_)
     badIndex(file_.path(), "una página apunta fuera del archivo (" + std::to_string(offset) + ")");
   std::array<char, kPageSize> b{};
@@ -377,6 +388,8 @@ NtxFile::Page& NtxFile::page(std::uint32_t offset) {
     return &b[off];
   };
   p->keys.reserve(static_cast<std::size_t>(p->n) * ks);
+  p->recnos.reserve(static_cast<std::size_t>(p->n));
+  p->children.reserve(static_cast<std::size_t>(p->n) + 1);
   for (int j = 0; j < p->n; ++j) {
     const char* e = entryAt(j);
     p->children.push_back(getU32(e));
@@ -388,8 +401,7 @@ NtxFile::Page& NtxFile::page(std::uint32_t offset) {
   for (auto child : p->children)
     if ((child == 0) != leaf) badIndex(file_.path(), "una página mezcla hojas y ramas");
   Page& ref = *p;
-  if (pages_.size() <= slot) pages_.resize(slot + 1);
-  pages_[slot] = std::move(p);
+  pages_[offset] = std::move(p);
   return ref;
 }
 
@@ -410,14 +422,12 @@ NtxFile::Page& NtxFile::newPage() {
   p->offset = offset;
   p->dirty = true;
   Page& ref = *p;
-  const std::size_t slot = offset / kPageSize;
-  if (pages_.size() <= slot) pages_.resize(slot + 1);
-  pages_[slot] = std::move(p);
+  pages_[offset] = std::move(p);
   return ref;
 }
 
 void NtxFile::freePage(std::uint32_t offset) {
-  if (offset / kPageSize < pages_.size()) pages_[offset / kPageSize].reset();
+  pages_.erase(offset);
   std::string b(kPageSize, '\0');
   putU32(b.data(), header_.freeList);
   file_.writeAt(offset, b.data(), b.size());
@@ -445,8 +455,12 @@ void NtxFile::sync() {
 void NtxFile::flush() {
   if (!changing_) return;
   const auto ks = static_cast<std::size_t>(header_.keySize);
-  for (auto& p : pages_) {
-    if (!p || !p->dirty) continue;
+  // In file order: the changed pages of an update lie close together.
+  std::vector<Page*> changed;
+  for (auto& [offset, p] : pages_)
+    if (p->dirty) changed.push_back(p.get());
+  std::sort(changed.begin(), changed.end(), [](const Page* a, const Page* b) { return a->offset < b->offset; });
+  for (Page* p : changed) {
     const std::uint32_t offset = p->offset;
     if (p->children.size() != static_cast<std::size_t>(p->n) + 1) p->children.resize(static_cast<std::size_t>(p->n) + 1, 0);
     const std::string b = p->encode(ks, header_.maxItems);
@@ -482,7 +496,13 @@ void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
   }
 }
 
+void NtxFile::trimCache() {
+  // Only pages as the file holds them may go: changed ones wait for flush().
+  if (!changing_ && pages_.size() > kCachedPages) pages_.clear();
+}
+
 bool NtxFile::first(Cursor& c) {
+  trimCache();
   c.path.clear();
   c.generation = generation_;
   descendLeftmost(c, header_.root);
@@ -492,6 +512,7 @@ bool NtxFile::first(Cursor& c) {
 }
 
 bool NtxFile::last(Cursor& c) {
+  trimCache();
   c.path.clear();
   c.generation = generation_;
   descendRightmost(c, header_.root);
@@ -549,6 +570,7 @@ bool NtxFile::prev(Cursor& c) {
 }
 
 bool NtxFile::lowerBound(std::string_view key, std::uint32_t recno, Cursor& c) {
+  trimCache();
   c.path.clear();
   c.generation = generation_;
   const auto ks = static_cast<std::size_t>(header_.keySize);
@@ -588,12 +610,24 @@ std::vector<NtxEntry> NtxFile::entries() {
 }
 
 void NtxFile::range(std::string_view low, std::string_view high, std::vector<std::uint32_t>& out) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const std::size_t n = std::min(ks, high.size());
+  const auto beyond = [&](const Page& p, int i) { return std::memcmp(p.keyAt(i, ks), high.data(), n) > 0; };
   Cursor c;
   for (bool in = lowerBound(low, 0, c); in; in = next(c)) {
-    const std::string_view k = key(c);
-    const std::size_t n = std::min(k.size(), high.size());
-    if (std::memcmp(k.data(), high.data(), n) > 0) break;
-    out.push_back(recno(c));
+    auto& [offset, i] = c.path.back();
+    const Page& p = page(offset);
+    if (!p.leaf()) {
+      if (beyond(p, i)) return;
+      out.push_back(p.recnos[static_cast<std::size_t>(i)]);
+      continue;
+    }
+    // The rest of a leaf at once; then on from its last entry.
+    for (; i < p.n; ++i) {
+      if (beyond(p, i)) return;
+      out.push_back(p.recnos[static_cast<std::size_t>(i)]);
+    }
+    i = p.n - 1;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,10 +53,18 @@ public:
   // record numbers: no allocation per key, for tables of a million records.
   struct KeyBlock {
     std::string keys;
+    // One per key; none at all when the keys are of records 1, 2, 3 ... in
+    // that order (a table's keys taken as it is filled).
     std::vector<std::uint32_t> recnos;
+    std::uint32_t recno(std::size_t i) const {
+      return recnos.empty() ? static_cast<std::uint32_t>(i + 1) : recnos[i];
+    }
   };
+  // `inPlace`: `path` is a name of the caller's alone (an index built
+  // aside), written there directly instead of under a scratch name.
   static void build(const std::filesystem::path& path, std::string_view expression, int keySize,
-                    int decimals, bool unique, const KeyBlock& block, std::string_view condition = {});
+                    int decimals, bool unique, const KeyBlock& block, std::string_view condition = {},
+                    bool inPlace = false);
 
   static NtxHeader readHeader(const std::filesystem::path& path);
 
@@ -125,6 +134,10 @@ public:
 
 private:
   Page& page(std::uint32_t offset);
+  // Forgets the pages read when they are many, between two walks: a walk
+  // over a large index holds no more than a few thousand in memory.
+  void trimCache();
+  static constexpr std::size_t kCachedPages = 256;
   Page& newPage();
   void freePage(std::uint32_t offset);
   void beginChange();
@@ -140,7 +153,9 @@ private:
   bool writable_ = false;
   NtxHeader header_;
   std::string headerBytes_; // as last read or written, to notice changes by others
-  std::vector<std::unique_ptr<Page>> pages_; // by page number (offset / 1024)
+  // The pages read or made, by offset: a walk over a few persons' keys of a
+  // large index touches few of its pages.
+  std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages_;
   std::uint64_t generation_ = 1;
   std::uint64_t fileEnd_ = 0;
   bool changing_ = false;

@@ -4,7 +4,9 @@
 #include "dbf/file.h"
 #include "dbf/ntx.h"
 #include "dbf/paths.h"
+#include "dbf/table_impl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <system_error>
@@ -22,6 +24,16 @@ fs::path stagedName(const fs::path& target, std::string_view extension) {
   static std::atomic<unsigned> counter{0};
   return target.parent_path() / (target.stem().string() + "-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter++) + std::string(extension));
+}
+
+// A new empty table at a name nobody else uses: written in place, without
+// waiting for the disk (finish() does, for the whole table).
+void createAside(const fs::path& path, const std::vector<Field>& fields) {
+  std::string header = buildHeader(fields, 0);
+  header.push_back(kEndOfFile);
+  File file(path, File::Mode::CreateNew);
+  file.writeAt(0, header.data(), header.size());
+  if (needsMemo(fields)) MemoFile::create(companionPath(path, ".dbt"));
 }
 
 void removeQuietly(const fs::path& p) {
@@ -43,8 +55,8 @@ StagedTable::StagedTable(const fs::path& target, const std::vector<FieldDef>& fi
     : target_(pathForWrite(target)), alias_(std::move(alias)), fields_(normalise(fields)) {
   for (const auto& f : fields_) width_ += static_cast<std::size_t>(f.width);
   path_ = stagedName(target_, ".dbf");
-  Table::create(path_, fields);
   try {
+    createAside(path_, fields_);
     table_ = Table::open(path_, exclusive(alias_));
     if (!table_.isOpen())
       throw Error(ErrorKind::Io, path_.string(), "No se puede abrir la tabla " + path_.string());
@@ -118,6 +130,12 @@ void StagedTable::Block::add(std::string_view fieldBytes) {
   }
 }
 
+void StagedTable::Block::reserve(std::size_t records) {
+  bytes_.reserve(records * table_->width_);
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    keys_[i].reserve(records * static_cast<std::size_t>(table_->indexes_[i]->key.size()));
+}
+
 std::size_t StagedTable::Block::records() const {
   return table_->width_ == 0 ? 0 : bytes_.size() / table_->width_;
 }
@@ -132,11 +150,17 @@ void StagedTable::append(const Block& block) {
     throw Error(ErrorKind::InvalidArgument, path_.string(), "Registros de otra tabla para " + path_.string());
   if (block.bytes_.empty()) return;
   table_.appendRecords(block.bytes_);
+  // What is written starts for the disk while the rest is made.
+  unsentBytes_ += block.bytes_.size();
+  if (unsentBytes_ >= kWritebackBytes) {
+    table_.startWriteback();
+    unsentBytes_ = 0;
+  }
   const auto count = static_cast<std::uint32_t>(block.records());
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     auto& keys = indexes_[i]->keys;
     keys.keys += block.keys_[i];
-    for (std::uint32_t n = 1; n <= count; ++n) keys.recnos.push_back(appended_ + n);
+    // Their record numbers follow from their order: the block keeps none.
   }
   appended_ += count;
 }
@@ -158,7 +182,8 @@ void StagedTable::finish() {
     std::vector<std::future<void>> builds;
     for (const auto& ix : indexes_)
       builds.push_back(std::async(std::launch::async, [&ix = *ix] {
-        NtxFile::build(ix.staged, ix.expression, ix.key.size(), ix.key.decimals(), false, ix.keys);
+        NtxFile::build(ix.staged, ix.expression, ix.key.size(), ix.key.decimals(), false, ix.keys, {},
+                       /*inPlace=*/true);
         ix.keys = {};
       }));
     table_.sync();
@@ -168,22 +193,46 @@ void StagedTable::finish() {
   finished_ = true;
 }
 
-void StagedTable::place() { placeTable(nullptr); }
+void StagedTable::place() {
+  placeTable(nullptr);
+  syncFolder(target_.parent_path());
+}
 
-void StagedTable::placeOver(Table& held) { placeTable(&held); }
+void StagedTable::placeOver(Table& held) {
+  placeTable(&held);
+  syncFolder(target_.parent_path());
+}
 
+void StagedTable::placeTogether(const std::vector<StagedTable*>& tables) {
+  // Finished side by side: each waits on its own disk writes.
+  std::vector<std::future<void>> finishing;
+  for (StagedTable* t : tables) finishing.push_back(std::async(std::launch::async, [t] { t->finish(); }));
+  for (auto& f : finishing) f.get();
+  std::vector<fs::path> folders;
+  for (StagedTable* t : tables) {
+    t->placeTable(nullptr);
+    const fs::path folder = t->target_.parent_path();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  for (const auto& folder : folders) syncFolder(folder);
+}
+
+// The renames; the folder's names are made durable by the caller.
 void StagedTable::placeTable(Table* held) {
   finish();
-  if (!held && held_.isOpen()) held = &held_;
   if (held) {
+    // The caller's table reopens on the new records, its standard indexes
+    // built again.
     held->replaceBy(path_);
   } else {
     if (const auto memo = findExisting(companionPath(path_, ".dbt")))
-      renameOver(*memo, companionPath(target_, ".dbt"));
-    renameOver(path_, target_);
+      renameOver(*memo, companionPath(target_, ".dbt"), false);
+    renameOver(path_, target_, false);
+    held_.close();
+    // Standard indexes beside the target describe the old records.
+    rebuildStandardIndexes(target_);
   }
-  if (held == &held_) held_.close();
-  for (const auto& ix : indexes_) renameOver(ix->staged, ix->target);
+  for (const auto& ix : indexes_) renameOver(ix->staged, ix->target, false);
   placed_ = true;
 }
 

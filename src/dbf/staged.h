@@ -61,6 +61,7 @@ public:
     // Records given as their field bytes laid end to end (the deletion mark
     // left out: RecordBuffer::bytes, Table::appendRecords).
     void add(std::string_view fieldBytes);
+    void reserve(std::size_t records); // room for that many, made once
     std::size_t records() const;
     void clear();
 
@@ -87,6 +88,10 @@ public:
   // The same, over a table the caller holds open exclusively in the target's
   // place: it is left open on the new records (Table::replaceBy).
   void placeOver(Table& held);
+  // Finishes several staged tables side by side, then puts them in place
+  // in the order given, the names of each folder made durable once for
+  // them all.
+  static void placeTogether(const std::vector<StagedTable*>& tables);
 
 private:
   struct Index;
@@ -99,6 +104,8 @@ private:
   std::vector<std::unique_ptr<Index>> indexes_;
   Table table_, held_;
   std::uint32_t appended_ = 0; // records added by blocks
+  std::size_t unsentBytes_ = 0; // appended since the disk was last asked to start writing
+  static constexpr std::size_t kWritebackBytes = 4 << 20;
   bool reachedThroughTable_ = false, finished_ = false, placed_ = false;
 };
 

@@ -10,6 +10,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -322,20 +325,70 @@ void Table::scan(std::uint32_t first, std::uint32_t last,
 }
 
 void Table::readRecords(std::uint32_t first, std::uint32_t last, std::string& out) {
+  out.clear();
+  out.resize(recordsBetween(first, last) * static_cast<std::size_t>(recordLength()));
+  readRecords(first, last, out.data());
+}
+
+std::size_t Table::recordsBetween(std::uint32_t first, std::uint32_t last) const {
+  first = std::max<std::uint32_t>(first, 1);
+  last = std::min(last, d_->count());
+  return first > last ? 0 : static_cast<std::size_t>(last - first) + 1;
+}
+
+std::size_t Table::readRecords(std::uint32_t first, std::uint32_t last, char* out) {
   auto& d = *d_;
   d.requireOpen();
   d.flushRecord();
   d.writeTail();
-  out.clear();
+  const std::size_t n = recordsBetween(first, last);
+  if (n == 0) return 0;
   first = std::max<std::uint32_t>(first, 1);
-  last = std::min(last, d.count());
-  if (first > last) return;
-  out.resize(static_cast<std::size_t>(last - first + 1) * d.recLen());
-  d.file.readExactly(d.offsetOf(first), out.data(), out.size());
+  const std::size_t bytes = n * d.recLen();
+  const std::uint64_t at = d.offsetOf(first);
+  // A large read is shared out in pieces read side by side: several
+  // requests in flight, and the reader's memory filled by several cores.
+  constexpr std::size_t piece = 4 << 20;
+  const std::size_t pieces = (bytes + piece - 1) / piece;
+  const auto readers = static_cast<std::size_t>(
+      std::min<std::size_t>(pieces, std::clamp(std::thread::hardware_concurrency(), 1u, 16u)));
+  if (readers <= 1) {
+    d.file.readExactly(at, out, bytes);
+    return n;
+  }
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failed;
+  const auto read = [&] {
+    for (std::size_t p = next++; p < pieces; p = next++) {
+      const std::size_t from = p * piece, size = std::min(piece, bytes - from);
+      try {
+        d.file.readExactly(at + from, out + from, size);
+      } catch (...) {
+        const std::lock_guard lock(failed);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t r = 1; r < readers; ++r) threads.emplace_back(read);
+  read();
+  for (auto& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+  return n;
 }
 
 void Table::flush() {
   if (d_->file.isOpen()) retryable([&] { d_->flushAll(); }, true);
+}
+
+void Table::startWriteback() {
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushAll();
+  const std::uint64_t end = d.offsetOf(d.count() + 1);
+  if (end > d.writtenBack) d.file.startWriteback(d.writtenBack, end - d.writtenBack);
+  d.writtenBack = end;
 }
 
 void Table::sync() {

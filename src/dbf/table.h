@@ -225,6 +225,13 @@ public:
   // scan() gives them). Nothing of the table moves.
   std::vector<std::uint32_t> keyRange(std::string_view low, std::string_view high);
   std::vector<std::uint32_t> keyPrefix(std::string_view prefix) { return keyRange(prefix, prefix); }
+  // The same for several ranges at once: each range's records in turn, in
+  // the order the ranges are given (one look for changes by other stations
+  // for them all).
+  struct KeyBounds {
+    std::string low, high;
+  };
+  std::vector<std::uint32_t> keyRanges(const std::vector<KeyBounds>& ranges);
   // The first `width` bytes of the controlling index's keys, each once, from
   // `low` up to but not including `high` (empty: no bound), in key order: one
   // look per distinct beginning however many keys share it (the persons of
@@ -256,6 +263,10 @@ public:
   // flush(), then waits until the table, its memo texts and its open indexes
   // are on disk: a file about to be renamed into place is whole first.
   void sync();
+  // flush(), then asks the system to start putting the records written
+  // since the last call on disk, without waiting: a table filled at length
+  // before its sync() has less to wait for then.
+  void startWriteback();
 
   // Reads the stored records `first` to `last` (record numbers, both
   // included, cut to the table) in large blocks and gives each to `visit`
@@ -268,6 +279,11 @@ public:
   // The same records in one piece, laid end to end as stored (deletion mark
   // first), in place of what `out` held; the same conditions as scan().
   void readRecords(std::uint32_t first, std::uint32_t last, std::string& out);
+  // The same into `out`, which has room for recordsBetween(first, last)
+  // records; a large read is made in pieces side by side. Returns how many.
+  std::size_t readRecords(std::uint32_t first, std::uint32_t last, char* out);
+  // How many records `first` to `last` are, cut to the table.
+  std::size_t recordsBetween(std::uint32_t first, std::uint32_t last) const;
 
 private:
   static Table openOnce(const std::filesystem::path& name, const OpenOptions& options);

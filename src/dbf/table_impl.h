@@ -188,6 +188,7 @@ struct Table::Impl {
 
   bool lockHeld = false;
   int explicitLocks = 0;
+  std::uint64_t writtenBack = 0; // where the last startWriteback() ended
 
   std::uint32_t count() const { return header.recordCount; }
   // Records in the file itself; the rest wait in the tail.
@@ -261,6 +262,7 @@ struct Table::Impl {
   OpenIndex* controlling() { return order > 0 ? &indexes[static_cast<std::size_t>(order - 1)] : nullptr; }
   void rebuildIndexes();
   void rebuildIndex(OpenIndex& ix);
+  NtxFile& indexForReading();
 
   // Stations sharing the table (table_locks.cpp)
   bool acquireLock();

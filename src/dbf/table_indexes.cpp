@@ -249,28 +249,32 @@ void Table::reindex() {
 
 // --- the index range read ---------------------------------------------------
 
+// The controlling index, brought up to what other stations wrote, for a
+// read that moves nothing.
+NtxFile& Table::Impl::indexForReading() {
+  requireOpen();
+  flushRecord();
+  refreshForReading();
+  OpenIndex* ix = controlling();
+  if (!ix) throw Error(ErrorKind::InvalidArgument, path.string(), "La tabla " + path.string() + " no tiene un índice activo");
+  return *ix->file;
+}
+
 std::vector<std::uint32_t> Table::keyRange(std::string_view low, std::string_view high) {
-  auto& d = *d_;
-  d.requireOpen();
-  d.flushRecord();
-  d.refreshForReading();
-  OpenIndex* ix = d.controlling();
-  if (!ix)
-    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");
   std::vector<std::uint32_t> out;
-  ix->file->range(low, high, out);
+  d_->indexForReading().range(low, high, out);
+  return out;
+}
+
+std::vector<std::uint32_t> Table::keyRanges(const std::vector<KeyBounds>& ranges) {
+  NtxFile& ix = d_->indexForReading();
+  std::vector<std::uint32_t> out;
+  for (const auto& r : ranges) ix.range(r.low, r.high, out);
   return out;
 }
 
 std::vector<std::string> Table::keyPrefixes(std::size_t width, std::string_view low, std::string_view high) {
-  auto& d = *d_;
-  d.requireOpen();
-  d.flushRecord();
-  d.refreshForReading();
-  OpenIndex* ix = d.controlling();
-  if (!ix)
-    throw Error(ErrorKind::InvalidArgument, d.path.string(), "La tabla " + d.path.string() + " no tiene un índice activo");
-  return ix->file->prefixes(width, low, high);
+  return d_->indexForReading().prefixes(width, low, high);
 }
 
 } // namespace dbf

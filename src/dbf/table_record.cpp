@@ -357,12 +357,26 @@ void Table::appendRecords(std::string_view fieldBytes) {
     }
     return;
   }
+  // Alone with the table and no key to insert: the records go to the tail
+  // as they are, written out a batch at a time.
   d.flushRecord();
+  if (fieldBytes.empty()) return;
   for (std::size_t at = 0; at < fieldBytes.size(); at += width) {
-    d.startAppend();
-    std::memcpy(d.rec.data() + 1, fieldBytes.data() + at, width);
-    d.writeRecord();
+    if (d.tail.empty()) {
+      d.tailFirst = d.count() + 1;
+      d.tail.reserve(kReadAhead + d.recLen() + 1);
+    }
+    d.tail.push_back(kLive);
+    d.tail.append(fieldBytes.substr(at, width));
+    d.header.recordCount += 1;
+    if (d.tail.size() >= kReadAhead) d.writeTail();
   }
+  d.recno = d.count();
+  d.load(d.recno, false);
+  d.eof = d.bof = false;
+  d.dirty = d.fresh = false;
+  d.modified = true;
+  d.cursor = {};
 }
 
 void Table::deleteRecord() {

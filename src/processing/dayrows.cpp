@@ -54,9 +54,14 @@ std::string dayShort(dbf::Date d) {
 
 Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, const schedules::Schedule* schedule,
                        dbf::Date date) {
+  return expectedTimes(roster, schedule, date, schedule ? schedules::dayHours(schedule->general) : std::string());
+}
+
+Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, const schedules::Schedule* schedule,
+                       dbf::Date date, const std::string& generalHours) {
   if (roster) return {(*roster)[0], (*roster)[1], (*roster)[2]};
   if (!schedule) return {};
-  if (schedule->type != 'V') return {schedule->general.entry, schedule->general.exit, schedules::dayHours(schedule->general)};
+  if (schedule->type != 'V') return {schedule->general.entry, schedule->general.exit, generalHours};
   const auto d = static_cast<std::size_t>((date.weekday() + 6) % 7); // Monday first
   return {schedule->week[d].entry, schedule->week[d].exit, schedule->hours[d]};
 }
@@ -173,7 +178,10 @@ DayRowTables::DayRowTables(const Persons& persons_, const Schedules& schedules_,
                            const RosterMap& numberingRosters_, const datastore::HolidayCache& holidays_)
     : persons(persons_), schedules(schedules_), rosters(rosters_), numberingRosters(numberingRosters_),
       holidays(holidays_) {
-  for (const auto& [code, s] : schedules) shiftSchedules.emplace(code, shiftScheduleOf(s));
+  for (const auto& [code, s] : schedules) {
+    shiftSchedules.emplace(code, shiftScheduleOf(s));
+    generalHours.emplace(code, schedules::dayHours(s.general));
+  }
 }
 
 std::string PersonContext::code() const {
@@ -278,8 +286,11 @@ public:
     if (const auto found = tables_.rosters.find({sh.code, sh.fechain.days()}); found != tables_.rosters.end())
       roster = std::array<std::string, 3>{found->second.ing1, found->second.sal2, found->second.horas};
     const auto schedule = tables_.schedules.find(sh.horario);
-    fillWorkedDay(r, marks,
-                  expectedTimes(roster, schedule == tables_.schedules.end() ? nullptr : &schedule->second, sh.fechain));
+    if (schedule == tables_.schedules.end())
+      fillWorkedDay(r, marks, expectedTimes(roster, nullptr, sh.fechain));
+    else
+      fillWorkedDay(r, marks,
+                    expectedTimes(roster, &schedule->second, sh.fechain, tables_.generalHours.at(schedule->first)));
     return r;
   }
 

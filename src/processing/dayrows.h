@@ -60,6 +60,10 @@ struct Expected {
 // schedule, the weekday's of a "V" one), else nothing.
 Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, const schedules::Schedule* schedule,
                        dbf::Date date);
+// The same with the hours of the schedule's general times already known
+// (schedules::dayHours of them), as a run over many days reckons them once.
+Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, const schedules::Schedule* schedule,
+                       dbf::Date date, const std::string& generalHours);
 
 // Fills a day row's worked-day fields from the shift-day's marks (the first
 // ten count for the hours, the first eight are shown) and its expected
@@ -111,6 +115,7 @@ struct DayRowTables {
   const RosterMap& numberingRosters; // the rows the numbering follows (the roster work table when reviewing)
   const datastore::HolidayCache& holidays;
   std::map<std::string, datastore::ShiftSchedule> shiftSchedules; // the schedules as the numbering reads them
+  std::map<std::string, std::string> generalHours; // each schedule's general times' hours
 
   DayRowTables(const Persons& persons, const Schedules& schedules, const RosterMap& rosters,
                const RosterMap& numberingRosters, const datastore::HolidayCache& holidays);

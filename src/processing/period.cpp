@@ -15,6 +15,7 @@
 #include "schedules/rosters.h"
 
 #include <future>
+
 #include <optional>
 #include <span>
 #include <utility>
@@ -141,30 +142,32 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
 
   // Steps 2 to 4, person by person on all cores: persons are apart from
   // each other. The worker that makes a person's day rows makes their
-  // records for the three tables too.
+  // records for the three tables too, and each table takes them in the
+  // persons' order as soon as the persons before are through.
   results.takeLayoutOf(set);
-  std::vector<std::optional<ResultTables::PersonRecords>> records(people.size());
+  results.expect(people.size());
   std::vector<std::size_t> shiftDays(people.size()), dayRows(people.size());
   std::vector<datastore::ShiftMark> reviewMarks(review ? set.punches.size() : 0);
   forEachInParallel(
       people.size(),
       [&](std::size_t i) {
-        const PersonContext person{tables, first, last, set, people[i]};
-        const NumberedPunches numbered = FIPROCASISTE(person);
-        const std::vector<DayRow> rows = fpreparafinal(person, numbered);
-        records[i] = results.records(person, numbered, rows);
-        shiftDays[i] = numbered.shiftRows.size();
-        dayRows[i] = rows.size();
-        if (review)
-          std::copy(numbered.marks.begin(), numbered.marks.end(),
-                    reviewMarks.begin() + (people[i].data() - set.punches.data()));
+        try {
+          results.waitForRoom(i);
+          const PersonContext person{tables, first, last, set, people[i]};
+          const NumberedPunches numbered = FIPROCASISTE(person);
+          const std::vector<DayRow> rows = fpreparafinal(person, numbered);
+          shiftDays[i] = numbered.shiftRows.size();
+          dayRows[i] = rows.size();
+          if (review)
+            std::copy(numbered.marks.begin(), numbered.marks.end(),
+                      reviewMarks.begin() + (people[i].data() - set.punches.data()));
+          results.add(i, person, numbered, rows);
+        } catch (...) {
+          results.abandon();
+          throw;
+        }
       },
       Meter(progress));
-
-  // The records in the persons' order, the three tables side by side.
-  forEachInParallel(3, [&](std::size_t which) {
-    for (const auto& r : records) results.append(which, *r);
-  });
   if (review) keepReviewNumbering(work, set, reviewMarks);
   results.place();
 

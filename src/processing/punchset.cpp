@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <numeric>
 
+
 namespace fs = std::filesystem;
 
 namespace processing {
@@ -83,7 +84,17 @@ void sortPunches(PunchSet& set) {
     if (a.fecha != b.fecha) return a.fecha < b.fecha;
     return set.hora(a) < set.hora(b);
   };
-  if (std::is_sorted(punches.begin(), punches.end(), before)) return;
+  // Read through the index they come sorted: the check is shared out.
+  constexpr std::size_t chunk = 1 << 16;
+  const std::size_t chunks = (punches.size() + chunk - 1) / chunk;
+  std::vector<char> sorted(chunks, 0);
+  forEachInParallel(chunks, [&](std::size_t c) {
+    const auto from = punches.begin() + static_cast<std::ptrdiff_t>(c * chunk);
+    // Each piece with the first punch of the next one.
+    const auto to = punches.begin() + static_cast<std::ptrdiff_t>(std::min(punches.size(), (c + 1) * chunk + 1));
+    sorted[c] = std::is_sorted(from, to, before) ? 1 : 0;
+  });
+  if (std::all_of(sorted.begin(), sorted.end(), [](char s) { return s != 0; })) return;
   std::stable_sort(punches.begin(), punches.end(), before);
 }
 
@@ -100,12 +111,14 @@ PunchSet readAllPunches(const fs::path& file, const Keep& keep) {
   set.describe(t.fields(), static_cast<std::size_t>(t.recordLength()), t.path());
   const PunchColumns& c = set.columns();
   const ReadLock lock(t);
+  std::string kept;
   t.scan(1, t.recCount(), [&](std::uint32_t n, std::string_view stored) {
     const dbf::RecordView r(set.fields(), stored);
     if (!wanted(r, c, keep)) return;
-    set.punches.push_back({set.store().size(), n, r.date(c.fecha).value_or(dbf::Date())});
-    set.store() += stored;
+    set.punches.push_back({static_cast<std::uint32_t>(set.punches.size()), n, r.date(c.fecha).value_or(dbf::Date())});
+    kept += stored;
   });
+  std::copy(kept.begin(), kept.end(), set.makeRoom(set.punches.size()));
   sortPunches(set);
   return set;
 }
@@ -126,6 +139,12 @@ void PunchSet::describe(const std::vector<dbf::Field>& fields, std::size_t recor
   fields_ = fields;
   length_ = recordLength;
   columns_.emplace(fields_, table);
+}
+
+char* PunchSet::makeRoom(std::size_t records) {
+  size_ = records * length_;
+  store_.reset(new char[std::max<std::size_t>(size_, 1)]);
+  return store_.get();
 }
 
 Persons readPersons(const fs::path& work) {
@@ -174,14 +193,11 @@ RosterMap readRosters(const fs::path& file, const std::string& alias, const fs::
   }
   // The keys say which rows are the persons' days; the rows are read in
   // file order.
-  std::vector<std::uint32_t> recnos;
   const std::string from = first.dtos(), until = last.addDays(1).dtos();
-  for (const auto& c : codes) {
-    const auto key = dbf::cp1252::fromUtf8(c);
-    if (!key) continue;
-    const auto found = t.keyRange(*key + from, *key + until);
-    recnos.insert(recnos.end(), found.begin(), found.end());
-  }
+  std::vector<dbf::Table::KeyBounds> ranges;
+  for (const auto& c : codes)
+    if (const auto key = dbf::cp1252::fromUtf8(c)) ranges.push_back({*key + from, *key + until});
+  std::vector<std::uint32_t> recnos = t.keyRanges(ranges);
   std::sort(recnos.begin(), recnos.end());
   if (recnos.empty()) return out;
   if (static_cast<std::size_t>(recnos.back() - recnos.front()) < 4 * recnos.size()) {
@@ -225,7 +241,7 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
   const auto width = static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(c.code)].width);
   std::vector<std::string> bounds{std::string()}; // where each part starts
   {
-    constexpr std::size_t parts = 32;
+    constexpr std::size_t parts = 16;
     const std::size_t step = std::max<std::size_t>(1, personCodes.size() / parts);
     for (std::size_t i = step; i < personCodes.size(); i += step) {
       auto key = dbf::cp1252::fromUtf8(personCodes[i]);
@@ -244,11 +260,9 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
     dbf::Table reader = dbf::Table::open(table, o);
     reader.setIndexes({*index});
     const std::string hi = part + 1 < bounds.size() ? bounds[part + 1] : std::string();
-    auto& recnos = partKeys[part];
-    for (const auto& code : reader.keyPrefixes(width, bounds[part], hi)) {
-      const auto found = reader.keyRange(code + from, code + to);
-      recnos.insert(recnos.end(), found.begin(), found.end());
-    }
+    std::vector<dbf::Table::KeyBounds> ranges;
+    for (const auto& code : reader.keyPrefixes(width, bounds[part], hi)) ranges.push_back({code + from, code + to});
+    partKeys[part] = reader.keyRanges(ranges);
   });
   std::vector<std::uint32_t> recnos;
   {
@@ -258,26 +272,27 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
     for (const auto& k : partKeys) recnos.insert(recnos.end(), k.begin(), k.end());
   }
   if (recnos.empty()) return set;
-  // Each key's record as stored, deletion mark first.
+  // Each key's record as stored, deletion mark first: `at` says where in
+  // the store.
   const std::size_t length = set.recordLength();
   const auto [low, high] = std::minmax_element(recnos.begin(), recnos.end());
   const std::uint32_t front = *low, back = *high;
-  std::vector<std::size_t> at(recnos.size());
-  std::string& store = set.store();
+  std::vector<std::uint32_t> at(recnos.size());
   if (static_cast<std::size_t>(back - front) < 4 * recnos.size()) {
-    // Close together, as a period's downloads are: read in one piece.
-    t.readRecords(front, back, store);
-    for (std::size_t i = 0; i < recnos.size(); ++i) at[i] = static_cast<std::size_t>(recnos[i] - front) * length;
+    // Close together, as a period's downloads are: read in one piece,
+    // in parts side by side.
+    t.readRecords(front, back, set.makeRoom(t.recordsBetween(front, back)));
+    for (std::size_t i = 0; i < recnos.size(); ++i) at[i] = recnos[i] - front;
   } else {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
     for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
     std::sort(byFile.begin(), byFile.end());
-    store.clear();
-    store.reserve(recnos.size() * length);
+    char* store = set.makeRoom(recnos.size());
+    std::uint32_t next = 0;
     for (const auto& [n, place] : byFile)
       t.scan(n, n, [&, p = place](std::uint32_t, std::string_view record) {
-        at[p] = store.size();
-        store += record;
+        std::copy(record.begin(), record.end(), store + static_cast<std::size_t>(next) * length);
+        at[p] = next++;
       });
   }
   // The punches are made in key order, in parts side by side: reading the
@@ -287,7 +302,7 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
   std::vector<char> kept(recnos.size(), 0);
   forEachInParallel((recnos.size() + chunk - 1) / chunk, [&](std::size_t part) {
     for (std::size_t i = part * chunk; i < std::min(recnos.size(), (part + 1) * chunk); ++i) {
-      const dbf::RecordView r(set.fields(), std::string_view(store).substr(at[i], length));
+      const dbf::RecordView r(set.fields(), set.stored(at[i]));
       if (!wanted(r, c, keep)) continue;
       set.punches[i] = {at[i], recnos[i], r.date(c.fecha).value_or(dbf::Date())};
       kept[i] = 1;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,8 @@ struct PunchColumns {
 
 // A punch of the set: where its stored record is, and what orders it.
 struct Punch {
-  std::size_t at = 0;      // of its stored record in the set's store
-  std::uint32_t recno = 0; // in the table it was read from
+  std::uint32_t record = 0; // its stored record's place in the set's store, counted in records
+  std::uint32_t recno = 0;  // in the table it was read from
   dbf::Date fecha;
 };
 
@@ -67,23 +68,27 @@ public:
   const std::vector<dbf::Field>& fields() const { return fields_; }
   const PunchColumns& columns() const { return *columns_; }
   // The stored record of a punch, deletion mark first.
-  dbf::RecordView record(const Punch& p) const {
-    return dbf::RecordView(fields_, std::string_view(store_).substr(p.at, length_));
-  }
+  dbf::RecordView record(const Punch& p) const { return dbf::RecordView(fields_, stored(p.record)); }
   std::string_view code(const Punch& p) const { return record(p).field(columns_->code); } // as stored
   std::string_view hora(const Punch& p) const { return record(p).field(columns_->hora); } // as stored
 
   // What a read has to know of the table the punches come from.
   void describe(const std::vector<dbf::Field>& fields, std::size_t recordLength, const std::filesystem::path& table);
   std::size_t recordLength() const { return length_; }
-  std::string& store() { return store_; }
-  const std::string& store() const { return store_; }
+  // Room for `records` stored records, their bytes left as they are: the
+  // read fills them.
+  char* makeRoom(std::size_t records);
+  std::size_t records() const { return length_ == 0 ? 0 : size_ / length_; }
+  std::string_view stored(std::uint32_t record) const {
+    return std::string_view(store_.get() + static_cast<std::size_t>(record) * length_, length_);
+  }
 
 private:
   std::vector<dbf::Field> fields_;
   std::size_t length_ = 0; // of a stored record, deletion mark included
   std::optional<PunchColumns> columns_;
-  std::string store_;
+  std::unique_ptr<char[]> store_; // the stored records end to end
+  std::size_t size_ = 0;
 };
 
 // Whether a valid punch (not deleted, CONTROL other than "XX") is one the

@@ -7,6 +7,7 @@
 #include "processing/parallel.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,13 @@ ResultTables::ResultTables(const fs::path& work, const fs::path& temp)
   jTipo_ = fieldOf(jasisteFields_, "TIPO");
   jTareo_ = fieldOf(jasisteFields_, "TAREO");
   jTordenac_ = fieldOf(jasisteFields_, "TORDENAC");
+  {
+    // The orders a day has, written once.
+    const dbf::Field& f = jasisteFields_[static_cast<std::size_t>(jTordenac_)];
+    for (int n = 0; n < 100; ++n)
+      if (const auto text = dbf::formatNumber(n, f.width, f.decimals)) orders_.push_back(*text);
+      else break;
+  }
   bCodsoc_ = fieldOf(bpFields_, "CODSOC");
   bCode_ = fieldOf(bpFields_, "CODPERSON");
   bFechain_ = fieldOf(bpFields_, "FECHAIN");
@@ -104,6 +112,9 @@ void ResultTables::takeLayoutOf(const PunchSet& set) {
 ResultTables::PersonRecords ResultTables::records(const PersonContext& person, const NumberedPunches& numbered,
                                                   const std::vector<DayRow>& rows) const {
   PersonRecords out{jasiste_.block(), bppasist_.block(), preporte_.block()};
+  out.jasiste.reserve(person.punches.size());
+  out.bppasist.reserve(numbered.shiftRows.size());
+  out.preporte.reserve(rows.size());
   dbf::RecordBuffer rec(jasisteFields_);
   for (std::size_t k = 0; k < person.punches.size(); ++k) {
     const dbf::RecordView stored = person.set.record(person.punches[k]);
@@ -116,7 +127,10 @@ ResultTables::PersonRecords ResultTables::records(const PersonContext& person, c
     const datastore::ShiftMark& mark = numbered.marks[k];
     rec.setText(jTipo_, mark.tipo);
     rec.setText(jTareo_, mark.tareo);
-    rec.setNumber(jTordenac_, mark.tordenac);
+    if (mark.tordenac >= 0 && static_cast<std::size_t>(mark.tordenac) < orders_.size())
+      rec.setRaw(jTordenac_, orders_[static_cast<std::size_t>(mark.tordenac)]); // as setNumber writes it
+    else
+      rec.setNumber(jTordenac_, mark.tordenac);
     out.jasiste.add(rec.bytes());
   }
   dbf::RecordBuffer shift(bpFields_);
@@ -143,23 +157,45 @@ ResultTables::PersonRecords ResultTables::records(const PersonContext& person, c
   return out;
 }
 
-void ResultTables::append(std::size_t which, const PersonRecords& records) {
-  switch (which) {
-  case 0: jasiste_.append(records.jasiste); break;
-  case 1: bppasist_.append(records.bppasist); break;
-  default: preporte_.append(records.preporte);
-  }
+void ResultTables::expect(std::size_t persons) {
+  toJasiste_ = std::make_unique<Lane>(persons, [this](dbf::StagedTable::Block& b) { jasiste_.append(b); });
+  toBppasist_ = std::make_unique<Lane>(persons, [this](dbf::StagedTable::Block& b) { bppasist_.append(b); });
+  toPreporte_ = std::make_unique<Lane>(persons, [this](dbf::StagedTable::Block& b) { preporte_.append(b); });
+}
+
+void ResultTables::waitForRoom(std::size_t person) {
+  lanes([&](Lane& lane) { lane.waitForRoom(person); });
+}
+
+void ResultTables::add(std::size_t person, const PersonContext& context, const NumberedPunches& numbered,
+                       const std::vector<DayRow>& rows) {
+  PersonRecords made = records(context, numbered, rows);
+  // All three left before any is taken: a thread busy taking for one table
+  // never holds back another's.
+  toJasiste_->leave(person, std::move(made.jasiste));
+  toBppasist_->leave(person, std::move(made.bppasist));
+  toPreporte_->leave(person, std::move(made.preporte));
+  lanes([](Lane& lane) { lane.drain(); });
+}
+
+void ResultTables::abandon() {
+  lanes([](Lane& lane) { lane.abandon(); });
 }
 
 void ResultTables::place() {
+  if (toJasiste_) lanes([](Lane& lane) { lane.finish(); });
   // Each is on disk before it is renamed into place: a machine that stops
   // after a rename never leaves a table the rename promised and the disk
   // does not hold.
-  dbf::StagedTable* tables[] = {&jasiste_, &bppasist_, &preporte_};
-  forEachInParallel(3, [&](std::size_t which) { tables[which]->finish(); });
-  // The work tables first (side by side: each waits on its own disk
-  // writes), the processed period last.
-  forEachInParallel(2, [&](std::size_t which) { tables[which]->place(); });
+  std::thread period([this] { preporte_.finish(); });
+  try {
+    // The work tables first, the processed period last.
+    dbf::StagedTable::placeTogether({&jasiste_, &bppasist_});
+  } catch (...) {
+    period.join();
+    throw;
+  }
+  period.join();
   preporte_.place();
 }
 

@@ -3,11 +3,13 @@
 #include "datastore/shiftdays.h"
 #include "dbf/staged.h"
 #include "processing/dayrows.h"
+#include "processing/parallel.h"
 #include "processing/period.h"
 #include "processing/punchset.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,29 +33,47 @@ public:
   // field, by name.
   void takeLayoutOf(const PunchSet& set);
 
-  // One person's records for the three tables, with their keys; made on
-  // the thread that ran the person's steps.
+  // The records of `persons` persons, numbered from 0 in the set's order,
+  // are to come from several threads at once.
+  void expect(std::size_t persons);
+  // Waits until person i's records may be made: a person too far ahead of
+  // the last one written waits, so that few are held at any time.
+  void waitForRoom(std::size_t person);
+  // Makes one person's records for the three tables, with their keys, on
+  // the thread that ran the person's steps, and hands them on: each table
+  // takes them in the persons' order, as soon as the persons before are in.
+  void add(std::size_t person, const PersonContext& context, const NumberedPunches& numbered,
+           const std::vector<DayRow>& rows);
+  // A person's steps failed: no later person's records will be written, and
+  // nobody waits for room any more.
+  void abandon();
+
+  // Once every person was added: makes the three tables and their indexes
+  // durable side by side, then puts them in place: the work tables first,
+  // the processed period last.
+  void place();
+
+private:
   struct PersonRecords {
     dbf::StagedTable::Block jasiste, bppasist, preporte;
   };
   PersonRecords records(const PersonContext& person, const NumberedPunches& numbered,
                         const std::vector<DayRow>& rows) const;
+  // Every lane, the three tables' in turn.
+  template <class F> void lanes(F&& f) {
+    f(*toJasiste_);
+    f(*toBppasist_);
+    f(*toPreporte_);
+  }
 
-  // Appends one person's records, persons in the set's order. The three
-  // tables are apart: `which` 0, 1 and 2 (jasiste, bppasist, preporte) may
-  // be appended side by side, each by one thread at a time.
-  void append(std::size_t which, const PersonRecords& records);
-
-  // Makes the three tables and their indexes durable side by side, then
-  // puts them in place: the work tables first, the processed period last.
-  void place();
-
-private:
   dbf::StagedTable jasiste_, bppasist_, preporte_;
+  using Lane = InOrder<dbf::StagedTable::Block>;
+  std::unique_ptr<Lane> toJasiste_, toBppasist_, toPreporte_;
   std::vector<dbf::Field> jasisteFields_, bpFields_, reportFields_;
   bool sameLayout_ = false;
   std::vector<std::pair<int, int>> plan_; // target field, source field, for another layout
   int jTipo_ = -1, jTareo_ = -1, jTordenac_ = -1;
+  std::vector<std::string> orders_; // TORDENAC 0, 1, ... as stored
   int bCodsoc_ = -1, bCode_ = -1, bFechain_ = -1, bHorario_ = -1, bEstado_ = -1, bOpcion_ = -1, bEmpresa_ = -1,
       bGrupo_ = -1, bDia_ = -1, bMarca1_ = -1;
 };

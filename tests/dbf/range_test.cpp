@@ -200,3 +200,61 @@ TEST(Check, FindsWhatIsWrong) {
     EXPECT_TRUE(one(t.check(), "El registro 1 de"));
   }
 }
+
+TEST(KeyRange, ManyRangesAtOnceOverALargeIndexGiveWhatEachGives) {
+  // Enough keys that a walk over all of them passes far more index pages
+  // than a work area keeps read.
+  TempDir dir;
+  Table::create(dir / "asiste", kPunch);
+  {
+    auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    std::mt19937 rng(7);
+    char code[16];
+    for (int i = 0; i < 40000; ++i) {
+      t.append();
+      std::snprintf(code, sizeof code, "%08d", static_cast<int>(rng() % 3000));
+      t.setText("codpersona", code);
+      t.setDate("fecha", *dbf::Date::fromYmd(2026, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28)));
+    }
+    t.createIndex(dir / "iasiscod", kKey);
+  }
+  auto t = Table::open(dir / "asiste", dbf::shared("asiste"));
+  t.setIndexes({dir / "iasiscod"});
+  const auto keys = scannedKeys(t);
+  std::vector<Table::KeyBounds> ranges;
+  std::vector<std::uint32_t> one, expected;
+  for (const auto& code : t.keyPrefixes(8)) {
+    ranges.push_back({code + "20260601", code + "20260630"});
+    const auto found = t.keyRange(code + "20260601", code + "20260630");
+    one.insert(one.end(), found.begin(), found.end());
+    for (const auto& [k, n] : keys)
+      if (within(k, ranges.back().low, ranges.back().high)) expected.push_back(n);
+  }
+  EXPECT_EQ(ranges.size(), 3000u);
+  EXPECT_EQ(one, expected);
+  EXPECT_EQ(t.keyRanges(ranges), expected);
+}
+
+TEST(Table, ALargeReadInPiecesGivesTheStoredRecords) {
+  TempDir dir;
+  Table::create(dir / "t", {{"c", 'C', 50, 0}, {"n", 'N', 9, 0}});
+  {
+    auto t = Table::open(dir / "t", dbf::exclusive());
+    std::string block;
+    char row[64];
+    for (int i = 0; i < 150000; ++i) { // 9 MB: several pieces
+      std::snprintf(row, sizeof row, "%-50d%9d", i, i * 7);
+      block += row;
+    }
+    t.appendRecords(block);
+  }
+  auto t = Table::open(dir / "t", dbf::shared());
+  std::string scanned;
+  t.scan(17, 149990, [&](std::uint32_t, std::string_view r) { scanned += r; });
+  ASSERT_EQ(t.recordsBetween(17, 149990), 149974u);
+  std::string read(t.recordsBetween(17, 149990) * 60, '?');
+  EXPECT_EQ(t.readRecords(17, 149990, read.data()), 149974u);
+  EXPECT_TRUE(read == scanned);
+  EXPECT_EQ(t.recordsBetween(149990, 200000), 11u); // cut to the table
+  EXPECT_EQ(t.recordsBetween(5, 4), 0u);
+}
