@@ -182,7 +182,7 @@ class Builder {
 public:
   // `order`: positions in `block` in key order.
   Builder(File& file, std::size_t keySize, int maxItems, const NtxFile::KeyBlock& block,
-          const std::vector<std::uint32_t>& order)
+          const PageVector<std::uint32_t>& order)
       : file_(file), ks_(keySize), maxItems_(maxItems), block_(block), order_(order) {
     const int t = (maxItems + 1) / 2;
     capacity_ = 2 * t - 1;
@@ -229,7 +229,7 @@ private:
 
   void add(NtxFile::Page& p, std::size_t i) {
     const std::uint32_t at = order_[i];
-    p.keys.append(block_.keys, static_cast<std::size_t>(at) * ks_, ks_);
+    p.keys.append(block_.keys.data() + static_cast<std::size_t>(at) * ks_, ks_);
     p.recnos.push_back(block_.recno(at));
     ++p.n;
   }
@@ -258,7 +258,7 @@ private:
   int maxItems_;
   int capacity_ = 0;
   const NtxFile::KeyBlock& block_;
-  const std::vector<std::uint32_t>& order_;
+  const PageVector<std::uint32_t>& order_;
   std::vector<std::uint64_t> caps_;
   std::uint64_t next_ = NtxFile::kPageSize;
   std::uint64_t written_ = NtxFile::kPageSize;
@@ -273,7 +273,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
   for (auto& e : entries) {
     if (e.key.size() != static_cast<std::size_t>(keySize))
       throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
-    block.keys += e.key;
+    block.keys += std::string_view(e.key);
     block.recnos.push_back(e.recno);
   }
   build(path, expression, keySize, decimals, unique, block, condition);
@@ -291,7 +291,7 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
   const std::size_t count = block.keys.size() / ks;
   if (block.keys.size() % ks != 0 || (!block.recnos.empty() && block.recnos.size() != count))
     throw Error(ErrorKind::InvalidArgument, path.string(), "Clave de longitud distinta a la del índice");
-  std::vector<std::uint32_t> order(count);
+  PageVector<std::uint32_t> order(count);
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   const char* keys = block.keys.data();
   const auto before = [&](std::uint32_t a, std::uint32_t b) {

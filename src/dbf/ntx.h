@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbf/file.h"
+#include "dbf/memory.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,7 +53,7 @@ public:
   // The same from keys laid end to end (keySize bytes each) with their
   // record numbers: no allocation per key, for tables of a million records.
   struct KeyBlock {
-    std::string keys;
+    PageString keys;
     // One per key; none at all when the keys are of records 1, 2, 3 ... in
     // that order (a table's keys taken as it is filled).
     std::vector<std::uint32_t> recnos;

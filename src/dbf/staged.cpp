@@ -145,6 +145,10 @@ void StagedTable::Block::clear() {
   for (auto& k : keys_) k.clear();
 }
 
+void StagedTable::reserve(std::size_t records) {
+  for (auto& ix : indexes_) ix->keys.keys.reserve(records * static_cast<std::size_t>(ix->key.size()));
+}
+
 void StagedTable::append(const Block& block) {
   if (block.table_ != this)
     throw Error(ErrorKind::InvalidArgument, path_.string(), "Registros de otra tabla para " + path_.string());
@@ -159,7 +163,7 @@ void StagedTable::append(const Block& block) {
   const auto count = static_cast<std::uint32_t>(block.records());
   for (std::size_t i = 0; i < indexes_.size(); ++i) {
     auto& keys = indexes_[i]->keys;
-    keys.keys += block.keys_[i];
+    keys.keys += std::string_view(block.keys_[i]);
     // Their record numbers follow from their order: the block keeps none.
   }
   appended_ += count;

@@ -74,6 +74,9 @@ public:
     std::string stored_;            // one record with its mark, for its keys
   };
   Block block() const;
+  // Room for the keys of about `records` records to come by blocks, made
+  // once instead of growing.
+  void reserve(std::size_t records);
   void append(const Block& block);
   // The same for records at hand on the appending thread.
   void append(std::string_view fieldBytes);

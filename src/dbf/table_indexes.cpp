@@ -54,7 +54,7 @@ NtxFile::KeyBlock Table::Impl::allKeys(const KeyExpression& key, const Condition
   blocks(1, count()).forEach([&](std::uint32_t n, std::string_view r) {
     if (condition && !condition->evaluate(r)) return;
     key.evaluate(r, k1);
-    out.keys += k1;
+    out.keys += std::string_view(k1);
     out.recnos.push_back(n);
   });
   return out;

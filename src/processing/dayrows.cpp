@@ -67,10 +67,11 @@ Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, 
 }
 
 void fillWorkedDay(DayRow& r, const std::vector<std::string>& allMarks, const Expected& expected) {
-  std::vector<std::string> marks(allMarks.begin(), allMarks.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(allMarks.size(), 10)));
-  for (std::size_t i = 0; i < 8; ++i) r.marca[i] = i < marks.size() ? marks[i] : std::string();
-  const std::vector<std::string_view> views(marks.begin(), marks.end());
-  r.horas = datastore::FCALCULAHORAS(views);
+  const std::size_t n = std::min<std::size_t>(allMarks.size(), 10); // the marks that count
+  for (std::size_t i = 0; i < 8; ++i) r.marca[i] = i < n ? allMarks[i] : std::string();
+  std::array<std::string_view, 10> views;
+  for (std::size_t i = 0; i < n; ++i) views[i] = allMarks[i];
+  r.horas = datastore::FCALCULAHORAS(std::span<const std::string_view>(views.data(), n));
   if (trimmed(expected.entry).size() > 1) {
     r.entrada = expected.entry;
     r.salida = expected.exit;
@@ -91,9 +92,10 @@ std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::str
   std::string t;
   const bool holiday = data.holiday && data.holiday(date);
   if (holiday) t = " Feriado";
-  const std::string* roster = data.rosterHours ? data.rosterHours(code, date) : nullptr;
-  const bool rostered = roster != nullptr;
-  if (rostered && trimmed(*roster).empty() && !holiday) {
+  const std::optional<std::string_view> roster =
+      data.rosterHours ? data.rosterHours(code, date) : std::optional<std::string_view>();
+  const bool rostered = roster.has_value();
+  if (rostered && dbf::trimmedView(*roster).empty() && !holiday) {
     t = " Descanso Prog.";
     // Hours on a programmed rest day are overtime at 100 %, as on a
     // schedule's rest day.
@@ -174,8 +176,8 @@ void classifyDay(DayRow& row, const std::string& o) {
 }
 
 
-DayRowTables::DayRowTables(const Persons& persons_, const Schedules& schedules_, const RosterMap& rosters_,
-                           const RosterMap& numberingRosters_, const datastore::HolidayCache& holidays_)
+DayRowTables::DayRowTables(const Persons& persons_, const Schedules& schedules_, const Rosters& rosters_,
+                           const Rosters& numberingRosters_, const datastore::HolidayCache& holidays_)
     : persons(persons_), schedules(schedules_), rosters(rosters_), numberingRosters(numberingRosters_),
       holidays(holidays_) {
   for (const auto& [code, s] : schedules) {
@@ -211,10 +213,9 @@ NumberedPunches FIPROCASISTE(const PersonContext& person) {
   }
   const std::string code = person.code();
   const Person* who = person.person();
-  const datastore::RosterLookup roster = [&](std::string_view p, dbf::Date d) -> std::optional<datastore::RosterRow> {
-    const auto found = tables.numberingRosters.find({std::string(p), d.days()});
-    if (found == tables.numberingRosters.end()) return std::nullopt;
-    return found->second;
+  const Rosters::Person own = tables.numberingRosters.of(code);
+  const datastore::RosterLookup roster = [&](std::string_view p, dbf::Date d) {
+    return (p == code ? own : tables.numberingRosters.of(p)).row(d.days());
   };
   const datastore::ScheduleLookup schedule = [&](std::string_view s) -> std::optional<datastore::ShiftSchedule> {
     const auto found = tables.shiftSchedules.find(trimmed(s));
@@ -254,7 +255,8 @@ namespace {
 class DayRowMaker {
 public:
   DayRowMaker(const PersonContext& person, const NumberedPunches& numbered)
-      : person_(person), numbered_(numbered), tables_(person.tables), code_(person.code()), who_(person.person()) {}
+      : person_(person), numbered_(numbered), tables_(person.tables), code_(person.code()), who_(person.person()),
+        rosters_(tables_.rosters.of(code_)) {}
 
   // A row of a day without punches.
   DayRow emptyRow(dbf::Date d, const std::string& empresa, const std::string& grupo) const {
@@ -282,9 +284,7 @@ public:
       for (const auto& m : x->marks)
         if (!m.empty()) marks.push_back(m);
     r.estado = sh.estado;
-    std::optional<std::array<std::string, 3>> roster;
-    if (const auto found = tables_.rosters.find({sh.code, sh.fechain.days()}); found != tables_.rosters.end())
-      roster = std::array<std::string, 3>{found->second.ing1, found->second.sal2, found->second.horas};
+    const auto roster = rostersOf(sh.code).expected(sh.fechain.days());
     const auto schedule = tables_.schedules.find(sh.horario);
     if (schedule == tables_.schedules.end())
       fillWorkedDay(r, marks, expectedTimes(roster, nullptr, sh.fechain));
@@ -300,10 +300,7 @@ public:
   EvaluationData evaluation() const {
     EvaluationData data;
     data.holiday = [this](dbf::Date d) { return tables_.holidays.contains(d); };
-    data.rosterHours = [this](const std::string& p, dbf::Date d) -> const std::string* {
-      const auto found = tables_.rosters.find({p, d.days()});
-      return found == tables_.rosters.end() ? nullptr : &found->second.horas;
-    };
+    data.rosterHours = [this](const std::string& p, dbf::Date d) { return rostersOf(p).hours(d.days()); };
     data.scheduleRest = [this](const std::string& s) -> const std::string* {
       const auto found = tables_.schedules.find(s);
       return found == tables_.schedules.end() ? nullptr : &found->second.rest;
@@ -329,11 +326,17 @@ public:
   const std::string& code() const { return code_; }
 
 private:
+  // A person's roster rows: this person's are at hand.
+  Rosters::Person rostersOf(std::string_view person) const {
+    return person == code_ ? rosters_ : tables_.rosters.of(person);
+  }
+
   const PersonContext& person_;
   const NumberedPunches& numbered_;
   const DayRowTables& tables_;
   std::string code_;
   const Person* who_;
+  Rosters::Person rosters_;
 };
 
 } // namespace

@@ -77,7 +77,7 @@ void fillWorkedDay(DayRow& row, const std::vector<std::string>& marks, const Exp
 struct EvaluationData {
   std::function<bool(dbf::Date)> holiday;
   // HORAS of the person's roster row of that date; none without a row.
-  std::function<const std::string*(const std::string& person, dbf::Date)> rosterHours;
+  std::function<std::optional<std::string_view>(const std::string& person, dbf::Date)> rosterHours;
   // Calls `each` with the status code and the CONTROL mark of every punch of
   // the person dated that day, in time order.
   std::function<void(const std::string& person, dbf::Date,
@@ -111,14 +111,14 @@ std::string dayShort(dbf::Date d);
 struct DayRowTables {
   const Persons& persons;
   const Schedules& schedules;
-  const RosterMap& rosters;          // the roster table: expected times and observations
-  const RosterMap& numberingRosters; // the rows the numbering follows (the roster work table when reviewing)
+  const Rosters& rosters;          // the roster table: expected times and observations
+  const Rosters& numberingRosters; // the rows the numbering follows (the roster work table when reviewing)
   const datastore::HolidayCache& holidays;
   std::map<std::string, datastore::ShiftSchedule> shiftSchedules; // the schedules as the numbering reads them
   std::map<std::string, std::string> generalHours; // each schedule's general times' hours
 
-  DayRowTables(const Persons& persons, const Schedules& schedules, const RosterMap& rosters,
-               const RosterMap& numberingRosters, const datastore::HolidayCache& holidays);
+  DayRowTables(const Persons& persons, const Schedules& schedules, const Rosters& rosters,
+               const Rosters& numberingRosters, const datastore::HolidayCache& holidays);
 };
 
 // One person's steps: the shared tables, the period, and the person's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbf/memory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -136,7 +138,7 @@ private:
     }
   }
 
-  std::vector<std::optional<Piece>> slots_;
+  dbf::PageVector<std::optional<Piece>> slots_; // one per piece: large for many
   std::function<void(Piece&)> take_;
   std::size_t ahead_;
   std::mutex slotsMutex_, takeMutex_;

@@ -112,7 +112,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   for (const auto& entry : persons) personCodes.push_back(entry.first);
   const Schedules schedules = readSchedules(work);
   const fs::path rosterTable = dbf::tableFile(work, "tareos"), rosterIndex = work / "itareos.ntx";
-  std::future<RosterMap> personRosters;
+  std::future<Rosters> personRosters;
   if (!review)
     personRosters = std::async(std::launch::async, [&] {
       return readRosters(rosterTable, "tareo", rosterIndex, personCodes, request.first, request.last);
@@ -125,7 +125,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   std::vector<std::string> codes; // the set's persons, each once, in code order
   for (const auto& punches : people) codes.push_back(dbf::cp1252::toUtf8(set.code(punches.front())));
 
-  RosterMap rosters, reviewRosters;
+  Rosters rosters, reviewRosters;
   if (review) {
     rosters = readRosters(rosterTable, "tareo", rosterIndex, codes, first, last);
     reviewRosters = readRosters(schedules::RosterWork(work).tablePath(), "ttareos", work / "itemptareos.ntx", codes,

@@ -142,9 +142,8 @@ void PunchSet::describe(const std::vector<dbf::Field>& fields, std::size_t recor
 }
 
 char* PunchSet::makeRoom(std::size_t records) {
-  size_ = records * length_;
-  store_.reset(new char[std::max<std::size_t>(size_, 1)]);
-  return store_.get();
+  store_ = dbf::ByteBlock(records * length_);
+  return store_.data();
 }
 
 Persons readPersons(const fs::path& work) {
@@ -169,9 +168,117 @@ Schedules readSchedules(const fs::path& work) {
   return out;
 }
 
-RosterMap readRosters(const fs::path& file, const std::string& alias, const fs::path& index,
-                      const std::vector<std::string>& codes, dbf::Date first, dbf::Date last) {
-  RosterMap out;
+void Rosters::add(std::string_view person, long day, const std::array<std::string_view, 6>& fields) {
+  // Persons come one after another: a person's rows mostly follow each other.
+  if (persons_.empty() || persons_.back() != person) persons_.emplace_back(person);
+  Row r;
+  r.person = static_cast<std::uint32_t>(persons_.size() - 1);
+  r.day = static_cast<std::int32_t>(day);
+  r.text = static_cast<std::uint32_t>(texts_.size());
+  for (std::size_t f = 0; f < 6; ++f) {
+    const std::string_view v = fields[f].substr(0, 255);
+    r.lengths[f] = static_cast<std::uint8_t>(v.size());
+    texts_ += v;
+  }
+  rows_.push_back(r);
+}
+
+void Rosters::seal() {
+  // Each person once, in code order; the rows by person, then date, then
+  // as added.
+  std::vector<std::string> names = persons_;
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (auto& r : rows_) {
+    const auto at = std::lower_bound(names.begin(), names.end(), persons_[r.person]);
+    r.person = static_cast<std::uint32_t>(at - names.begin());
+  }
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [](const Row& a, const Row& b) { return a.person != b.person ? a.person < b.person : a.day < b.day; });
+  // Of two rows with one key, the one added last.
+  std::vector<Row> kept;
+  kept.reserve(rows_.size());
+  for (const auto& r : rows_) {
+    if (!kept.empty() && kept.back().person == r.person && kept.back().day == r.day)
+      kept.back() = r;
+    else
+      kept.push_back(r);
+  }
+  rows_ = std::move(kept);
+  persons_ = std::move(names);
+  ranges_.assign(persons_.size(), {0, 0});
+  for (std::size_t i = 0; i < rows_.size();) {
+    std::size_t j = i;
+    while (j < rows_.size() && rows_[j].person == rows_[i].person) ++j;
+    ranges_[rows_[i].person] = {i, j};
+    i = j;
+  }
+}
+
+void Rosters::merge(Rosters&& other) {
+  if (other.rows_.empty()) return;
+  for (const auto& r : other.rows_) {
+    std::array<std::string_view, 6> fields;
+    std::size_t at = r.text;
+    for (std::size_t f = 0; f < 6; ++f) {
+      fields[f] = std::string_view(other.texts_).substr(at, r.lengths[f]);
+      at += r.lengths[f];
+    }
+    add(other.persons_[r.person], r.day, fields);
+  }
+  seal();
+}
+
+Rosters::Person Rosters::of(std::string_view person) const {
+  Person p;
+  p.rosters_ = this;
+  const auto at = std::lower_bound(persons_.begin(), persons_.end(), person);
+  if (at != persons_.end() && *at == person) {
+    const auto [b, e] = ranges_[static_cast<std::size_t>(at - persons_.begin())];
+    p.begin_ = b;
+    p.end_ = e;
+  }
+  return p;
+}
+
+std::optional<std::size_t> Rosters::Person::find(long day) const {
+  if (!rosters_) return std::nullopt;
+  const auto& rows = rosters_->rows_;
+  const auto b = rows.begin() + static_cast<std::ptrdiff_t>(begin_), e = rows.begin() + static_cast<std::ptrdiff_t>(end_);
+  const auto at = std::lower_bound(b, e, day, [](const Row& r, long d) { return r.day < d; });
+  if (at == e || at->day != day) return std::nullopt;
+  return static_cast<std::size_t>(at - rows.begin());
+}
+
+std::string_view Rosters::Person::text(std::size_t row, int field) const {
+  const Row& r = rosters_->rows_[row];
+  std::size_t at = r.text;
+  for (int f = 0; f < field; ++f) at += r.lengths[static_cast<std::size_t>(f)];
+  return std::string_view(rosters_->texts_).substr(at, r.lengths[static_cast<std::size_t>(field)]);
+}
+
+std::optional<datastore::RosterRow> Rosters::Person::row(long day) const {
+  const auto at = find(day);
+  if (!at) return std::nullopt;
+  return datastore::RosterRow{std::string(text(*at, 0)), std::string(text(*at, 1)), std::string(text(*at, 2)),
+                              std::string(text(*at, 3)), std::string(text(*at, 4)), std::string(text(*at, 5))};
+}
+
+std::optional<std::string_view> Rosters::Person::hours(long day) const {
+  const auto at = find(day);
+  if (!at) return std::nullopt;
+  return text(*at, 5);
+}
+
+std::optional<std::array<std::string, 3>> Rosters::Person::expected(long day) const {
+  const auto at = find(day);
+  if (!at) return std::nullopt;
+  return std::array<std::string, 3>{std::string(text(*at, 1)), std::string(text(*at, 4)), std::string(text(*at, 5))};
+}
+
+Rosters readRosters(const fs::path& file, const std::string& alias, const fs::path& index,
+                    const std::vector<std::string>& codes, dbf::Date first, dbf::Date last) {
+  Rosters out;
   if (!dbf::findExisting(file)) return out;
   dbf::Table t = dbf::Table::open(file, dbf::shared(alias));
   const std::vector<dbf::Field> fields = t.fields();
@@ -184,11 +291,12 @@ RosterMap readRosters(const fs::path& file, const std::string& alias, const fs::
     if (stored.empty() || r.deleted()) return;
     const auto d = r.date(fecha);
     if (!d || d->empty()) return;
-    out[{r.text(code), d->days()}] = {r.trimmed(horario), r.trimmed(ing1), r.trimmed(sal1),
-                                      r.trimmed(ing2),    r.trimmed(sal2), r.trimmed(horas)};
+    const auto trim = [&](int field) { return dbf::trimmedView(r.field(field)); };
+    out.add(r.text(code), d->days(), {trim(horario), trim(ing1), trim(sal1), trim(ing2), trim(sal2), trim(horas)});
   };
   if (first.empty() || last.empty() || !useIndex(t, dbf::findExisting(index))) {
     t.scan(1, t.recCount(), add);
+    out.seal();
     return out;
   }
   // The keys say which rows are the persons' days; the rows are read in
@@ -211,6 +319,7 @@ RosterMap readRosters(const fs::path& file, const std::string& alias, const fs::
   } else {
     for (std::uint32_t n : recnos) t.scan(n, n, add);
   }
+  out.seal();
   return out;
 }
 
@@ -264,7 +373,7 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
     for (const auto& code : reader.keyPrefixes(width, bounds[part], hi)) ranges.push_back({code + from, code + to});
     partKeys[part] = reader.keyRanges(ranges);
   });
-  std::vector<std::uint32_t> recnos;
+  dbf::PageVector<std::uint32_t> recnos;
   {
     std::size_t total = 0;
     for (const auto& k : partKeys) total += k.size();
@@ -277,14 +386,14 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
   const std::size_t length = set.recordLength();
   const auto [low, high] = std::minmax_element(recnos.begin(), recnos.end());
   const std::uint32_t front = *low, back = *high;
-  std::vector<std::uint32_t> at(recnos.size());
+  dbf::PageVector<std::uint32_t> at(recnos.size());
   if (static_cast<std::size_t>(back - front) < 4 * recnos.size()) {
     // Close together, as a period's downloads are: read in one piece,
     // in parts side by side.
     t.readRecords(front, back, set.makeRoom(t.recordsBetween(front, back)));
     for (std::size_t i = 0; i < recnos.size(); ++i) at[i] = recnos[i] - front;
   } else {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
+    dbf::PageVector<std::pair<std::uint32_t, std::uint32_t>> byFile(recnos.size()); // recno, place
     for (std::size_t i = 0; i < recnos.size(); ++i) byFile[i] = {recnos[i], static_cast<std::uint32_t>(i)};
     std::sort(byFile.begin(), byFile.end());
     char* store = set.makeRoom(recnos.size());
@@ -299,7 +408,7 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
   // fields is the bulk of the work, and each punch is apart.
   constexpr std::size_t chunk = 4096;
   set.punches.resize(recnos.size());
-  std::vector<char> kept(recnos.size(), 0);
+  dbf::PageVector<char> kept(recnos.size(), 0);
   forEachInParallel((recnos.size() + chunk - 1) / chunk, [&](std::size_t part) {
     for (std::size_t i = part * chunk; i < std::min(recnos.size(), (part + 1) * chunk); ++i) {
       const dbf::RecordView r(set.fields(), set.stored(at[i]));

@@ -3,11 +3,13 @@
 #include "datastore/shiftdays.h"
 #include "dbf/date.h"
 #include "dbf/field.h"
+#include "dbf/memory.h"
 #include "dbf/recordview.h"
 #include "schedules/schedule.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,16 +34,59 @@ Persons readPersons(const std::filesystem::path& work);
 using Schedules = std::map<std::string, schedules::Schedule>;
 Schedules readSchedules(const std::filesystem::path& work);
 
-// Roster rows by person (CODPERSON as stored, in UTF-8) and date (days).
-using RosterMap = std::map<std::pair<std::string, long>, datastore::RosterRow>;
+// Roster rows by person (CODPERSON as stored, in UTF-8) and date, as read
+// once for a run: tens of thousands of them, kept compact, each person's
+// found once and then by date.
+class Rosters {
+public:
+  // One person's rows.
+  class Person {
+  public:
+    // The row of a date (days since 1970): HORARIO, ING1, SAL1, ING2, SAL2
+    // and HORAS, trimmed; none without a row.
+    std::optional<datastore::RosterRow> row(long day) const;
+    // HORAS of the row of a date; none without a row.
+    std::optional<std::string_view> hours(long day) const;
+    // ING1, SAL2 and HORAS of the row of a date, the day's expected times.
+    std::optional<std::array<std::string, 3>> expected(long day) const;
+
+  private:
+    friend class Rosters;
+    const Rosters* rosters_ = nullptr;
+    std::size_t begin_ = 0, end_ = 0; // the person's rows, by date
+    std::string_view text(std::size_t row, int field) const;
+    std::optional<std::size_t> find(long day) const;
+  };
+  Person of(std::string_view person) const; // no rows: a person without any
+
+  // While reading: a row of a person and date; of two rows with one key the
+  // one added last counts. seal() makes the rows ready to be found.
+  void add(std::string_view person, long day, const std::array<std::string_view, 6>& fields);
+  void seal();
+  // Takes in the rows of persons this one has none of (sealed both).
+  void merge(Rosters&& other);
+  std::size_t size() const { return rows_.size(); }
+
+private:
+  struct Row {
+    std::uint32_t person = 0; // in persons_
+    std::int32_t day = 0;
+    std::uint32_t text = 0;   // where its six texts start in texts_
+    std::array<std::uint8_t, 6> lengths{};
+  };
+  std::vector<std::string> persons_; // sorted when sealed
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_; // per person, their rows
+  std::vector<Row> rows_;
+  std::string texts_;
+};
 
 // The roster rows of a roster table (`tareos`, or the roster work table
 // `temptareo` when generated punches are reviewed) for the given persons,
 // from `first` to the day after `last` (a night's roster may cross into
 // it), found by the index `index` keyed by person and date under `alias`;
 // every row when no index can narrow the read.
-RosterMap readRosters(const std::filesystem::path& table, const std::string& alias, const std::filesystem::path& index,
-                      const std::vector<std::string>& codes, dbf::Date first, dbf::Date last);
+Rosters readRosters(const std::filesystem::path& table, const std::string& alias, const std::filesystem::path& index,
+                    const std::vector<std::string>& codes, dbf::Date first, dbf::Date last);
 
 // The punch table's fields the steps read, found once by name; -1 for a
 // field the table lacks, which reads as blank.
@@ -63,7 +108,7 @@ struct Punch {
 // order of the file), their stored records read once and kept together.
 class PunchSet {
 public:
-  std::vector<Punch> punches;
+  dbf::PageVector<Punch> punches;
 
   const std::vector<dbf::Field>& fields() const { return fields_; }
   const PunchColumns& columns() const { return *columns_; }
@@ -75,20 +120,19 @@ public:
   // What a read has to know of the table the punches come from.
   void describe(const std::vector<dbf::Field>& fields, std::size_t recordLength, const std::filesystem::path& table);
   std::size_t recordLength() const { return length_; }
-  // Room for `records` stored records, their bytes left as they are: the
-  // read fills them.
+  // Room for `records` stored records, in place of what the set held: the
+  // read fills it.
   char* makeRoom(std::size_t records);
-  std::size_t records() const { return length_ == 0 ? 0 : size_ / length_; }
+  std::size_t records() const { return length_ == 0 ? 0 : store_.size() / length_; }
   std::string_view stored(std::uint32_t record) const {
-    return std::string_view(store_.get() + static_cast<std::size_t>(record) * length_, length_);
+    return std::string_view(store_.data() + static_cast<std::size_t>(record) * length_, length_);
   }
 
 private:
   std::vector<dbf::Field> fields_;
   std::size_t length_ = 0; // of a stored record, deletion mark included
   std::optional<PunchColumns> columns_;
-  std::unique_ptr<char[]> store_; // the stored records end to end
-  std::size_t size_ = 0;
+  dbf::ByteBlock store_; // the stored records end to end
 };
 
 // Whether a valid punch (not deleted, CONTROL other than "XX") is one the

@@ -101,6 +101,7 @@ ResultTables::ResultTables(const fs::path& work, const fs::path& temp)
 }
 
 void ResultTables::takeLayoutOf(const PunchSet& set) {
+  jasiste_.reserve(set.punches.size()); // one record per punch
   sameLayout_ = set.fields() == jasisteFields_;
   plan_.clear();
   if (sameLayout_) return;

@@ -1,6 +1,7 @@
 // A stored record read through its fields, and the pieces of the engine the
 // logic above it uses to find its files.
 #include "dbf/error.h"
+#include "dbf/memory.h"
 #include "dbf/paths.h"
 #include "dbf/recordview.h"
 #include "dbf/table.h"
@@ -86,4 +87,27 @@ TEST(WholeFile, IsReplacedWholeAndLeavesNothingBeside) {
   EXPECT_EQ(files, 1);
   EXPECT_THROW(dbf::writeWholeFile(dir / "falta" / "x.txt", {"x"}), dbf::Error);
   EXPECT_THROW(dbf::readWholeFile(dir / "otra.txt"), dbf::Error);
+}
+
+TEST(Memory, LargeBlocksAndContainersHoldWhatIsPutInThem) {
+  dbf::ByteBlock none;
+  EXPECT_EQ(none.size(), 0u);
+  for (const std::size_t size : {std::size_t{100}, std::size_t{3} << 20}) {
+    dbf::ByteBlock b(size);
+    ASSERT_EQ(b.size(), size);
+    EXPECT_EQ(b.data()[size - 1], '\0');
+    b.data()[0] = 'a';
+    b.data()[size - 1] = 'z';
+    dbf::ByteBlock moved = std::move(b);
+    EXPECT_EQ(moved.data()[0], 'a');
+    EXPECT_EQ(moved.data()[size - 1], 'z');
+    EXPECT_EQ(b.data(), nullptr);
+  }
+  dbf::PageVector<std::uint32_t> v;
+  for (std::uint32_t i = 0; i < 500000; ++i) v.push_back(i); // grows past a page block
+  EXPECT_EQ(v[499999], 499999u);
+  dbf::PageString s;
+  for (int i = 0; i < 100000; ++i) s += std::string_view("0123456789");
+  EXPECT_EQ(s.size(), 1000000u);
+  EXPECT_EQ(s.substr(999990), "0123456789");
 }
