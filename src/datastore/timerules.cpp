@@ -239,11 +239,14 @@ bool FIDESCANSO(dbf::Date date, std::string_view rest) {
   return false;
 }
 
-bool FPROCHOR(std::string_view entry1, std::string_view exit1, std::string_view,
+bool FPROCHOR(std::string_view entry1, std::string_view exit1, std::string_view entry2,
               std::string_view exit2) {
   const int in1 = clockMinutes(entry1);
   const int out2 = clockMinutes(exit2);
   if (out2 != 0) return in1 > out2;
+  // A second pair that ends at "00:00" ends at midnight: the shift runs
+  // into the next day, or its midnight exit would open a day of its own.
+  if (clockMinutes(entry2) != 0) return true;
   return in1 > clockMinutes(exit1);
 }
 

@@ -97,7 +97,9 @@ int FDIASUT(dbf::Date date);
 bool FIDESCANSO(dbf::Date date, std::string_view rest);
 
 // Whether a schedule day crosses midnight, from its first entry and exit and
-// its second exit ("00:00" or blank second exit: no second pair).
+// its second pair: a second exit "00:00" after a second entry is midnight
+// (the shift crosses); with no second entry, "00:00" or blank means no
+// second pair.
 bool FPROCHOR(std::string_view entry1, std::string_view exit1, std::string_view entry2,
               std::string_view exit2);
 

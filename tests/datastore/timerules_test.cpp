@@ -302,8 +302,12 @@ TEST(TimeRules, FprochorTellsWhetherAScheduleDayCrossesMidnight) {
       {"22:00", "06:00", "", "", true},           {"08:00", "13:00", "14:00", "18:00", false},
       {"08:00", "13:00", "", "", false},          {"08:00", "08:00", "", "", false},
       {"16:00", "00:00", "", "", true},           {"22:00", "02:00", "03:00", "06:00", true},
-      {"08:00", "13:00", "14:00", "00:00", false}, {"20:00", "23:00", "23:30", "02:00", true},
-      {"20:00", "23:00", "01:00", "23:30", false},
+      {"20:00", "23:00", "23:30", "02:00", true}, {"20:00", "23:00", "01:00", "23:30", false},
+      // A second pair ending at "00:00" ends at midnight; "00:00" with no
+      // second pair is no time at all.
+      {"12:30", "16:30", "17:00", "00:00", true}, {"08:00", "13:00", "14:00", "00:00", true},
+      {"22:00", "00:00", "00:00", "00:00", true}, {"00:00", "00:00", "00:00", "00:00", false},
+      {"", "", "", "", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FPROCHOR(c.entry1, c.exit1, c.entry2, c.exit2), c.crosses)
