@@ -18,13 +18,15 @@ namespace dbf {
 // It is created empty beside the table it is to replace (the target), under
 // a name of its own, and opened exclusively. It is filled record by record
 // through table(), or by blocks of records (append), whose keys for the
-// indexes declared with addIndex are taken as they are added. finish()
+// indexes declared with addIndex are taken as they are added; what blocks
+// bring is sent on its way to the disk while the rest is made. finish()
 // makes it durable: the table and its memo texts on disk, each index built
 // from the keys gathered and on disk beside it. place() then renames the
-// table over the target and each index over the file of its name, and until
-// it does, the target and its index files are untouched. A staged table
-// destroyed before place() removes every file it made: a run that fails
-// leaves the old table, its indexes and nothing else.
+// table over the target, then each index over the file of its name, and
+// makes the folder's names durable; until it does, the target and its index
+// files are untouched. A staged table destroyed before place() removes every
+// file it made: a run that fails leaves the old table, its indexes and
+// nothing else.
 class StagedTable {
 public:
   // `target`: the table file to replace (its folder must exist; it need

@@ -4,8 +4,9 @@
 // implement it (table.cpp: opening, whole-table operations; table_header.cpp:
 // the file header; table_builder.cpp: tables written whole; table_locks.cpp:
 // stations sharing a table; table_cursor.cpp: navigation; table_record.cpp:
-// the current record's values and writes; table_indexes.cpp: index files).
-// Not for use outside src/dbf.
+// the current record's values and writes; table_indexes.cpp: index files
+// and the index range read; table_check.cpp: the consistency check). Not for
+// use outside src/dbf.
 
 #include "dbf/areas.h"
 #include "dbf/blocks.h"
