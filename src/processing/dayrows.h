@@ -18,19 +18,19 @@ namespace schedules {
 struct Schedule;
 }
 
-// The day rows of one person: the work of Part 7.101, steps 2 to 4, for the
-// person's punches of a period. `FIPROCASISTE` numbers the punches by
-// shift-day (the rules of Part 1.104) and makes one shift-day row of each
+// The day rows of one person: steps 2 to 4 of the period processing, for
+// the person's punches of a period. `FIPROCASISTE` numbers the punches by
+// shift-day (the rules of datastore/shiftdays.h) and makes one shift-day row of each
 // shift-day's first ten marks (the rows of `bppasist`); `fpreparafinal`
 // then makes one day row per calendar day of the period (the rows of
 // `preporte`): the expected times (`expectedTimes`), the worked day
 // (`fillWorkedDay`), the observation (`FPEVALUACION`) and the day flags
 // (`classifyDay`).
 //
-// These are the functions the daily views (Part 6.104) and the per-person
-// analysis (Part 7.102) call for their own rows: they build the same day
-// rows from the same punches, rosters and schedules, each keeping its own
-// texts where the Parts give it others. Nothing here reads or writes a
+// These are the functions the daily views of the adjustment windows and the
+// per-person analysis call for their own rows: they build the same day rows
+// from the same punches, rosters and schedules, each keeping its own texts
+// where it shows others. Nothing here reads or writes a
 // table; the caller reads what the steps look up (DayRowTables) once and
 // gives each person's punches in a PersonContext.
 namespace processing {

@@ -1,4 +1,4 @@
-// The period processing (Part 7.101), told from start to end. Step 1 reads
+// The period processing, told from start to end. Step 1 reads
 // the punch set (punchset.h); steps 2 to 4 make each person's day rows
 // (dayrows.h) on all cores; the records go into the three result tables,
 // which are put in place together at the end (results.h).

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-// The punch set of a run (Part 7.101, step 1), and what every person's steps
+// The punch set of a run (step 1 of the period processing), and what every person's steps
 // look up beside it: the persons, schedules and roster rows, each read once.
 namespace processing {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-// The three result tables of a run (Part 7.101): the selected punches
+// The three result tables of a run of the period processing: the selected punches
 // `jasiste` with their numbering (index `ijasiscod`) and the shift-day rows
 // `bppasist` (index `ibpasist`) in the working folder, and the processed
 // period `preporte` in the temporary folder. They are built aside, filled
