@@ -66,12 +66,20 @@ Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, 
   return {schedule->week[d].entry, schedule->week[d].exit, schedule->hours[d]};
 }
 
-void fillWorkedDay(DayRow& r, const std::vector<std::string>& allMarks, const Expected& expected) {
-  const std::size_t n = std::min<std::size_t>(allMarks.size(), 10); // the marks that count
-  for (std::size_t i = 0; i < 8; ++i) r.marca[i] = i < n ? allMarks[i] : std::string();
+namespace {
+
+// The hours of one shift-day's marks (the first ten count).
+std::string shiftHours(const std::vector<std::string>& marks) {
+  const std::size_t n = std::min<std::size_t>(marks.size(), 10);
   std::array<std::string_view, 10> views;
-  for (std::size_t i = 0; i < n; ++i) views[i] = allMarks[i];
-  r.horas = datastore::FCALCULAHORAS(std::span<const std::string_view>(views.data(), n));
+  for (std::size_t i = 0; i < n; ++i) views[i] = marks[i];
+  return datastore::FCALCULAHORAS(std::span<const std::string_view>(views.data(), n));
+}
+
+void fillFromHours(DayRow& r, const std::vector<std::string>& allMarks, std::string hours, const Expected& expected) {
+  const std::size_t n = std::min<std::size_t>(allMarks.size(), 10);
+  for (std::size_t i = 0; i < 8; ++i) r.marca[i] = i < n ? allMarks[i] : std::string();
+  r.horas = std::move(hours);
   if (trimmed(expected.entry).size() > 1) {
     r.entrada = expected.entry;
     r.salida = expected.exit;
@@ -85,6 +93,29 @@ void fillWorkedDay(DayRow& r, const std::vector<std::string>& allMarks, const Ex
   r.tardanza = left(datastore::FCALCTARD(left(r.entrada, 5), left(r.marca[0], 5)), 5);
   r.demora = "00:00";
   r.antes = "00:00";
+}
+
+} // namespace
+
+void fillWorkedDay(DayRow& r, const std::vector<std::string>& marks, const Expected& expected) {
+  fillFromHours(r, marks, shiftHours(marks), expected);
+}
+
+void fillWorkedDay(DayRow& r, const std::vector<std::vector<std::string>>& shiftMarks, const Expected& expected) {
+  if (shiftMarks.size() == 1) {
+    fillWorkedDay(r, shiftMarks.front(), expected);
+    return;
+  }
+  std::vector<std::string> all;
+  long long seconds = 0;
+  for (const auto& marks : shiftMarks) {
+    all.insert(all.end(), marks.begin(), marks.end());
+    const std::string h = shiftHours(marks);
+    // A shift-day without whole hours leaves the day without them too.
+    if (h.find('*') != std::string::npos) seconds = -1;
+    if (seconds >= 0) seconds += static_cast<long long>(datastore::clockMinutes(h)) * 60;
+  }
+  fillFromHours(r, all, datastore::FTIME(seconds), expected);
 }
 
 std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule,
@@ -279,10 +310,12 @@ public:
     const ShiftRow& sh = *shifts.front();
     DayRow r = emptyRow(sh.fechain, sh.empresa, sh.grupo);
     r.ho = sh.horario;
-    std::vector<std::string> marks;
-    for (const ShiftRow* x : shifts)
+    std::vector<std::vector<std::string>> marks;
+    for (const ShiftRow* x : shifts) {
+      auto& own = marks.emplace_back();
       for (const auto& m : x->marks)
-        if (!m.empty()) marks.push_back(m);
+        if (!m.empty()) own.push_back(m);
+    }
     r.estado = sh.estado;
     const auto roster = rostersOf(sh.code).expected(sh.fechain.days());
     const auto schedule = tables_.schedules.find(sh.horario);

@@ -70,6 +70,11 @@ Expected expectedTimes(const std::optional<std::array<std::string, 3>>& roster, 
 // times: hours, expected entry, exit and hours, overtime at 25 % (up to two
 // hours) and 35 %, lateness.
 void fillWorkedDay(DayRow& row, const std::vector<std::string>& marks, const Expected& expected);
+// The same for the shift-days that start on one date and share its row:
+// their marks follow one another, and the hours are the sum of each
+// shift-day's own hours (each reckoned over its own marks, so a midnight
+// exit closes its own shift), the overtime following from the sum.
+void fillWorkedDay(DayRow& row, const std::vector<std::vector<std::string>>& shiftMarks, const Expected& expected);
 
 // What the day observation looks at: holidays, roster rows, the period's
 // punches and the schedules' rest days, as look-ups the caller answers from

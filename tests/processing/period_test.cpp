@@ -400,6 +400,48 @@ TEST_F(Period, TwoShiftDaysStartingOnOneDateShareItsRow) {
   EXPECT_EQ(table(dir / "bppasist.dbf").size(), 2u);
 }
 
+TEST_F(Period, TheSharedRowOfTwoShiftDaysSumsTheirOwnHours) {
+  person("00000001", "NOCHE", "N2");
+  punches({{"00000001", day(1), "05:00:00", "", "", " ", "00001", "00001", "N2"},
+           {"00000001", day(2), "06:00:00", "", "", " ", "00001", "00001", "N2"},
+           {"00000001", day(2), "09:00:00"},
+           {"00000001", day(2), "22:00:00", "", "", " ", "00001", "00001", "N2"},
+           {"00000001", day(3), "06:00:00"}});
+  run(day(1), day(3));
+  // The first day's 05:00 closes the night before; 06:00-09:00 and the
+  // night from 22:00 are two shift-days that both begin on the second day.
+  const Row shared = at(report(), "00000001", day(2));
+  std::vector<std::string> marks;
+  for (const char* f : {"MARCA1", "MARCA2", "MARCA3", "MARCA4", "MARCA5"}) marks.push_back(shared.at(f));
+  EXPECT_EQ(marks, (std::vector<std::string>{"06:00", "09:00", "22:00", "06:00", ""}));
+  EXPECT_EQ(shared.at("HORAS"), "11:00"); // 3 hours and a whole night of 8
+  // Four hours over the schedule's seven, reckoned from the sum.
+  EXPECT_EQ(shared.at("HED25"), "02:00");
+  EXPECT_EQ(shared.at("HED35"), "02:00");
+}
+
+TEST_F(Period, AShiftEndingAtMidnightClosesWithItsNextDayExit) {
+  // A split evening 12:30-16:30 / 17:00-00:00, typed into the roster for
+  // one person and held by the schedule of another; both leave at 00:00:30.
+  schedule("E1", 'N', {"12:30", "16:30", "17:00", "00:00"}, "", "05:00");
+  person("00000001", "TAREO", "D1");
+  person("00000002", "HORARIO", "E1");
+  roster("00000001", day(2), "12:30", "16:30", "17:00", "00:00", "11:00", "**");
+  for (const auto& [code, tipo] : std::vector<std::pair<std::string, std::string>>{{"00000001", "D1"}, {"00000002", "E1"}})
+    punches({{code, day(2), "12:30:00", "", "", " ", "00001", "00001", tipo},
+             {code, day(2), "16:30:00", "", "", " ", "00001", "00001", tipo},
+             {code, day(2), "17:00:00", "", "", " ", "00001", "00001", tipo},
+             {code, day(3), "00:00:30", "", "", " ", "00001", "00001", tipo}});
+  run(day(1), day(4));
+  const auto rows = report();
+  for (const char* code : {"00000001", "00000002"}) {
+    const Row evening = at(rows, code, day(2));
+    EXPECT_EQ(evening.at("MARCA4"), "00:00") << code;
+    EXPECT_EQ(evening.at("HORAS"), "11:00") << code;
+    EXPECT_EQ(at(rows, code, day(3)).at("MARCA1"), "") << code; // no row of marks of its own
+  }
+}
+
 TEST_F(Period, FiltersAndPunchTypeChooseThePunches) {
   person("00000001", "UNO", "D1", "OPC01");
   person("00000002", "DOS", "D1", "OPC02");
