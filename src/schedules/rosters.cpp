@@ -122,15 +122,26 @@ void RosterWork::rebuild(dbf::Date first, dbf::Date last) {
   dbf::Table to = dbf::Table::open(tablePath(), dbf::exclusive(kAlias));
   if (!first.empty() && !last.empty() && first <= last) {
     dbf::Table from = dbf::Table::open(work_ / "tareos.dbf", dbf::shared(std::string(def.alias)));
-    for (std::uint32_t n = 1; n <= from.recCount(); ++n) {
+    from.setIndexes({work_ / "itareos.ntx"});
+    // The period of each person is one stretch of the person-and-date index:
+    // the rows are found there, never by reading years of history.
+    const auto codeWidth = static_cast<std::size_t>(from.field("CODPERSON").width);
+    const std::string low = first.dtos(), high = last.dtos();
+    std::vector<dbf::Table::KeyBounds> ranges;
+    for (auto& code : from.keyPrefixes(codeWidth)) ranges.push_back({code + low, code + high});
+    std::vector<std::uint32_t> rows = from.keyRanges(ranges);
+    // In the roster table's own order, as the rows were programmed.
+    std::sort(rows.begin(), rows.end());
+    std::string batch;
+    for (std::uint32_t n : rows) {
       from.go(n);
       // An annulled roster row is not part of any period.
       if (from.deleted()) continue;
       const dbf::Date d = from.date("FECHA");
       if (d.empty() || d < first || d > last) continue;
-      to.append();
-      for (int f = 0; f < from.fieldCount(); ++f) to.setRaw(f, from.rawView(f));
+      batch += from.recordView();
     }
+    if (!batch.empty()) to.appendRecords(batch);
   }
   to.createIndex(work_ / "itemptareos.ntx", kKey);
 }

@@ -136,6 +136,65 @@ TEST_F(Rosters, TheWorkTableTakesTheLiveRowsOfThePeriod) {
   EXPECT_FALSE(work.range());
 }
 
+TEST_F(Rosters, TheWorkTableOfAPeriodHoldsWhatAFullScanOfYearsOfHistorySelects) {
+  {
+    // Three years of rows of five persons, in the order a roster table
+    // fills: month by month, persons interleaved; some annulled, some
+    // without a date, one person with two rows of a date, one code blank.
+    dbf::Table t = dbf::Table::open(dir / "tareos.dbf", dbf::exclusive());
+    const std::vector<std::string> codes{"00000001", "00000002", "00000010", "A1", ""};
+    int serial = 0;
+    for (dbf::Date d = day(1, 1, 2024); d <= day(31, 12, 2026); d = d.addDays(1))
+      for (const auto& code : codes) {
+        if (++serial % 3 == 0) continue; // not everyone has every day
+        t.append();
+        t.setText("CODPERSON", code);
+        if (serial % 97 != 0) t.setDate("FECHA", d);
+        t.setText("HORAS", std::to_string(serial % 10) + "0:00");
+        t.setText("OPERADOR", std::to_string(serial));
+        if (serial % 11 == 0) t.deleteRecord();
+        if (code == "A1" && d.day() == 15) {
+          t.append();
+          t.setText("CODPERSON", code);
+          t.setDate("FECHA", d);
+          t.setText("OPERADOR", "TWICE");
+        }
+      }
+  }
+  const auto selected = [&](dbf::Date first, dbf::Date last) {
+    dbf::Table t = dbf::Table::open(dir / "tareos.dbf", dbf::shared());
+    std::vector<std::string> out;
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      const dbf::Date d = t.date("FECHA");
+      if (!t.deleted() && !d.empty() && first <= d && d <= last) out.emplace_back(t.recordView());
+    }
+    return out;
+  };
+  const auto held = [&] {
+    dbf::Table t = dbf::Table::open(work.tablePath(), dbf::shared());
+    std::vector<std::string> out;
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      out.emplace_back(t.recordView());
+    }
+    return out;
+  };
+  for (const auto& [first, last] : std::vector<std::pair<dbf::Date, dbf::Date>>{
+           {day(1, 6, 2025), day(30, 6, 2025)},   // a month amid the history
+           {day(15, 12, 2024), day(15, 1, 2025)}, // across a year's end
+           {day(15, 3, 2026), day(15, 3, 2026)},  // a single day with a doubled row
+           {day(1, 1, 2024), day(31, 12, 2026)},  // the whole history
+           {day(20, 12, 2026), day(10, 1, 2027)}, // running past the history's end
+           {day(1, 1, 2030), day(31, 1, 2030)},   // after it
+       }) {
+    work.rebuild(first, last);
+    const auto expected = selected(first, last);
+    EXPECT_EQ(held(), expected) << first.dtos() << "-" << last.dtos();
+    EXPECT_EQ(expected.empty(), first.year() == 2030) << first.dtos();
+  }
+}
+
 TEST_F(Rosters, ProgrammingConsolidatingAndWithdrawingAMonth) {
   roster({{"00000002", day(5), "04:00", "XX", false}, {"00000003", day(20, 11), "08:00", "D1", false}});
   work.rebuild(day(1), day(31));
