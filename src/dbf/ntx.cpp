@@ -347,16 +347,19 @@ NtxFile::NtxFile(const fs::path& path, bool writable)
   fileEnd_ = file_.size();
 }
 
-bool NtxFile::refresh() {
+bool NtxFile::refresh(bool lookForReplacement) {
   if (changing_) return header_.dirty; // our own update is under way
   bool reload = false;
-  if (file_.replacedOnDisk()) {
+  if (lookForReplacement && file_.replacedOnDisk()) {
     file_ = File(file_.path(), writable_ ? File::Mode::ReadWrite : File::Mode::ReadOnly);
     reload = true;
   } else {
-    std::string now(kPageSize, '\0');
-    reload = file_.readAt(0, now.data(), now.size()) != now.size() || now != headerBytes_ ||
-             file_.size() != fileEnd_;
+    // Every update marks the header page dirty before its first page and
+    // counts itself there after its last: that page alone tells a change.
+    std::array<char, kPageSize> now{};
+    reload = file_.readAt(0, now.data(), now.size()) != now.size() ||
+             std::string_view(now.data(), now.size()) != headerBytes_ ||
+             (lookForReplacement && file_.size() != fileEnd_);
   }
   if (reload) {
     header_ = decodeHeader(file_);

@@ -111,7 +111,13 @@ public:
 
   // Forgets what it read when another holder changed or replaced the file
   // since. True when the file is marked as left half-updated.
-  bool refresh();
+  // `lookForReplacement` false: only the header page is read again (one
+  // small read), for a reader between two thorough looks; a file another
+  // station renamed into place goes unnoticed until the next thorough one.
+  bool refresh(bool lookForReplacement = true);
+  // Changes whenever what was read of the file is forgotten or the tree
+  // changes here.
+  std::uint64_t generation() const { return generation_; }
 
   // Every entry in key order (for checks and tests).
   std::vector<NtxEntry> entries();

@@ -154,6 +154,10 @@ void Table::skip(long n) {
   }
   d.bof = false;
   const int dir = n > 0 ? +1 : -1;
+  // In index order every step may meet pages another station changed; in
+  // record order the look waits until the records read ahead run out, as
+  // only records beyond them can be new.
+  if (d.controlling() || d.eof || !d.cached(dir > 0 ? d.recno + 1 : d.recno - 1)) d.refreshForReading();
   for (long i = 0; i < std::abs(n); ++i) {
     if (dir > 0 && d.eof) return;
     if (dir < 0 && d.eof) {
@@ -177,16 +181,19 @@ void Table::skip(long n) {
 }
 
 void Table::go(std::uint32_t recno) {
-  d_->requireOpen();
-  d_->flushRecord();
-  d_->refreshForReading();
-  if (recno >= 1 && recno <= d_->count()) {
-    d_->load(recno, false);
-    d_->recno = recno;
-    d_->eof = d_->bof = false;
+  auto& d = *d_;
+  d.requireOpen();
+  d.flushRecord();
+  if (!d.cached(recno)) d.refreshForReading();
+  if (recno >= 1 && recno <= d.count()) {
+    // A walk to ever later records is read ahead in blocks, as skip()'s is.
+    const bool ahead = !d.eof && recno > d.recno && recno - d.recno < kReadAhead / d.recLen();
+    d.load(recno, ahead);
+    d.recno = recno;
+    d.eof = d.bof = false;
   } else {
-    d_->phantom();
-    d_->bof = d_->count() == 0;
+    d.phantom();
+    d.bof = d.count() == 0;
   }
 }
 

@@ -45,6 +45,10 @@ inline constexpr std::uint64_t kTableLock = kOpenLock + 1;
 // How long a whole-table lock is waited for before the caller hears the
 // table is in use: other stations hold it for a record at a time.
 inline constexpr auto kLockPatience = std::chrono::seconds(2);
+// How often a station reading a shared table between locks asks whether
+// another one renamed a rebuilt file into place: a change in place is seen
+// at every look, a replacement at the first look after this long.
+inline constexpr auto kReplacementLook = std::chrono::milliseconds(20);
 
 // --- the file header (table_header.cpp) -------------------------------------
 
@@ -189,6 +193,8 @@ struct Table::Impl {
 
   bool lockHeld = false;
   int explicitLocks = 0;
+  // When a reader next asks whether another station replaced a file.
+  std::chrono::steady_clock::time_point nextThoroughLook{};
   std::uint64_t writtenBack = 0; // where the last startWriteback() ended
 
   std::uint32_t count() const { return header.recordCount; }
@@ -227,6 +233,7 @@ struct Table::Impl {
   bool move(int step);
   bool settle(OpenIndex& ix, bool ok, int step);
   std::uint32_t seekVisible(std::uint32_t n, int step);
+  bool cached(std::uint32_t n) const { return cacheCount && n >= cacheFirst && n - cacheFirst < cacheCount; }
 
   // The current record (table_record.cpp)
   int lookup(std::string_view name) const;

@@ -87,18 +87,25 @@ void Table::Impl::refreshIndexes() {
 }
 
 // A station reading a shared table sees the records and index entries
-// others added since it last looked.
+// others added since it last looked. A look costs one small read: the header
+// page of the controlling index, which every update marks before it starts
+// and counts when it ends, or in record order the record count. The count is
+// read after the index, so that entries another station added never point
+// past the records we know of (it writes its records and count first).
+// Whether a file was renamed into place by another station's rebuild takes a
+// look at the folder as well: every index and the count are checked that way
+// under the table lock, and otherwise at most once per kReplacementLook.
 void Table::Impl::refreshForReading() {
   if (mode != OpenMode::Shared || lockHeld) return;
-  char b[4];
-  file.readExactly(4, b, sizeof b);
-  const std::uint32_t onDisk = getU32(b);
-  if (onDisk != header.recordCount && !(dirty && fresh)) {
-    header.recordCount = onDisk;
-    cacheCount = 0;
-  }
-  for (auto& ix : indexes)
-    if (ix.file->refresh()) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool thorough = now >= nextThoroughLook;
+  if (thorough) nextThoroughLook = now + kReplacementLook;
+  OpenIndex* const ordering = controlling();
+  bool countMayDiffer = thorough || !ordering;
+  for (auto& ix : indexes) {
+    if (!thorough && &ix != ordering) continue;
+    const std::uint64_t seen = ix.file->generation();
+    if (ix.file->refresh(thorough)) {
       if (readOnly) {
         waitUntilClean(ix.path);
         ix.file->refresh();
@@ -108,6 +115,16 @@ void Table::Impl::refreshForReading() {
         inUse(path);
       }
     }
+    if (ix.file->generation() != seen) countMayDiffer = true;
+  }
+  if (!countMayDiffer) return;
+  char b[4];
+  file.readExactly(4, b, sizeof b);
+  const std::uint32_t onDisk = getU32(b);
+  if (onDisk != header.recordCount && !(dirty && fresh)) {
+    header.recordCount = onDisk;
+    cacheCount = 0;
+  }
 }
 
 // A station that cannot write waits for the one updating an index to

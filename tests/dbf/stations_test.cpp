@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using dbf::Table;
@@ -302,4 +306,80 @@ TEST(Stations, AnAppendCutShortIsSetRightUnderTheLock) {
   EXPECT_EQ(t.text("codpersona"), "00000002");
   EXPECT_EQ(t.raw("hora"), std::string(8, ' ')); // nothing of the cut-short append came back
   EXPECT_EQ(fs::file_size(dir / "asiste.dbf"), counted + static_cast<unsigned>(t.recordLength()));
+}
+
+TEST(Stations, RecordsAndIndexPagesAddedByOneAreSeenByTheOthersNextStep) {
+  TempDir dir;
+  // Keys this wide fill an index page with a few entries: the other
+  // station's appends split pages under the ones this station has read.
+  Table::create(dir / "clave", {{"clave", 'C', 60, 0}});
+  const auto key = [](int i) {
+    char b[8];
+    std::snprintf(b, sizeof b, "K%04d", i);
+    return std::string(b);
+  };
+  {
+    auto t = Table::open(dir / "clave", dbf::exclusive());
+    for (int i = 0; i < 400; i += 2) {
+      t.append();
+      t.setText("clave", key(i));
+    }
+    t.createIndex(dir / "iclave", "clave->clave");
+  }
+  const auto indexSize = fs::file_size(dir / "iclave.ntx");
+
+  // Three readers caught in the middle of their walks: in key order, record
+  // by record, and by record numbers going up.
+  auto byKey = Table::open(dir / "clave");
+  byKey.setIndexes({dir / "iclave"});
+  ASSERT_TRUE(byKey.seek(key(100)));
+  byKey.skip(5);
+  ASSERT_EQ(byKey.text("clave").substr(0, 5), key(110));
+  auto byRecord = Table::open(dir / "clave");
+  for (int i = 1; i < 150; ++i) byRecord.skip();
+  ASSERT_EQ(byRecord.recNo(), 150u);
+  auto byNumber = Table::open(dir / "clave");
+  for (std::uint32_t n = 1; n <= 150; ++n) byNumber.go(n);
+
+  Station other([&](Station& s) {
+    auto o = Table::open(dir / "clave");
+    o.setIndexes({dir / "iclave"});
+    if (!o.lockAppend()) return 2;
+    for (int i = 101; i < 220; i += 2) {
+      o.append();
+      o.setText("clave", key(i));
+    }
+    o.unlockAppend();
+    s.tellParent();
+    return 0;
+  });
+  other.waitChild();
+  EXPECT_EQ(other.exitCode(), 0);
+  ASSERT_GT(fs::file_size(dir / "iclave.ntx"), indexSize) << "no page was split";
+
+  byKey.skip();
+  EXPECT_EQ(byKey.text("clave").substr(0, 5), key(111));
+  byKey.skip(-2);
+  EXPECT_EQ(byKey.text("clave").substr(0, 5), key(109));
+  EXPECT_TRUE(byKey.seek(key(219)));
+  EXPECT_EQ(byKey.recNo(), 260u);
+  std::vector<std::string> walked;
+  for (byKey.goTop(); !byKey.eof(); byKey.skip()) walked.push_back(byKey.text("clave").substr(0, 5));
+  EXPECT_EQ(walked.size(), 260u);
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+  EXPECT_EQ(std::adjacent_find(walked.begin(), walked.end()), walked.end());
+
+  std::uint32_t last = byRecord.recNo();
+  for (byRecord.skip(); !byRecord.eof(); byRecord.skip()) last = byRecord.recNo();
+  EXPECT_EQ(last, 260u);
+  EXPECT_EQ(byRecord.recCount(), 260u);
+
+  for (std::uint32_t n = 151; n <= 260; ++n) {
+    byNumber.go(n);
+    ASSERT_FALSE(byNumber.eof()) << n;
+    const int expected = n <= 200 ? 2 * (static_cast<int>(n) - 1) : 101 + 2 * (static_cast<int>(n) - 201);
+    EXPECT_EQ(byNumber.text("clave").substr(0, 5), key(expected)) << n;
+  }
+  byNumber.go(261);
+  EXPECT_TRUE(byNumber.eof());
 }
