@@ -445,6 +445,37 @@ void BM_Seek(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// A walk over every record of the table open for writing, as a window's
+// listing goes. Argument 0: exclusive or shared (1), where each step may
+// look for changes by other stations; argument 1: by skip() (0) or by go()
+// to ever later record numbers (1).
+void BM_Walk(benchmark::State& state) {
+  ensureFixture();
+  dbf::OpenOptions options = dbf::exclusive(std::string(asiste().alias));
+  if (state.range(0) == 1) options.mode = dbf::OpenMode::Shared;
+  dbf::Table t = dbf::Table::open(fixtureFolder() / "asiste", options);
+  const AsisteFields f(t);
+  const bool byNumber = state.range(1) == 1;
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    std::uint32_t records = 0;
+    if (byNumber) {
+      for (std::uint32_t n = 1; n <= kRecords; ++n, ++records) {
+        t.go(n);
+        sum += consume(t.rawView(f.codpersona));
+      }
+    } else {
+      for (t.goTop(); !t.eof(); t.skip(), ++records) sum += consume(t.rawView(f.codpersona));
+    }
+    benchmark::DoNotOptimize(sum);
+    if (records != kRecords) {
+      state.SkipWithError("the walk did not visit every record");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords);
+}
+
 } // namespace
 
 BENCHMARK(BM_Append)->Name("append_1M/iasiscod_attached")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -459,6 +490,16 @@ BENCHMARK(BM_Seek)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(kSeeks)
+    ->UseRealTime();
+BENCHMARK(BM_Walk)
+    ->Name("walk_1M")
+    ->ArgNames({"shared", "by_go"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();
 
 BENCHMARK_MAIN();
