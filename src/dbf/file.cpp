@@ -11,8 +11,20 @@
 
 namespace dbf {
 
+namespace {
+FileStepHook gStepHook;
+
+void step(FileStep what, const std::filesystem::path& path) {
+  if (gStepHook) gStepHook(what, path);
+}
+} // namespace
+
+void setFileStepHook(FileStepHook hook) { gStepHook = std::move(hook); }
+
 File::File(const std::filesystem::path& path, Mode mode) : path_(path) {
-  int flags = O_CLOEXEC;
+  // Without waiting: a pipe or device in the file's place would block the
+  // open for ever; it is refused below instead.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
   case Mode::ReadOnly: flags |= O_RDONLY; break;
   case Mode::ReadWrite: flags |= O_RDWR; break;
@@ -28,6 +40,14 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path) {
       throw Error(ErrorKind::NotFound, p, "No se encuentra el archivo " + p);
     throw Error(ErrorKind::Io, p, "No se puede abrir " + p + ": " + std::strerror(err));
   }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    const std::string p = path.string();
+    throw Error(ErrorKind::BadFile, p, "El archivo " + p + " no es un archivo común");
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   writable_ = mode != Mode::ReadOnly;
 }
 
@@ -90,6 +110,7 @@ void File::readExactly(std::uint64_t offset, void* buf, std::size_t n) const {
 }
 
 void File::writeAt(std::uint64_t offset, const void* buf, std::size_t n) {
+  step(FileStep::Write, path_);
   const auto* p = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -103,6 +124,7 @@ void File::writeAt(std::uint64_t offset, const void* buf, std::size_t n) {
 }
 
 void File::truncate(std::uint64_t size) {
+  step(FileStep::Write, path_);
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("recortar");
 }
 
@@ -139,6 +161,7 @@ bool File::replacedOnDisk() const {
 }
 
 void File::sync() {
+  step(FileStep::Sync, path_);
   if (::fdatasync(fd_) != 0) fail("guardar");
 }
 
@@ -164,6 +187,7 @@ std::filesystem::path scratchPath(const std::filesystem::path& target) {
 }
 
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
+  step(FileStep::Rename, to);
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const int err = errno;
     throw Error(ErrorKind::Io, to.string(),
@@ -173,11 +197,21 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 void syncFolder(const std::filesystem::path& dir) {
+  step(FileStep::Sync, dir);
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+bool removeFile(const std::filesystem::path& path) noexcept {
+  try {
+    step(FileStep::Unlink, path);
+  } catch (...) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 } // namespace dbf

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace dbf {
@@ -69,5 +70,18 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
 
 // Waits until the names of a folder's entries are on disk.
 void syncFolder(const std::filesystem::path& folder);
+
+// Removes a file the engine made or replaces; a missing one is no failure.
+// False when it could not be removed.
+bool removeFile(const std::filesystem::path& path) noexcept;
+
+// The steps of the file layer that change what is on disk. A hook set for
+// the process sees each before it is taken, with the file it concerns: it
+// may throw (the step fails as a failing disk would make it) or end the
+// process there, so the engine's behaviour when stopped at any step can be
+// tried. None is set in the program.
+enum class FileStep { Write, Rename, Unlink, Sync };
+using FileStepHook = std::function<void(FileStep, const std::filesystem::path&)>;
+void setFileStepHook(FileStepHook hook);
 
 } // namespace dbf

@@ -338,6 +338,21 @@ NtxHeader NtxFile::readHeader(const fs::path& path) {
   return decodeHeader(f);
 }
 
+void NtxFile::markOwed(const fs::path& path) {
+  try {
+    File f(path, File::Mode::ReadWrite);
+    NtxHeader h = decodeHeader(f);
+    if (!h.dirty) {
+      const char set = 1;
+      f.writeAt(kDirtyAt, &set, 1);
+    }
+    f.sync();
+  } catch (const Error& e) {
+    if (e.kind() == ErrorKind::NotFound) return;
+    if (e.kind() != ErrorKind::BadFile || !removeFile(path)) throw;
+  }
+}
+
 // --- the open file ----------------------------------------------------------
 
 NtxFile::NtxFile(const fs::path& path, bool writable)

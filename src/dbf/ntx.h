@@ -69,6 +69,13 @@ public:
 
   static NtxHeader readHeader(const std::filesystem::path& path);
 
+  // Marks the index at `path` as left half-updated and waits until that is
+  // on disk, so that the next open builds it again from its table: taken
+  // before the table is replaced, no stop leaves the new records beside the
+  // old ones' keys under a header that says clean. An index too damaged to
+  // mark is removed, and a missing standard index is built on open as well.
+  static void markOwed(const std::filesystem::path& path);
+
   NtxFile(const std::filesystem::path& path, bool writable);
   ~NtxFile();
   NtxFile(const NtxFile&) = delete;
@@ -108,6 +115,11 @@ public:
   // Marks the file as under update on disk (it is rebuilt if the holder
   // stops before the next flush), for changes made behind its back.
   void markDirty() { beginChange(); }
+  // The same, on disk before it returns: for a table about to be replaced.
+  void markOwed() {
+    beginChange();
+    file_.sync();
+  }
 
   // Forgets what it read when another holder changed or replaced the file
   // since. True when the file is marked as left half-updated.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <future>
 #include <system_error>
 #include <unistd.h>
@@ -36,12 +38,60 @@ void createAside(const fs::path& path, const std::vector<Field>& fields) {
   if (needsMemo(fields)) MemoFile::create(companionPath(path, ".dbt"));
 }
 
-void removeQuietly(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
+void removeQuietly(const fs::path& p) { (void)removeFile(p); }
+
+// The renames that put several tables in place, written down before the
+// first is taken: a run stopped among them is completed by the next open
+// in that folder, so the tables are never left part of one run and part of
+// the one before.
+constexpr const char* kPlacingList = "placing.lst";
+
+void writePlacingList(const fs::path& folder, const std::vector<std::pair<fs::path, fs::path>>& renames) {
+  std::string text = std::to_string(::getpid()) + "\n";
+  for (const auto& [from, to] : renames) text += from.filename().string() + "\t" + to.filename().string() + "\n";
+  const fs::path list = folder / kPlacingList;
+  const fs::path scratch = scratchPath(list);
+  try {
+    File f(scratch, File::Mode::CreateNew);
+    f.writeAt(0, text.data(), text.size());
+    f.sync();
+  } catch (...) {
+    removeQuietly(scratch);
+    throw;
+  }
+  renameOver(scratch, list);
 }
 
 } // namespace
+
+void completePlacing(const fs::path& folder) {
+  const fs::path list = folder / kPlacingList;
+  std::error_code ec;
+  if (!fs::exists(list, ec)) return;
+  std::string text;
+  {
+    File f(list, File::Mode::ReadOnly);
+    text.resize(f.size());
+    text.resize(f.readAt(0, text.data(), text.size()));
+  }
+  const auto eol = text.find('\n');
+  if (eol == std::string::npos) return;
+  // A run still placing its tables finishes them itself.
+  const long owner = std::strtol(text.c_str(), nullptr, 10);
+  if (owner > 0 && owner != ::getpid() && ::kill(static_cast<pid_t>(owner), 0) == 0) return;
+  for (std::size_t at = eol + 1; at < text.size();) {
+    const auto end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const fs::path from = folder / line.substr(0, tab);
+    if (fs::exists(from, ec)) renameOver(from, folder / line.substr(tab + 1), false);
+  }
+  syncFolder(folder);
+  removeQuietly(list);
+}
 
 struct StagedTable::Index {
   std::string file;
@@ -214,16 +264,46 @@ void StagedTable::placeTogether(const std::vector<StagedTable*>& tables) {
   for (auto& f : finishing) f.get();
   std::vector<fs::path> folders;
   for (StagedTable* t : tables) {
-    t->placeTable(nullptr);
     const fs::path folder = t->target_.parent_path();
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
-  for (const auto& folder : folders) syncFolder(folder);
+  for (const auto& folder : folders) {
+    std::vector<std::pair<fs::path, fs::path>> renames;
+    for (StagedTable* t : tables)
+      if (t->target_.parent_path() == folder) {
+        t->markOwed();
+        for (auto& r : t->renames()) renames.push_back(std::move(r));
+      }
+    writePlacingList(folder, renames);
+  }
+  for (StagedTable* t : tables) t->placeTable(nullptr);
+  for (const auto& folder : folders) {
+    syncFolder(folder);
+    removeQuietly(folder / kPlacingList);
+  }
+}
+
+// The indexes beside the target describe its old records until the new
+// ones are in place: marked so on disk first, whatever stops the renames.
+void StagedTable::markOwed() {
+  markStandardIndexesOwed(target_);
+  for (const auto& ix : indexes_)
+    if (fs::exists(ix->target)) NtxFile::markOwed(ix->target);
+}
+
+std::vector<std::pair<fs::path, fs::path>> StagedTable::renames() const {
+  std::vector<std::pair<fs::path, fs::path>> out;
+  if (const auto memo = findExisting(companionPath(path_, ".dbt")))
+    out.emplace_back(*memo, companionPath(target_, ".dbt"));
+  out.emplace_back(path_, target_);
+  for (const auto& ix : indexes_) out.emplace_back(ix->staged, ix->target);
+  return out;
 }
 
 // The renames; the folder's names are made durable by the caller.
 void StagedTable::placeTable(Table* held) {
   finish();
+  markOwed();
   if (held) {
     // The caller's table reopens on the new records, its standard indexes
     // built again.

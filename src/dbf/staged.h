@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dbf {
@@ -27,6 +28,12 @@ namespace dbf {
 // files are untouched. A staged table destroyed before place() removes every
 // file it made: a run that fails leaves the old table, its indexes and
 // nothing else.
+// Completes the placing of tables that a run stopped part-way through in
+// `folder` (its names listed there before the first rename), so that they
+// are all of that run; nothing when no run was stopped so. Every open
+// calls it.
+void completePlacing(const std::filesystem::path& folder);
+
 class StagedTable {
 public:
   // `target`: the table file to replace (its folder must exist; it need
@@ -101,6 +108,8 @@ public:
 private:
   struct Index;
   void placeTable(Table* held);
+  void markOwed();
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames() const;
 
   std::filesystem::path target_, path_;
   std::string alias_;

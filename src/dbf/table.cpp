@@ -2,6 +2,7 @@
 // and the operations on the whole table (pack, zap, copies, replacement by
 // a table built aside, block reads).
 #include "dbf/paths.h"
+#include "dbf/staged.h"
 #include "dbf/table_impl.h"
 #include "dbf/text.h"
 
@@ -111,6 +112,7 @@ Table Table::open(const fs::path& name, const OpenOptions& options) {
 Table Table::openOnce(const fs::path& name, const OpenOptions& options) {
   Table t;
   auto& d = *t.d_;
+  completePlacing(withDefaultExtension(name).parent_path());
   d.path = requireExisting(withDefaultExtension(name));
   d.alias = options.alias;
   if (d.alias.empty()) {
@@ -176,7 +178,7 @@ void Table::pack() {
   d.flushAll();
   // The records move: until their indexes are rebuilt they must not be
   // trusted, even by the next open after a crash.
-  for (auto& ix : d.indexes) ix.file->markDirty();
+  for (auto& ix : d.indexes) ix.file->markOwed();
   {
     // Memo texts stay where they are: the kept records point at them still,
     // and the table file alone changes, in one rename.
@@ -195,7 +197,7 @@ void Table::zap() {
   auto& d = *d_;
   d.requireExclusive("Vaciar");
   d.flushAll();
-  for (auto& ix : d.indexes) ix.file->markDirty();
+  for (auto& ix : d.indexes) ix.file->markOwed();
   {
     TableBuilder builder(d.path, d.header.fields);
     builder.commit(/*memoFirst=*/false, /*exclusive=*/true);
@@ -270,8 +272,9 @@ void Table::replaceBy(const fs::path& staged) {
   // Until they are built again the old keys must not be trusted, even by
   // the next open after a crash.
   for (auto& ix : d.indexes)
-    if (!d.readOnly) ix.file->markDirty();
+    if (!d.readOnly) ix.file->markOwed();
   d.indexes.clear();
+  markStandardIndexesOwed(d.path);
   d.order = 0;
 
   File incoming(incomingPath, File::Mode::ReadWrite);

@@ -54,6 +54,8 @@ void TableBuilder::commit(bool memoFirst, bool exclusive) {
     memo_.sync();
     memo_.close();
   }
+  // The indexes beside the old file must not pass for the new one's.
+  markStandardIndexesOwed(target_);
   if (memoFirst && !memoScratch_.empty()) renameOver(memoScratch_, memoTarget_);
   renameOver(scratch_, target_);
   if (!memoFirst && !memoScratch_.empty()) renameOver(memoScratch_, memoTarget_);

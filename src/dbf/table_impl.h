@@ -77,6 +77,9 @@ const StandardIndexProvider& standardIndexProvider();
 // The standard index files already beside a table that was just replaced
 // describe its old records: they are built again from the new ones.
 void rebuildStandardIndexes(const std::filesystem::path& table);
+// Marks the standard index files beside a table as owed a rebuild, on disk,
+// before the table is replaced by a rename.
+void markStandardIndexesOwed(const std::filesystem::path& table);
 
 // Runs a step the error handler may have run again; false when it answered
 // that the step gives its default result.

@@ -40,6 +40,16 @@ void rebuildStandardIndexes(const fs::path& table) {
       t.createIndex(table.parent_path() / s.file, s.expression, s.unique);
 }
 
+void markStandardIndexesOwed(const fs::path& table) {
+  const auto& provide = standardIndexProvider();
+  if (!provide) return;
+  const auto standard = provide(lowerCase(table.stem().string()));
+  if (!standard) return;
+  for (const auto& s : standard->indexes)
+    if (const auto where = findExisting(table.parent_path() / withIndexExtension(s.file)))
+      NtxFile::markOwed(*where);
+}
+
 bool Table::Impl::openIndexHolds(const fs::path& p) const {
   return std::any_of(indexes.begin(), indexes.end(), [&](const OpenIndex& ix) { return ix.path == p; });
 }

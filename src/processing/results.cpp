@@ -185,19 +185,11 @@ void ResultTables::abandon() {
 
 void ResultTables::place() {
   if (toJasiste_) lanes([](Lane& lane) { lane.finish(); });
-  // Each is on disk before it is renamed into place: a machine that stops
-  // after a rename never leaves a table the rename promised and the disk
-  // does not hold.
-  std::thread period([this] { preporte_.finish(); });
-  try {
-    // The work tables first, the processed period last.
-    dbf::StagedTable::placeTogether({&jasiste_, &bppasist_});
-  } catch (...) {
-    period.join();
-    throw;
-  }
-  period.join();
-  preporte_.place();
+  // Each is on disk before it is renamed into place, and the three go in as
+  // one: a stop leaves the previous period's set or this one, never a
+  // listing of one period over the work tables of another. The work tables
+  // first, the processed period last.
+  dbf::StagedTable::placeTogether({&jasiste_, &bppasist_, &preporte_});
 }
 
 void keepReviewNumbering(const fs::path& work, const PunchSet& set, const std::vector<datastore::ShiftMark>& marks) {

@@ -1,0 +1,130 @@
+// A table put in place of another, alone or with others, by a program that
+// stops before any step of the file layer: what the next open finds is the
+// old table or the new one, each index true to it, and several tables
+// placed together are all of one run.
+#include "dbf/file.h"
+#include "dbf/recordview.h"
+#include "dbf/staged.h"
+#include "dbf/table.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using dbf::FileStep;
+using dbf::StagedTable;
+using dbf::Table;
+using testsupport::TempDir;
+
+namespace {
+
+const std::vector<dbf::FieldDef> kPunch = {{"codpersona", 'C', 8, 0}, {"hora", 'C', 8, 0}};
+constexpr const char* kKey = "asiste->codpersona+asiste->hora";
+
+std::string records(int count, int first) {
+  dbf::RecordBuffer rec(dbf::normalise(kPunch));
+  std::string out;
+  char code[16];
+  for (int i = count - 1; i >= 0; --i) { // in reverse: the index sorts them
+    std::snprintf(code, sizeof code, "%08d", first + i);
+    rec.clear();
+    rec.setText(0, code);
+    rec.setText(1, "08:00:00");
+    out += rec.bytes();
+  }
+  return out;
+}
+
+void makeTable(const fs::path& dir, const std::string& name, int count) {
+  Table::create(dir / (name + ".dbf"), kPunch);
+  auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));
+  t.appendRecords(records(count, 0));
+  t.createIndex(dir / ("i" + name), kKey);
+}
+
+// Puts `count` new records in place of each table named, together.
+void place(const fs::path& dir, const std::vector<std::string>& names, int count) {
+  std::vector<std::unique_ptr<StagedTable>> staged;
+  std::vector<StagedTable*> all;
+  for (const auto& n : names) {
+    staged.push_back(std::make_unique<StagedTable>(dir / (n + ".dbf"), kPunch, "asiste"));
+    staged.back()->holdTarget();
+    staged.back()->addIndex("i" + n, kKey);
+    staged.back()->append(records(count, 1000));
+    all.push_back(staged.back().get());
+  }
+  if (all.size() == 1)
+    all[0]->place();
+  else
+    StagedTable::placeTogether(all);
+}
+
+// Runs `operation` in a child that ends before the n-th step of that kind.
+// True when it stopped there, false when it finished without reaching it.
+bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int seen = 0;
+    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
+      if (s == kind && ++seen == n) ::_exit(0);
+    });
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the operation failed";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The record count of a table whose index passes the engine's check.
+std::uint32_t checkedCount(const fs::path& dir, const std::string& name) {
+  auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));
+  t.setIndexes({dir / ("i" + name)});
+  EXPECT_EQ(t.check(), std::vector<std::string>{}) << name;
+  t.goTop();
+  EXPECT_FALSE(t.eof()) << name;
+  return t.recCount();
+}
+
+} // namespace
+
+TEST(StoppedPlacing, EveryStopLeavesTheOldTablesOrTheNewOnesWithTrueIndexes) {
+  struct Case {
+    FileStep kind;
+    std::vector<std::string> tables;
+  };
+  const std::vector<Case> cases = {
+      {FileStep::Rename, {"jasiste"}},
+      {FileStep::Sync, {"jasiste"}},
+      {FileStep::Write, {"jasiste"}},
+      {FileStep::Rename, {"jasiste", "bppasist", "preporte"}},
+      {FileStep::Sync, {"jasiste", "bppasist", "preporte"}},
+      {FileStep::Unlink, {"jasiste", "bppasist", "preporte"}},
+  };
+  for (const auto& c : cases) {
+    int stops = 0;
+    for (int n = 1;; ++n) {
+      TempDir dir;
+      for (const auto& name : c.tables) makeTable(dir.path(), name, 5);
+      if (!stoppedBefore(c.kind, n, [&] { place(dir.path(), c.tables, 40); })) break;
+      ++stops;
+      SCOPED_TRACE("stopped before step " + std::to_string(n) + " of its kind, " + c.tables.front());
+      const std::uint32_t first = checkedCount(dir.path(), c.tables.front());
+      EXPECT_TRUE(first == 5 || first == 40) << first;
+      for (const auto& name : c.tables) EXPECT_EQ(checkedCount(dir.path(), name), first) << name;
+      // Run again, it gives what an unbroken run gives.
+      place(dir.path(), c.tables, 40);
+      for (const auto& name : c.tables) EXPECT_EQ(checkedCount(dir.path(), name), 40u) << name;
+    }
+    EXPECT_GT(stops, 0);
+  }
+}
