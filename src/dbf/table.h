@@ -137,6 +137,7 @@ public:
 
   // Values of the current record; the end-of-file position reads as blanks.
   std::string text(FieldRef f) const; // stored text as UTF-8, padded to width
+  std::string trimmedText(FieldRef f) const; // the same without the blanks around it
   std::string raw(FieldRef f) const;  // stored bytes
   // The stored bytes without a copy, valid until the record changes or is left.
   std::string_view rawView(FieldRef f) const;

@@ -193,6 +193,10 @@ std::string Table::text(FieldRef f) const {
   return cp1252::toUtf8(d_->bytes(field(f)));
 }
 
+// A blank is the same byte in both encodings, so the padding goes before the
+// conversion rather than after it.
+std::string Table::trimmedText(FieldRef f) const { return cp1252::toUtf8(trimmedView(d_->bytes(field(f)))); }
+
 std::string Table::raw(FieldRef f) const { return std::string(d_->bytes(field(f))); }
 std::string_view Table::rawView(FieldRef f) const { return d_->bytes(field(f)); }
 

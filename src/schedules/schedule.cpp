@@ -32,8 +32,6 @@ std::string twoDigits(int n) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-std::string text(const dbf::Table& t, std::string_view field) { return trimmed(t.text(field)); }
-
 } // namespace
 
 std::string restDaysText(const RestDays& rest) {
@@ -97,17 +95,18 @@ const std::array<std::string_view, 7>& dayHourFields() {
 
 Schedule readSchedule(const dbf::Table& t) {
   Schedule s;
-  s.code = text(t, "CODHORARIO");
-  s.type = text(t, "THORARIO") == "V" ? 'V' : 'N';
-  s.general = {text(t, "INGRESO1"), text(t, "SALIDA1"), text(t, "INGRESO3"), text(t, "SALIDA3")};
-  s.tolerance = text(t, "TOLERANCI1");
-  s.lateForAbsent = text(t, "TOLERANCI2");
-  s.cutOff = text(t, "CORTEDS");
-  s.rest = text(t, "DESCANSO");
+  s.code = t.trimmedText("CODHORARIO");
+  s.type = t.trimmedText("THORARIO") == "V" ? 'V' : 'N';
+  s.general = {t.trimmedText("INGRESO1"), t.trimmedText("SALIDA1"), t.trimmedText("INGRESO3"),
+               t.trimmedText("SALIDA3")};
+  s.tolerance = t.trimmedText("TOLERANCI1");
+  s.lateForAbsent = t.trimmedText("TOLERANCI2");
+  s.cutOff = t.trimmedText("CORTEDS");
+  s.rest = t.trimmedText("DESCANSO");
   for (std::size_t d = 0; d < 7; ++d) {
     const std::string base(weekdayFields()[d]);
-    s.week[d] = {text(t, base), text(t, base + "1"), text(t, base + "2"), text(t, base + "3")};
-    s.hours[d] = text(t, dayHourFields()[d]);
+    s.week[d] = {t.trimmedText(base), t.trimmedText(base + "1"), t.trimmedText(base + "2"), t.trimmedText(base + "3")};
+    s.hours[d] = t.trimmedText(dayHourFields()[d]);
   }
   return s;
 }

@@ -4,6 +4,7 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <openssl/evp.h>
 
@@ -26,11 +27,7 @@ unsigned char upperCp1252(unsigned char c) {
   return c;
 }
 
-std::string trimmed(std::string s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using dbf::trimmed;
 
 // The first 8 characters of the code in upper case, padded: how the code is
 // both stored (before the cipher) and salted.
@@ -254,7 +251,7 @@ std::optional<ClockSlot> readClockSlot(const fs::path& folder, int slot) {
   t.go(static_cast<std::uint32_t>(slot));
   ClockSlot s;
   s.network = t.raw("I5").front() == 'e';
-  s.address = trimmed(t.text("I6"));
+  s.address = t.trimmedText("I6");
   s.control = t.logical("I16");
   return s;
 }
