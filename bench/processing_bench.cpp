@@ -6,7 +6,9 @@
 
 #include "datastore/schema.h"
 #include "dbf/date.h"
+#include "dbf/table.h"
 #include "processing/period.h"
+#include "schedules/rosters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +80,17 @@ void processMonth(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The roster work table of the month, as the roster programming window
+// builds it on opening, out of the folder's whole roster history.
+void rosterWorkTable(benchmark::State& state) {
+  const fs::path work = folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  datastore::registerStandardIndexes();
+  schedules::RosterWork roster(work);
+  for (auto _ : state) roster.rebuild(*dbf::Date::fromYmd(2026, 12, 1), *dbf::Date::fromYmd(2026, 12, 31));
+  state.counters["rows"] = static_cast<double>(dbf::Table::readHeader(roster.tablePath()).recordCount);
+  state.counters["history_rows"] = static_cast<double>(dbf::Table::readHeader(work / "tareos.dbf").recordCount);
+}
+
 } // namespace
 
 // staff, days of history before the month
@@ -87,5 +100,7 @@ BENCHMARK(processMonth)
     ->Args({10000, 365})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+BENCHMARK(rosterWorkTable)->Args({2000, 365})->Args({2000, 1460})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -130,16 +130,23 @@ void RosterWork::rebuild(dbf::Date first, dbf::Date last) {
     std::vector<dbf::Table::KeyBounds> ranges;
     for (auto& code : from.keyPrefixes(codeWidth)) ranges.push_back({code + low, code + high});
     std::vector<std::uint32_t> rows = from.keyRanges(ranges);
-    // In the roster table's own order, as the rows were programmed.
+    // In the roster table's own order, as the rows were programmed; a
+    // person's days lie side by side there and are read in one piece.
     std::sort(rows.begin(), rows.end());
-    std::string batch;
-    for (std::uint32_t n : rows) {
-      from.go(n);
-      // An annulled roster row is not part of any period.
-      if (from.deleted()) continue;
-      const dbf::Date d = from.date("FECHA");
-      if (d.empty() || d < first || d > last) continue;
-      batch += from.recordView();
+    const auto length = static_cast<std::size_t>(from.recordLength());
+    const auto dateAt = static_cast<std::size_t>(from.field("FECHA").offset);
+    std::string run, batch;
+    for (std::size_t i = 0, j = 0; i < rows.size(); i = j) {
+      for (j = i + 1; j < rows.size() && rows[j] == rows[j - 1] + 1;) ++j;
+      from.readRecords(rows[i], rows[j - 1], run);
+      for (std::size_t at = 0; at + length <= run.size(); at += length) {
+        const std::string_view row(run.data() + at, length);
+        // An annulled roster row is not part of any period.
+        if (row[0] != ' ') continue;
+        const std::string_view date = row.substr(dateAt, 8);
+        if (date < low || date > high) continue; // a blank date sorts before any
+        batch += row.substr(1);
+      }
     }
     if (!batch.empty()) to.appendRecords(batch);
   }
