@@ -1,6 +1,7 @@
 #include "capture/download.h"
 
 #include "datastore/hidedeleted.h"
+#include "datastore/personnel.h"
 #include "datastore/timerules.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
@@ -74,21 +75,10 @@ std::optional<std::string> personCode(std::string_view clockId) {
 
 Persons readPersons(const fs::path& work) {
   Persons out;
-  dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::shared());
-  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-    t.go(n);
-    PersonInfo p;
-    p.deleted = t.deleted();
-    p.code = trimmed(t.text("CODPERSON"));
-    p.dni = trimmed(t.text("DNIPERSON"));
-    p.name = t.text("NOMPERSON");
-    p.schedule = trimmed(t.text("HORARIO"));
-    p.company = trimmed(t.text("GPEMPRESA"));
-    p.group = trimmed(t.text("GPGRUPO"));
-    p.active = trimmed(t.text("ACTIVO")) == "S";
-    const auto [at, added] = out.emplace(p.code, p);
-    if (!added && at->second.deleted && !p.deleted) at->second = std::move(p);
-  }
+  for (auto& [code, p] : datastore::readPersonnel(work))
+    out.emplace_hint(out.end(), code,
+                     PersonInfo{std::move(p.code), std::move(p.dni), std::move(p.name), std::move(p.schedule),
+                                std::move(p.company), std::move(p.group), p.active, p.deleted});
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "processing/punchset.h"
 
+#include "datastore/personnel.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/paths.h"
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 namespace processing {
 
 namespace {
-
-using dbf::trimmed;
 
 // The first n characters of a UTF-8 text (a character never cut in two).
 std::string leftChars(std::string_view s, std::size_t n) {
@@ -43,12 +42,12 @@ struct ReadLock {
   ReadLock& operator=(const ReadLock&) = delete;
 };
 
-// The number of a field the table must have (the table's own error names
-// it otherwise).
-int required(const dbf::Table& t, const char* name) {
-  const int i = t.fieldIndex(name);
-  if (i < 0) (void)t.field(name);
-  return i;
+constexpr std::size_t kCodeWidth = 8; // CODPERSON
+
+// The characters of a UTF-8 text.
+std::size_t chars(std::string_view s) {
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Attaches the index a read is narrowed by; false when there is none, or
@@ -148,17 +147,15 @@ char* PunchSet::makeRoom(std::size_t records) {
 
 Persons readPersons(const fs::path& work) {
   Persons out;
-  dbf::Table t = dbf::Table::open(dbf::tableFile(work, "personal"), dbf::shared());
-  const int code = required(t, "CODPERSON"), dni = required(t, "DNIPERSON"), name = required(t, "NOMPERSON"),
-            option = required(t, "GPOPCIONAL"), schedule = required(t, "HORARIO");
-  const std::vector<dbf::Field> fields = t.fields();
-  const ReadLock lock(t);
-  t.scan(1, t.recCount(), [&](std::uint32_t, std::string_view stored) {
-    const dbf::RecordView r(fields, stored);
-    if (r.deleted()) return;
-    out.emplace(r.text(code), Person{trimmed(r.text(dni)), leftChars(trimmed(r.text(name)), 30),
-                                     trimmed(r.text(option)), trimmed(r.text(schedule))});
-  });
+  for (auto& [code, p] : datastore::readPersonnel(work)) {
+    if (p.deleted) continue;
+    // Punches and rosters name their person by the code as stored, padded to
+    // the code's width.
+    std::string stored = code;
+    stored.append(kCodeWidth - std::min(kCodeWidth, chars(stored)), ' ');
+    out.emplace_hint(out.end(), std::move(stored),
+                     Person{std::move(p.dni), leftChars(p.name, 30), std::move(p.option), std::move(p.schedule)});
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "schedules/rosters.h"
 
+#include "datastore/personnel.h"
 #include "datastore/schema.h"
 #include "datastore/timerules.h"
 #include "dbf/paths.h"
@@ -38,12 +39,12 @@ std::string codeKey(const std::string& person) {
 RosterDay dayOf(const dbf::Table& t) {
   RosterDay d;
   d.date = t.date("FECHA");
-  d.entry = trimmed(t.text("ING1"));
-  d.mealOut = trimmed(t.text("SAL1"));
-  d.mealIn = trimmed(t.text("ING2"));
-  d.exit = trimmed(t.text("SAL2"));
-  d.hours = trimmed(t.text("HORAS"));
-  d.schedule = trimmed(t.text("HORARIO"));
+  d.entry = t.trimmedText("ING1");
+  d.mealOut = t.trimmedText("SAL1");
+  d.mealIn = t.trimmedText("ING2");
+  d.exit = t.trimmedText("SAL2");
+  d.hours = t.trimmedText("HORAS");
+  d.schedule = t.trimmedText("HORARIO");
   return d;
 }
 
@@ -281,19 +282,13 @@ RosterGrid buildRosterGrid(const fs::path& workFolder, RosterGrid::Kind kind) {
       if (t.deleted()) continue;
       const RosterDay d = dayOf(t);
       if (d.date.empty()) continue;
-      byPerson[trimmed(t.text("CODPERSON"))][d.date.days()] = d;
+      byPerson[t.trimmedText("CODPERSON")][d.date.days()] = d;
     }
   }
   std::map<std::string, std::string> names;
-  {
-    dbf::Table p = dbf::Table::open(workFolder / "personal.dbf", dbf::shared());
-    // The walk shows deleted persons as the hide-deleted switch says; a
-    // live record of the same code wins.
-    for (p.goTop(); !p.eof(); p.skip()) {
-      auto [at, added] = names.emplace(trimmed(p.text("CODPERSON")), trimmed(p.text("NOMPERSON")));
-      if (!added && !p.deleted()) at->second = trimmed(p.text("NOMPERSON"));
-    }
-  }
+  // Deleted persons show as the hide-deleted switch says.
+  for (auto& [code, p] : datastore::readPersonnel(workFolder))
+    if (!p.deleted || !dbf::hideDeleted()) names.emplace_hint(names.end(), code, std::move(p.name));
   if (!r) {
     for (const auto& [code, days] : byPerson) grid.rows.push_back({code, names.count(code) ? names[code] : "", {}});
     return grid;

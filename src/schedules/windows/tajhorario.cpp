@@ -1,9 +1,9 @@
 #include "schedules/windows/tajhorario.h"
 
+#include "datastore/personnel.h"
 #include "datastore/schema.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
-#include "dbf/text.h"
 #include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
@@ -37,12 +37,9 @@ const std::array<const char*, 6> kPersonFields = {"CODPERSON", "NOMPERSON", "DNI
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-using dbf::trimmed;
-
-
 std::vector<std::string> personValues(const dbf::Table& t) {
   std::vector<std::string> v;
-  for (const char* f : kPersonFields) v.push_back(trimmed(t.text(f)));
+  for (const char* f : kPersonFields) v.push_back(t.trimmedText(f));
   return v;
 }
 
@@ -145,13 +142,11 @@ void tAjhorario::CreateForm() {
 
 void tAjhorario::finicio() {
   const auto work = platform::workingFolder();
+  // In code order, as the reader gives them; a deleted person is gone for
+  // this window.
   std::vector<std::vector<std::string>> persons;
-  {
-    dbf::Table t = dbf::Table::open(work / "personal.dbf", dbf::shared());
-    for (t.goTop(); !t.eof(); t.skip())
-      if (!t.deleted()) persons.push_back(personValues(t)); // a deleted person is gone for this window
-  }
-  std::stable_sort(persons.begin(), persons.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  for (const auto& [code, p] : datastore::readPersonnel(work))
+    if (!p.deleted) persons.push_back({code, p.name, p.dni, p.company, p.group, p.schedule});
   loaded_ = loadSchedules(work);
   {
     const QSignalBlocker quiet(ahorario->selectionModel());

@@ -1,8 +1,8 @@
 #include "schedules/windows/ttareos.h"
 
-#include "dbf/text.h"
 #include "schedules/rosters.h"
 
+#include "datastore/personnel.h"
 #include "dbf/error.h"
 #include "dbf/table.h"
 #include "platform/errors.h"
@@ -69,8 +69,6 @@ widgets::ArrayGrid* grid(QWidget* parent, const QStringList& headings, bool many
 const QStringList kDayHeadings = {QStringLiteral("Fecha"),  QStringLiteral("Dia"),    QStringLiteral("Ingreso"),
                                   QStringLiteral("Refrig"), QStringLiteral("Refrig"), QStringLiteral("Salida"),
                                   QStringLiteral("Horas"),  QStringLiteral("ch")};
-
-using dbf::trimmed;
 
 } // namespace
 
@@ -215,20 +213,11 @@ void Ttareos::openWorkTable() {
 
   const auto work = platform::workingFolder();
   std::vector<widgets::GridRow> people;
-  {
-    dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::shared());
-    // A person marked deleted but not yet packed away is listed unless the
-    // program hides deleted records: the walk follows that switch.
-    for (p.goTop(); !p.eof(); p.skip()) {
-      if (p.isBlank("CODPERSON")) continue;
-      widgets::GridRow row;
-      for (const char* f : {"CODPERSON", "NOMPERSON", "DNIPERSON", "GPEMPRESA", "GPGRUPO", "GPOPCIONAL", "HORARIO"})
-        row.append(q(trimmed(p.text(f))));
-      people.push_back(row);
-    }
-  }
-  std::stable_sort(people.begin(), people.end(),
-                   [](const auto& a, const auto& b) { return a[0].toString() < b[0].toString(); });
+  // A person marked deleted but not yet packed away is listed unless the
+  // program hides deleted records. In code order, as the reader gives them.
+  for (const auto& [code, p] : datastore::readPersonnel(work))
+    if (!code.empty() && (!p.deleted || !dbf::hideDeleted()))
+      people.push_back({q(code), q(p.name), q(p.dni), q(p.company), q(p.group), q(p.option), q(p.schedule)});
   apersonal->setRows(std::move(people));
 
   schedules_.clear();
