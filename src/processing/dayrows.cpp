@@ -15,16 +15,6 @@ using dbf::trimmed;
 
 std::string left(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 
-// The first n characters of a UTF-8 text (a character never cut in two).
-std::string leftChars(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return std::string(s.substr(0, i));
-}
-
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 datastore::ShiftSchedule shiftScheduleOf(const schedules::Schedule& s) {

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace processing {
 
-namespace {
-
-// The first n characters of a UTF-8 text (a character never cut in two).
 std::string leftChars(std::string_view s, std::size_t n) {
   std::size_t i = 0;
   for (std::size_t count = 0; i < s.size() && count < n; ++count) {
@@ -28,6 +25,8 @@ std::string leftChars(std::string_view s, std::size_t n) {
   }
   return std::string(s.substr(0, i));
 }
+
+namespace {
 
 // A shared table read at once: under its lock nobody changes it meanwhile,
 // and no step has to look for changes made by others.

@@ -23,6 +23,10 @@
 // look up beside it: the persons, schedules and roster rows, each read once.
 namespace processing {
 
+// The first n characters of a UTF-8 text: names and observations are cut
+// by characters as their fields count them, never inside one.
+std::string leftChars(std::string_view s, std::size_t n);
+
 struct Person {
   std::string dni, name, option, schedule; // name cut to 30 characters
 };
