@@ -108,6 +108,9 @@ NtxHeader decodeHeader(const File& file) {
 
 struct NtxFile::Page {
   std::uint32_t offset = 0;
+  // Its entries in order as read: a walk still meets every one of a page
+  // that is not, but a search through it would miss some, and is refused.
+  bool ordered = true;
   int n = 0;
   std::string keys;                    // n keys of keySize bytes
   std::vector<std::uint32_t> recnos;   // n
@@ -418,6 +421,17 @@ NtxFile::Page& NtxFile::page(std::uint32_t offset) {
   const bool leaf = p->children[0] == 0;
   for (auto child : p->children)
     if ((child == 0) != leaf) badIndex(file_.path(), "una página mezcla hojas y ramas");
+  // A page the tree reaches without entries, an entry of no record, and
+  // entries out of order would hide records from every walk and seek
+  // without a word: the file is refused as soon as such a page is read.
+  if (p->n == 0 && (offset != header_.root || !leaf)) badIndex(file_.path(), "una página no tiene claves");
+  for (int j = 0; j < p->n; ++j) {
+    const auto jj = static_cast<std::size_t>(j);
+    if (p->recnos[jj] == 0) badIndex(file_.path(), "una entrada no apunta a ningún registro");
+    if (j > 0 && compareEntry(p->keys.data() + (jj - 1) * ks, ks, p->recnos[jj - 1],
+                              std::string_view(p->keys.data() + jj * ks, ks), p->recnos[jj]) >= 0)
+      p->ordered = false;
+  }
   Page& ref = *p;
   pages_[offset] = std::move(p);
   return ref;
@@ -493,8 +507,22 @@ void NtxFile::flush() {
 
 // --- cursors ----------------------------------------------------------------
 
+// A tree of 1024-byte pages in a file of at most 4 GB, each branch with two
+// children at least, is never this deep: a path that goes deeper runs round
+// a cycle of pages.
+constexpr std::size_t kDeepest = 32;
+
+void NtxFile::deeper(std::size_t depth) const {
+  if (depth >= kDeepest) badIndex(file_.path(), "sus páginas forman un ciclo");
+}
+
+void NtxFile::searchable(const Page& p) const {
+  if (!p.ordered) badIndex(file_.path(), "sus claves están fuera de orden");
+}
+
 void NtxFile::descendLeftmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
+    deeper(c.path.size());
     Page& p = page(offset);
     c.path.emplace_back(offset, 0);
     if (p.leaf()) return;
@@ -504,6 +532,7 @@ void NtxFile::descendLeftmost(Cursor& c, std::uint32_t offset) {
 
 void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
+    deeper(c.path.size());
     Page& p = page(offset);
     if (p.leaf()) {
       c.path.emplace_back(offset, p.n - 1);
@@ -595,7 +624,9 @@ bool NtxFile::lowerBound(std::string_view key, std::uint32_t recno, Cursor& c) {
   std::size_t best = 0; // depth + 1 of the last candidate entry
   std::uint32_t offset = header_.root;
   for (;;) {
+    deeper(c.path.size());
     Page& p = page(offset);
+    searchable(p);
     const int i = p.lowerBound(key, recno, ks);
     c.path.emplace_back(offset, i);
     if (i < p.n) best = c.path.size();
@@ -781,8 +812,10 @@ void NtxFile::insert(std::string_view key, std::uint32_t recno) {
     splitChild(top, 0);
   }
   std::uint32_t offset = header_.root;
-  for (;;) {
+  for (std::size_t depth = 0;; ++depth) {
+    deeper(depth);
     Page& p = page(offset);
+    searchable(p);
     int i = p.lowerBound(key, recno, ks);
     if (p.leaf()) {
       p.insertEntry(i, key, recno, ks);
@@ -844,8 +877,10 @@ bool NtxFile::remove(std::string_view key, std::uint32_t recno) {
 bool NtxFile::removeFrom(std::uint32_t offset, std::string_view key, std::uint32_t recno) {
   const auto ks = static_cast<std::size_t>(header_.keySize);
   const int t = minDegree();
-  for (;;) {
+  for (std::size_t depth = 0;; ++depth) {
+    deeper(depth);
     Page& x = page(offset);
+    searchable(x);
     const int i = x.lowerBound(key, recno, ks);
     const auto ii = static_cast<std::size_t>(i);
     const bool here = i < x.n && compareEntry(x.keyAt(i, ks), ks, x.recnos[ii], key, recno) == 0;

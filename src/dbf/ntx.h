@@ -165,6 +165,10 @@ private:
   void splitChild(Page& parent, int i);
   void mergeChildren(Page& parent, int i);
   bool removeFrom(std::uint32_t offset, std::string_view key, std::uint32_t recno);
+  // Refuses the file when a descent is deeper than any tree it can hold.
+  void deeper(std::size_t depth) const;
+  // Refuses a page whose entries are out of order before a search in it.
+  void searchable(const Page& p) const;
   void descendLeftmost(Cursor& c, std::uint32_t offset);
   void descendRightmost(Cursor& c, std::uint32_t offset);
 

@@ -92,6 +92,13 @@ bool Table::Impl::move(int step) {
 bool Table::Impl::settle(OpenIndex& ix, bool ok, int step) {
   while (ok) {
     const std::uint32_t n = ix.file->recno(cursor);
+    // Past the last record, a shared table's index may hold what another
+    // station appended since its count was read; in a table of our own it
+    // is damage that would otherwise hide the record it stands for.
+    if (n > count() && mode == OpenMode::Exclusive)
+      throw Error(ErrorKind::BadFile, ix.path.string(),
+                  "El índice " + ix.path.string() +
+                      " no se puede usar: una entrada apunta más allá del último registro");
     if (n >= 1 && n <= count()) {
       load(n, false);
       if (visible()) {

@@ -117,9 +117,22 @@ void Table::Impl::attachStandard() {
   if (!standard) return;
   standardAlias = standard->alias;
   for (const auto& s : standard->indexes) {
-    const auto where = findExisting(path.parent_path() / withIndexExtension(s.file));
-    if (!where || openIndexHolds(*where)) continue;
-    indexes.push_back(openIndex(*where, true));
+    const auto present = findExisting(path.parent_path() / withIndexExtension(s.file));
+    const fs::path where = present ? *present : path.parent_path() / withIndexExtension(s.file);
+    if (openIndexHolds(where)) continue;
+    // One that is missing (a stop while it was replaced) or whose header is
+    // unreadable is built again from the table: its definition is ours.
+    const auto rebuild = [&] {
+      underLock([&] { build(where, KeyExpression(s.expression, header.fields, aliases()), std::nullopt, s.unique); });
+    };
+    if (!present) rebuild();
+    try {
+      indexes.push_back(openIndex(where, true));
+    } catch (const Error& e) {
+      if (e.kind() != ErrorKind::BadFile) throw;
+      rebuild();
+      indexes.push_back(openIndex(where, true));
+    }
   }
 }
 

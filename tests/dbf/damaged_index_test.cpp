@@ -1,0 +1,199 @@
+// Index files damaged in the ways a torn write or a stray program leaves
+// them: every walk and seek ends in an error naming the file, or the engine
+// builds the index again from its table; never a crash, a hang, or records
+// silently missing.
+#include "dbf/error.h"
+#include "dbf/ntx.h"
+#include "dbf/recordview.h"
+#include "dbf/table.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using dbf::Table;
+using testsupport::TempDir;
+
+namespace {
+
+const std::vector<dbf::FieldDef> kPunch = {{"codpersona", 'C', 8, 0}, {"hora", 'C', 8, 0}};
+constexpr const char* kKey = "asiste->codpersona+asiste->hora";
+constexpr int kRecords = 300; // a root branch over leaves of some 40 entries
+
+void fill(const fs::path& dir) {
+  Table::create(dir / "asiste", kPunch);
+  auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+  dbf::RecordBuffer rec(dbf::normalise(kPunch));
+  std::string all;
+  char code[16];
+  for (int i = 0; i < kRecords; ++i) {
+    std::snprintf(code, sizeof code, "%08d", (i * 7919) % kRecords);
+    rec.clear();
+    rec.setText(0, code);
+    rec.setText(1, "08:00:00");
+    all += rec.bytes();
+  }
+  t.appendRecords(all);
+  t.createIndex(dir / "iasiscod", kKey);
+}
+
+// The index file's pages, to damage by hand: a page is a count, the
+// offsets of its entries, and entries of (child, record number, key).
+struct IndexBytes {
+  fs::path path;
+  std::string bytes;
+  explicit IndexBytes(fs::path p) : path(std::move(p)) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ~IndexBytes() { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+  std::uint32_t u32(std::size_t at) const {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+  }
+  void put32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i) & 0xFF);
+  }
+  void put16(std::size_t at, std::uint16_t v) {
+    bytes[at] = static_cast<char>(v & 0xFF);
+    bytes[at + 1] = static_cast<char>(v >> 8);
+  }
+  std::uint32_t root() const { return u32(4); }
+  // Where entry j of the page at `page` lies.
+  std::size_t entry(std::uint32_t page, int j) const {
+    const std::size_t slot = page + 2 + 2 * static_cast<std::size_t>(j);
+    return page + (static_cast<unsigned char>(bytes[slot]) | static_cast<std::size_t>(static_cast<unsigned char>(bytes[slot + 1])) << 8);
+  }
+  std::uint32_t child(std::uint32_t page, int j) const { return u32(entry(page, j)); }
+};
+
+enum class Damage { Cycle, EmptyLeaf, EmptyBranch, RecordPastTheEnd, KeysOutOfOrder };
+
+void damage(const fs::path& index, Damage d) {
+  IndexBytes ix(index);
+  const std::uint32_t root = ix.root();
+  const std::uint32_t leaf = ix.child(root, 1);
+  ASSERT_NE(leaf, 0u) << "the root is to be a branch";
+  switch (d) {
+  case Damage::Cycle: ix.put32(ix.entry(root, 0), root); break;
+  case Damage::EmptyLeaf: ix.put16(leaf, 0); break;
+  case Damage::EmptyBranch: ix.put16(root, 0); break;
+  case Damage::RecordPastTheEnd: ix.put32(ix.entry(leaf, 3) + 4, kRecords + 50); break;
+  case Damage::KeysOutOfOrder: {
+    // Two keys of a leaf swapped, with their records.
+    const std::size_t a = ix.entry(leaf, 1) + 4, b = ix.entry(leaf, 20) + 4;
+    const std::string first = ix.bytes.substr(a, 20);
+    ix.bytes.replace(a, 20, ix.bytes.substr(b, 20));
+    ix.bytes.replace(b, 20, first);
+    break;
+  }
+  }
+}
+
+bool namesIndex(const dbf::Error& e) {
+  return e.kind() == dbf::ErrorKind::BadFile && std::string(e.what()).find("iasiscod") != std::string::npos;
+}
+
+} // namespace
+
+TEST(DamagedIndex, AWalkOrASeekEndsInAnErrorNamingItNeverInMissingRecords) {
+  struct Case {
+    Damage damage;
+    const char* name;
+    bool walkFails; // a walk meets the damage: a page it cannot pass, a record it cannot show
+  };
+  const Case cases[] = {
+      {Damage::Cycle, "cycle", true},
+      {Damage::EmptyLeaf, "empty leaf", true},
+      {Damage::EmptyBranch, "empty branch", true},
+      {Damage::RecordPastTheEnd, "record past the end", true},
+      // A walk still meets every entry; a search through the page would not.
+      {Damage::KeysOutOfOrder, "keys out of order", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fill(dir.path());
+    damage(dir / "iasiscod.ntx", c.damage);
+    int walked = -1;
+    bool walkRefused = false;
+    try {
+      auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+      t.setIndexes({dir / "iasiscod"});
+      walked = 0;
+      for (t.goTop(); !t.eof(); t.skip()) ++walked;
+    } catch (const dbf::Error& e) {
+      EXPECT_TRUE(namesIndex(e)) << e.what();
+      walkRefused = true;
+    }
+    EXPECT_EQ(walkRefused, c.walkFails) << walked;
+    if (!walkRefused) {
+      EXPECT_EQ(walked, kRecords);
+    }
+    // Every key sought is found, or the search is refused; the damage
+    // refuses some.
+    int refused = 0;
+    Table t;
+    for (int i = 0; i < kRecords; ++i) {
+      char key[32];
+      std::snprintf(key, sizeof key, "%08d08:00:00", i);
+      try {
+        if (!t.isOpen()) {
+          t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+          t.setIndexes({dir / "iasiscod"});
+        }
+        EXPECT_TRUE(t.seek(key)) << key;
+      } catch (const dbf::Error& e) {
+        EXPECT_TRUE(namesIndex(e)) << e.what();
+        ++refused;
+        t.close();
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+TEST(DamagedIndex, AStandardIndexUnreadableOrMissingIsBuiltAgainByAWritingOpen) {
+  dbf::setStandardIndexProvider([](std::string_view file) -> std::optional<dbf::StandardIndexes> {
+    if (file != "asiste") return std::nullopt;
+    return dbf::StandardIndexes{"asiste", {{"iasiscod", kKey, false}}};
+  });
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "unreadable header");
+    TempDir dir;
+    fill(dir.path());
+    if (missing) {
+      fs::remove(dir / "iasiscod.ntx");
+    } else {
+      IndexBytes ix(dir / "iasiscod.ntx");
+      ix.put16(0, 0x4242); // no index's signature
+    }
+    {
+      auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+      t.append();
+      t.setText("codpersona", "99999999");
+    }
+    auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    t.setIndexes({dir / "iasiscod"});
+    EXPECT_EQ(t.check(), std::vector<std::string>{});
+    EXPECT_TRUE(t.seek("99999999"));
+    EXPECT_EQ(t.recNo(), static_cast<std::uint32_t>(kRecords + 1));
+  }
+  dbf::setStandardIndexProvider({});
+}
+
+TEST(DamagedIndex, APipeInATablesPlaceIsRefusedAtOpenNotWaitedOn) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "asiste.dbf").c_str(), 0600), 0);
+  try {
+    (void)Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    ADD_FAILURE() << "a pipe opened as a table";
+  } catch (const dbf::Error& e) {
+    EXPECT_EQ(e.kind(), dbf::ErrorKind::BadFile);
+    EXPECT_NE(std::string(e.what()).find("asiste.dbf"), std::string::npos) << e.what();
+  }
+}
