@@ -4,6 +4,7 @@
 #include "datastore/timerules.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
+#include "dbf/ntx.h"
 #include "dbf/paths.h"
 #include "dbf/staged.h"
 #include "dbf/table.h"
@@ -345,13 +346,11 @@ void packAndIndex(const fs::path& workFolder, const TableDef& def) {
   options.standardIndexes = false;
   dbf::Table t = dbf::Table::open(dbf::tableFile(workFolder, def.file), options);
   // The old index files may not even match the table any more; none is
-  // trusted while the records move, so none survives a crash half-way.
-  for (const auto& ix : def.indexes) {
-    if (auto old = dbf::findExisting(workFolder / (std::string(ix.file) + ".ntx"))) {
-      std::error_code ec;
-      fs::remove(*old, ec);
-    }
-  }
+  // trusted while the records move. Each stays until its new one is put in
+  // its place whole, marked so that a stop half-way leaves it to be built
+  // again by the next open rather than missing or believed.
+  for (const auto& ix : def.indexes)
+    if (auto old = dbf::findExisting(workFolder / (std::string(ix.file) + ".ntx"))) dbf::NtxFile::markOwed(*old);
   t.pack();
   buildStandardIndexes(t, def);
   t.close();
