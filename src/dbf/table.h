@@ -173,6 +173,12 @@ public:
   // bytes each, no deletion mark), appended as append() and setRecord()
   // one by one would; the last becomes current.
   void appendRecords(std::string_view fieldBytes);
+  // One record given whole (its field bytes, no deletion mark), numbered,
+  // written, counted and entered in the indexes at once, under the table
+  // lock on a shared table: a stop at any moment never leaves it counted
+  // blank, as append() and its field writes one by one could. It becomes
+  // current.
+  void appendRecord(std::string_view fieldBytes);
 
   // The whole-table lock held across appends to a shared table (the punch
   // imports): waits a moment for another holder; false when it cannot be

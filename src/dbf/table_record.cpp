@@ -346,6 +346,41 @@ void Table::append() {
   d.startAppend();
 }
 
+void Table::appendRecord(std::string_view fieldBytes) {
+  auto& d = *d_;
+  d.requireWritable();
+  if (fieldBytes.size() != d.recLen() - 1)
+    throw Error(ErrorKind::InvalidArgument, d.path.string(),
+                "El registro dado no tiene el largo de los de " + d.path.string());
+  d.flushRecord();
+  const auto fill = [&] {
+    d.startAppend();
+    std::memcpy(d.rec.data() + 1, fieldBytes.data(), fieldBytes.size());
+  };
+  if (d.shared() && !d.lockHeld) {
+    if (!d.acquireLock()) {
+      d.phantom();
+      inUse(d.path);
+    }
+    try {
+      fill();
+      d.writeRecord();
+      d.releaseLock();
+    } catch (...) {
+      d.phantom();
+      try {
+        d.releaseLock();
+      } catch (...) {
+      }
+      throw;
+    }
+    return;
+  }
+  // Alone with the table, or holding its lock: written with its values when
+  // it is left or flushed.
+  fill();
+}
+
 void Table::appendRecords(std::string_view fieldBytes) {
   auto& d = *d_;
   d.requireWritable();
@@ -355,10 +390,7 @@ void Table::appendRecords(std::string_view fieldBytes) {
                 "Los registros dados no tienen el largo de los de " + d.path.string());
   if (!d.indexes.empty() || (d.shared() && !d.lockHeld)) {
     // Keys to insert or another station to reckon with: one by one.
-    for (std::size_t at = 0; at < fieldBytes.size(); at += width) {
-      append();
-      setRecord(fieldBytes.substr(at, width));
-    }
+    for (std::size_t at = 0; at < fieldBytes.size(); at += width) appendRecord(fieldBytes.substr(at, width));
     return;
   }
   // Alone with the table and no key to insert: the records go to the tail

@@ -128,3 +128,27 @@ TEST(StoppedPlacing, EveryStopLeavesTheOldTablesOrTheNewOnesWithTrueIndexes) {
     EXPECT_GT(stops, 0);
   }
 }
+
+TEST(StoppedAppend, AWholeRecordAppendedToASharedTableIsThereWithItsValuesOrNotAtAll) {
+  for (const FileStep kind : {FileStep::Write, FileStep::Sync, FileStep::Rename}) {
+    for (int n = 1;; ++n) {
+      TempDir dir;
+      makeTable(dir.path(), "asiste", 3);
+      const auto append = [&] {
+        auto t = Table::open(dir / "asiste.dbf", dbf::shared("asiste"));
+        t.setIndexes({dir / "iasiste"});
+        t.appendRecord(records(1, 500));
+        t.close();
+      };
+      if (!stoppedBefore(kind, n, append)) break;
+      SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind)));
+      const std::uint32_t count = checkedCount(dir.path(), "asiste");
+      ASSERT_TRUE(count == 3 || count == 4) << count;
+      auto t = Table::open(dir / "asiste.dbf", dbf::shared("asiste"));
+      for (std::uint32_t r = 1; r <= count; ++r) {
+        t.go(r);
+        EXPECT_NE(t.text("codpersona"), std::string(8, ' ')) << "record " << r << " counted blank";
+      }
+    }
+  }
+}
