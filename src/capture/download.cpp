@@ -6,6 +6,7 @@
 #include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/paths.h"
+#include "dbf/recordview.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 
@@ -214,6 +215,7 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
   dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
   t.setIndexes({work / "iasiscod.ntx"});
   if (!t.lockAppend()) throw dbf::Error(dbf::ErrorKind::InUse, t.path().string(), "La tabla asiste esta en uso");
+  dbf::RecordBuffer punch(t.fields());
   std::size_t done = 0;
   for (const auto& r : rows) {
     ++done;
@@ -262,18 +264,28 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
       ++result.duplicates;
       continue;
     }
-    t.append();
-    t.setText("CODSOC", p.dni);
-    t.setDate("FECHA", *date);
-    t.setText("NOMBRE", trimmed(p.name));
-    t.setText("ACCESO", "S");
-    t.setText("HORA", hora);
-    t.setText("TIPO", p.schedule);
-    t.setText("AEMPRESA", p.company);
-    t.setText("AGRUPO", p.group);
-    t.setText("CODPERSONA", p.code);
-    t.setText("EQUIPO", std::to_string(r.slot));
-    t.setText("TIPOMARCA", r.control ? "M" : " ");
+    // Made whole, then appended whole: a stop never leaves a punch counted
+    // blank, for a later download to take as the one it already holds.
+    punch.clear();
+    const auto set = [&](std::string_view name, std::string_view value) {
+      const int i = punch.fieldIndex(name);
+      if (i < 0)
+        throw dbf::Error(dbf::ErrorKind::BadFile, t.path().string(),
+                         "La tabla " + t.path().string() + " no tiene el campo " + std::string(name));
+      punch.setText(i, value);
+    };
+    set("CODSOC", p.dni);
+    punch.setDate(punch.fieldIndex("FECHA"), *date);
+    set("NOMBRE", trimmed(p.name));
+    set("ACCESO", "S");
+    set("HORA", hora);
+    set("TIPO", p.schedule);
+    set("AEMPRESA", p.company);
+    set("AGRUPO", p.group);
+    set("CODPERSONA", p.code);
+    set("EQUIPO", std::to_string(r.slot));
+    set("TIPOMARCA", r.control ? "M" : " ");
+    t.appendRecord(punch.bytes());
     ++result.added;
   }
   t.unlockAppend();
