@@ -342,6 +342,8 @@ const std::vector<ReindexStep>& reindexSteps() {
 }
 
 void packAndIndex(const fs::path& workFolder, const TableDef& def) {
+  // What an earlier re-index stopped part-way left beside the tables goes.
+  dbf::removeStoppedRunsFiles(workFolder);
   dbf::OpenOptions options = dbf::exclusive(std::string(def.alias));
   options.standardIndexes = false;
   dbf::Table t = dbf::Table::open(dbf::tableFile(workFolder, def.file), options);

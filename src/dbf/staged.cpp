@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <future>
@@ -93,6 +94,49 @@ void completePlacing(const fs::path& folder) {
   removeQuietly(list);
 }
 
+namespace {
+
+// The process that named a scratch file: `<name>.<pid>-<n>.tmp`, or
+// `<stem>-<pid>-<n>.<ext>` for the files of a staged table; 0 for a name of
+// neither form.
+long scratchOwner(const std::string& name) {
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::string_view n(name);
+  std::string_view sep = "-";
+  if (n.size() > 4 && n.substr(n.size() - 4) == ".tmp") {
+    n.remove_suffix(4);
+    sep = ".";
+  } else {
+    const auto dot = n.rfind('.');
+    if (dot == std::string_view::npos) return 0;
+    const auto ext = n.substr(dot + 1);
+    if (ext != "dbf" && ext != "dbt" && ext != "ntx") return 0;
+    n = n.substr(0, dot);
+  }
+  const auto dash = n.rfind('-');
+  if (dash == std::string_view::npos || !digits(n.substr(dash + 1))) return 0;
+  n = n.substr(0, dash);
+  const auto before = n.rfind(sep);
+  if (before == std::string_view::npos || before == 0 || !digits(n.substr(before + 1))) return 0;
+  return std::strtol(std::string(n.substr(before + 1)).c_str(), nullptr, 10);
+}
+
+} // namespace
+
+void removeStoppedRunsFiles(const fs::path& folder) {
+  completePlacing(folder);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const long owner = scratchOwner(it->path().filename().string());
+    // A run still going keeps its files.
+    if (owner <= 0 || owner == ::getpid() || ::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM) continue;
+    if (it->is_regular_file(ec)) removeQuietly(it->path());
+  }
+}
+
 struct StagedTable::Index {
   std::string file;
   std::string expression;
@@ -104,6 +148,7 @@ struct StagedTable::Index {
 StagedTable::StagedTable(const fs::path& target, const std::vector<FieldDef>& fields, std::string alias)
     : target_(pathForWrite(target)), alias_(std::move(alias)), fields_(normalise(fields)) {
   for (const auto& f : fields_) width_ += static_cast<std::size_t>(f.width);
+  removeStoppedRunsFiles(target_.parent_path());
   path_ = stagedName(target_, ".dbf");
   try {
     createAside(path_, fields_);

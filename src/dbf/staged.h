@@ -34,6 +34,12 @@ namespace dbf {
 // calls it.
 void completePlacing(const std::filesystem::path& folder);
 
+// Removes from `folder` the files a run stopped part-way left there: its
+// scratch files and the tables and indexes it staged, named by a process
+// that is no longer running (after completing the placing it may have
+// begun). A staged table calls it for its folder before it starts.
+void removeStoppedRunsFiles(const std::filesystem::path& folder);
+
 class StagedTable {
 public:
   // `target`: the table file to replace (its folder must exist; it need

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,4 +153,23 @@ TEST(StoppedAppend, AWholeRecordAppendedToASharedTableIsThereWithItsValuesOrNotA
       }
     }
   }
+}
+
+TEST(StoppedPlacing, TheNextRunRemovesWhatAStoppedOneLeftAndKeepsEverythingElse) {
+  // What a stopped run leaves depends on where it stopped: stop it late,
+  // once its files are all made.
+  TempDir dir;
+  makeTable(dir.path(), "jasiste", 5);
+  ASSERT_TRUE(stoppedBefore(FileStep::Rename, 1, [&] { place(dir.path(), {"jasiste"}, 40); }));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  ASSERT_GT(left.size(), 2u) << "the stopped run left nothing of its own";
+  // Files of ours that look alike but are no run's.
+  for (const char* keep : {"personal.dbf", "back-2026.dbf", "notas.txt", "x.12.tmp"}) std::ofstream(dir / keep) << "x";
+  place(dir.path(), {"jasiste"}, 40);
+  std::set<std::string> now;
+  for (const auto& e : fs::directory_iterator(dir.path())) now.insert(e.path().filename().string());
+  EXPECT_EQ(now, (std::set<std::string>{"jasiste.dbf", "ijasiste.ntx", "personal.dbf", "back-2026.dbf", "notas.txt",
+                                        "x.12.tmp"}));
+  EXPECT_EQ(checkedCount(dir.path(), "jasiste"), 40u);
 }
