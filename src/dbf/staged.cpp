@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -41,15 +42,16 @@ void createAside(const fs::path& path, const std::vector<Field>& fields) {
 
 void removeQuietly(const fs::path& p) { (void)removeFile(p); }
 
-// The renames that put several tables in place, written down before the
-// first is taken: a run stopped among them is completed by the next open
-// in that folder, so the tables are never left part of one run and part of
-// the one before.
+// The renames that put several tables in place, written down in the
+// folder of each before the first is taken: a run stopped among them is
+// completed by the next open in any of those folders, so the tables are
+// never left part of one run and part of the one before.
 constexpr const char* kPlacingList = "placing.lst";
 
 void writePlacingList(const fs::path& folder, const std::vector<std::pair<fs::path, fs::path>>& renames) {
   std::string text = std::to_string(::getpid()) + "\n";
-  for (const auto& [from, to] : renames) text += from.filename().string() + "\t" + to.filename().string() + "\n";
+  for (const auto& [from, to] : renames)
+    text += fs::absolute(from).string() + "\t" + fs::absolute(to).string() + "\n";
   const fs::path list = folder / kPlacingList;
   const fs::path scratch = scratchPath(list);
   try {
@@ -80,6 +82,8 @@ void completePlacing(const fs::path& folder) {
   // A run still placing its tables finishes them itself.
   const long owner = std::strtol(text.c_str(), nullptr, 10);
   if (owner > 0 && owner != ::getpid() && ::kill(static_cast<pid_t>(owner), 0) == 0) return;
+  std::vector<std::pair<fs::path, fs::path>> renames;
+  std::vector<fs::path> folders{folder};
   for (std::size_t at = eol + 1; at < text.size();) {
     const auto end = text.find('\n', at);
     if (end == std::string::npos) break;
@@ -87,10 +91,31 @@ void completePlacing(const fs::path& folder) {
     at = end + 1;
     const auto tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    const fs::path from = folder / line.substr(0, tab);
-    if (fs::exists(from, ec)) renameOver(from, folder / line.substr(tab + 1), false);
+    renames.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    const fs::path to = renames.back().second.parent_path();
+    if (std::find(folders.begin(), folders.end(), to) == folders.end()) folders.push_back(to);
   }
-  syncFolder(folder);
+  // The run renames nothing until the list is in every folder: one missing
+  // anywhere means the old tables all stand, and the list is dropped.
+  const auto sameList = [&](const fs::path& f) {
+    try {
+      File other(f / kPlacingList, File::Mode::ReadOnly);
+      std::string t(other.size(), '\0');
+      t.resize(other.readAt(0, t.data(), t.size()));
+      return t == text;
+    } catch (const Error&) {
+      return false;
+    }
+  };
+  std::vector<fs::path> listed;
+  std::copy_if(folders.begin(), folders.end(), std::back_inserter(listed), sameList);
+  if (listed.size() == folders.size()) {
+    for (const auto& [from, to] : renames)
+      if (fs::exists(from, ec)) renameOver(from, to, false);
+    for (const auto& f : folders) syncFolder(f);
+  }
+  // This run's list is done with wherever it is.
+  for (const auto& f : listed) removeQuietly(f / kPlacingList);
   removeQuietly(list);
 }
 
@@ -312,15 +337,12 @@ void StagedTable::placeTogether(const std::vector<StagedTable*>& tables) {
     const fs::path folder = t->target_.parent_path();
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
-  for (const auto& folder : folders) {
-    std::vector<std::pair<fs::path, fs::path>> renames;
-    for (StagedTable* t : tables)
-      if (t->target_.parent_path() == folder) {
-        t->markOwed();
-        for (auto& r : t->renames()) renames.push_back(std::move(r));
-      }
-    writePlacingList(folder, renames);
+  std::vector<std::pair<fs::path, fs::path>> renames;
+  for (StagedTable* t : tables) {
+    t->markOwed();
+    for (auto& r : t->renames()) renames.push_back(std::move(r));
   }
+  for (const auto& folder : folders) writePlacingList(folder, renames);
   for (StagedTable* t : tables) t->placeTable(nullptr);
   for (const auto& folder : folders) {
     syncFolder(folder);

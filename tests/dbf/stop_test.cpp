@@ -41,11 +41,19 @@ std::string records(int count, int first) {
   return out;
 }
 
+// The index of a table `name` ("jasiste", or "temp/preporte" in a folder
+// of its own), beside it.
+std::string indexOf(const std::string& name) {
+  const fs::path p(name);
+  return (p.parent_path() / ("i" + p.filename().string())).string();
+}
+
 void makeTable(const fs::path& dir, const std::string& name, int count) {
+  fs::create_directories((dir / name).parent_path());
   Table::create(dir / (name + ".dbf"), kPunch);
   auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));
   t.appendRecords(records(count, 0));
-  t.createIndex(dir / ("i" + name), kKey);
+  t.createIndex(dir / indexOf(name), kKey);
 }
 
 // Puts `count` new records in place of each table named, together.
@@ -55,7 +63,7 @@ void place(const fs::path& dir, const std::vector<std::string>& names, int count
   for (const auto& n : names) {
     staged.push_back(std::make_unique<StagedTable>(dir / (n + ".dbf"), kPunch, "asiste"));
     staged.back()->holdTarget();
-    staged.back()->addIndex("i" + n, kKey);
+    staged.back()->addIndex(fs::path(indexOf(n)).filename().string(), kKey);
     staged.back()->append(records(count, 1000));
     all.push_back(staged.back().get());
   }
@@ -90,7 +98,7 @@ bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation)
 // The record count of a table whose index passes the engine's check.
 std::uint32_t checkedCount(const fs::path& dir, const std::string& name) {
   auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));
-  t.setIndexes({dir / ("i" + name)});
+  t.setIndexes({dir / indexOf(name)});
   EXPECT_EQ(t.check(), std::vector<std::string>{}) << name;
   t.goTop();
   EXPECT_FALSE(t.eof()) << name;
@@ -108,9 +116,9 @@ TEST(StoppedPlacing, EveryStopLeavesTheOldTablesOrTheNewOnesWithTrueIndexes) {
       {FileStep::Rename, {"jasiste"}},
       {FileStep::Sync, {"jasiste"}},
       {FileStep::Write, {"jasiste"}},
-      {FileStep::Rename, {"jasiste", "bppasist", "preporte"}},
-      {FileStep::Sync, {"jasiste", "bppasist", "preporte"}},
-      {FileStep::Unlink, {"jasiste", "bppasist", "preporte"}},
+      {FileStep::Rename, {"jasiste", "bppasist", "temp/preporte"}},
+      {FileStep::Sync, {"jasiste", "bppasist", "temp/preporte"}},
+      {FileStep::Unlink, {"jasiste", "bppasist", "temp/preporte"}},
   };
   for (const auto& c : cases) {
     int stops = 0;
@@ -120,7 +128,8 @@ TEST(StoppedPlacing, EveryStopLeavesTheOldTablesOrTheNewOnesWithTrueIndexes) {
       if (!stoppedBefore(c.kind, n, [&] { place(dir.path(), c.tables, 40); })) break;
       ++stops;
       SCOPED_TRACE("stopped before step " + std::to_string(n) + " of its kind, " + c.tables.front());
-      const std::uint32_t first = checkedCount(dir.path(), c.tables.front());
+      // Opened as a listing would, the processed period first.
+      const std::uint32_t first = checkedCount(dir.path(), c.tables.back());
       EXPECT_TRUE(first == 5 || first == 40) << first;
       for (const auto& name : c.tables) EXPECT_EQ(checkedCount(dir.path(), name), first) << name;
       // Run again, it gives what an unbroken run gives.
