@@ -50,8 +50,7 @@ constexpr const char* kPlacingList = "placing.lst";
 
 void writePlacingList(const fs::path& folder, const std::vector<std::pair<fs::path, fs::path>>& renames) {
   std::string text = std::to_string(::getpid()) + "\n";
-  for (const auto& [from, to] : renames)
-    text += fs::absolute(from).string() + "\t" + fs::absolute(to).string() + "\n";
+  for (const auto& [from, to] : renames) text += fs::absolute(from).string() + "\t" + fs::absolute(to).string() + "\n";
   const fs::path list = folder / kPlacingList;
   const fs::path scratch = scratchPath(list);
   try {

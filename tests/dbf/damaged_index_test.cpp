@@ -66,7 +66,8 @@ struct IndexBytes {
   // Where entry j of the page at `page` lies.
   std::size_t entry(std::uint32_t page, int j) const {
     const std::size_t slot = page + 2 + 2 * static_cast<std::size_t>(j);
-    return page + (static_cast<unsigned char>(bytes[slot]) | static_cast<std::size_t>(static_cast<unsigned char>(bytes[slot + 1])) << 8);
+    return page + (static_cast<unsigned char>(bytes[slot]) |
+                   static_cast<std::size_t>(static_cast<unsigned char>(bytes[slot + 1])) << 8);
   }
   std::uint32_t child(std::uint32_t page, int j) const { return u32(entry(page, j)); }
 };

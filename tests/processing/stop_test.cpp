@@ -132,8 +132,8 @@ TEST_F(StoppedProcessing, EveryStopLeavesThePreviousSetOrTheNewOne) {
     FileStep kind;
     int every; // a sample of the many writes and syncs
   };
-  for (const Case c : {Case{FileStep::Rename, 1}, Case{FileStep::Unlink, 1}, Case{FileStep::Sync, 2},
-                       Case{FileStep::Write, 7}}) {
+  for (const Case c :
+       {Case{FileStep::Rename, 1}, Case{FileStep::Unlink, 1}, Case{FileStep::Sync, 2}, Case{FileStep::Write, 7}}) {
     int stops = 0;
     for (int n = 1;; n += c.every) {
       testsupport::TempDir dir;
@@ -173,7 +173,8 @@ TEST_F(StoppedProcessing, AFailingWriteLeavesThePreviousTablesAsTheyWere) {
     dbf::setFileStepHook({});
     if (!failed) break;
     SCOPED_TRACE("write " + std::to_string(n) + " failed");
-    for (std::size_t i = 0; i < kResults.size(); ++i) EXPECT_EQ(slurp(dir.path() / kResults[i]), bytes[i]) << kResults[i];
+    for (std::size_t i = 0; i < kResults.size(); ++i)
+      EXPECT_EQ(slurp(dir.path() / kResults[i]), bytes[i]) << kResults[i];
     EXPECT_EQ(results(dir.path()), previous);
   }
 }
