@@ -1,0 +1,164 @@
+// The table revision stopped before any step of the file layer, or failing
+// at a write: every table opens with its indexes true to it, each is wholly
+// old or wholly new, and a second run gives what an unbroken one gives.
+#include "datastore/revision.h"
+#include "datastore/schema.h"
+#include "dbf/file.h"
+#include "dbf/table.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using dbf::FileStep;
+
+namespace {
+
+const dbf::Date kToday = *dbf::Date::fromYmd(2026, 12, 17);
+
+struct Quiet : datastore::RevisionProgress {
+  void tablesDone(int, int) override {}
+  void updating(std::string_view) override {}
+  void reindexed(int, int) override {}
+  void records(int) override {}
+};
+
+// A folder of the current tables with a few persons and punches, some
+// deleted, one punch twice.
+void folder(const fs::path& dir) {
+  datastore::createMissingTables(dir);
+  dbf::Table p = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+  dbf::Table a = dbf::Table::open(dir / "asiste.dbf", dbf::exclusive());
+  for (const char* code : {"7", "00000008", "9"}) {
+    p.append();
+    p.setText("CODPERSON", code);
+    p.setText("NOMPERSON", "PERSONA");
+    for (const char* hora : {"08:00:00", "17:00:00", "17:00:00"}) {
+      a.append();
+      a.setText("CODPERSONA", code);
+      a.setDate("FECHA", kToday);
+      a.setText("HORA", hora);
+    }
+  }
+  p.go(3);
+  p.deleteRecord();
+}
+
+void revise(const fs::path& dir) {
+  Quiet quiet;
+  datastore::reviseTables(dir, kToday, quiet);
+}
+
+// Every table's records, each opened for writing with its indexes checked.
+std::map<std::string, std::string> tables(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& def : datastore::persistentTables()) {
+    const fs::path file = dir / (std::string(def.file) + ".dbf");
+    if (!fs::exists(file)) continue;
+    dbf::Table t = dbf::Table::open(file, dbf::exclusive());
+    std::vector<fs::path> indexes;
+    for (const auto& ix : def.indexes)
+      if (fs::exists(dir / (std::string(ix.file) + ".ntx"))) indexes.push_back(dir / (std::string(ix.file) + ".ntx"));
+    t.setIndexes(indexes);
+    EXPECT_EQ(t.check(), std::vector<std::string>{}) << def.file;
+    std::string records;
+    if (t.recCount() > 0) t.readRecords(1, t.recCount(), records);
+    out[std::string(def.file)] = records;
+  }
+  return out;
+}
+
+bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int seen = 0;
+    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
+      if (s == kind && ++seen == n) ::_exit(0);
+    });
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the operation failed";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Counts the steps of each kind an unbroken run takes.
+std::map<FileStep, int> stepsOfARun(const fs::path& dir) {
+  std::map<FileStep, int> steps;
+  dbf::setFileStepHook([&](FileStep s, const fs::path&) { ++steps[s]; });
+  revise(dir);
+  dbf::setFileStepHook({});
+  return steps;
+}
+
+class StoppedRevision : public ::testing::Test {
+protected:
+  void SetUp() override {
+    datastore::registerStandardIndexes();
+    testsupport::TempDir dir;
+    folder(dir.path());
+    steps = stepsOfARun(dir.path());
+    after = tables(dir.path());
+  }
+  void TearDown() override { dbf::setStandardIndexProvider({}); }
+
+  // `count` steps spread over the run's steps of that kind: a run takes
+  // many, each stop costs two runs.
+  std::vector<int> sample(FileStep kind, int count) const {
+    const int total = steps.count(kind) ? steps.at(kind) : 0;
+    std::vector<int> out;
+    for (int k = 1; k <= count && total > 0; ++k) out.push_back(std::max(1, total * k / (count + 1)));
+    return out;
+  }
+
+  std::map<FileStep, int> steps;
+  std::map<std::string, std::string> after; // every table's records after an unbroken run
+};
+
+} // namespace
+
+TEST_F(StoppedRevision, EveryTableOpensTrueToItsIndexesAfterAStopAndTheRerunFinishesTheJob) {
+  ASSERT_GT(steps[FileStep::Rename], 0);
+  for (const auto& [kind, count] : std::vector<std::pair<FileStep, int>>{
+           {FileStep::Rename, 3}, {FileStep::Unlink, 1}, {FileStep::Sync, 1}, {FileStep::Write, 1}}) {
+    for (const int n : sample(kind, count)) {
+      testsupport::TempDir dir;
+      folder(dir.path());
+      SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind)));
+      ASSERT_TRUE(stoppedBefore(kind, n, [&] { revise(dir.path()); }));
+      (void)tables(dir.path()); // each opens, its indexes checked
+      revise(dir.path());
+      EXPECT_EQ(tables(dir.path()), after);
+    }
+  }
+}
+
+TEST_F(StoppedRevision, AFailingWriteLeavesEveryTableOpenableAndTheRerunFinishesTheJob) {
+  for (const int n : sample(FileStep::Write, 2)) {
+    testsupport::TempDir dir;
+    folder(dir.path());
+    int seen = 0;
+    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
+      if (s == FileStep::Write && ++seen == n) throw std::runtime_error("disco lleno");
+    });
+    EXPECT_ANY_THROW(revise(dir.path())) << n;
+    dbf::setFileStepHook({});
+    SCOPED_TRACE("write " + std::to_string(n) + " failed");
+    (void)tables(dir.path());
+    revise(dir.path());
+    EXPECT_EQ(tables(dir.path()), after);
+  }
+}
