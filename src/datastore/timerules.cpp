@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 
 namespace datastore {
 
@@ -67,13 +68,17 @@ double textValue(std::string_view text) {
     if (text[i] == '-') sign = -1.0;
     ++i;
   }
-  double value = 0.0;
-  while (i < text.size() && isDigit(text[i])) value = value * 10.0 + (text[i++] - '0');
+  // The digits and the point as the C locale reads them, exactly, whatever
+  // locale the program runs under.
+  const std::size_t start = i;
+  while (i < text.size() && isDigit(text[i])) ++i;
   if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && isDigit(text[i]); ++i, scale /= 10.0)
-      value += (text[i] - '0') * scale;
+    ++i;
+    while (i < text.size() && isDigit(text[i])) ++i;
   }
+  double value = 0.0;
+  if (i > start && !(i == start + 1 && text[start] == '.'))
+    std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
   return sign * value;
 }
 

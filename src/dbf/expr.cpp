@@ -47,11 +47,25 @@ double readNumber(std::string_view s) {
   return negative ? -v : v;
 }
 
+// A number with `decimals` digits after a point, as printf's "%.*f" writes
+// it in the C locale whatever locale the program runs under: two stations
+// must write the same keys into a shared index.
+std::string fixedText(double v, int decimals) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc()) return std::string(sizeof buf, '9'); // wider than any field: never fits
+  return std::string(buf, res.ptr);
+}
+
+std::string padLeft(std::string s, int width, char fill) {
+  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
+  if (s.size() < w) s.insert(0, w - s.size(), fill);
+  return s;
+}
+
 // STR(n, width, decimals): right-aligned, asterisks when it does not fit.
 std::string formatStr(double v, int width, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-  std::string s(buf);
+  std::string s = padLeft(fixedText(v, decimals), width, ' ');
   if (s.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
   return s;
 }
@@ -70,10 +84,7 @@ std::string encodeNumericKey(double value, int width, int decimals) {
   // Digits zero-filled without a sign; a negative number has its digits
   // complemented below '0', so that it sorts before every positive one and
   // larger magnitudes sort first.
-  char buf[400];
-  const double a = std::fabs(value);
-  std::snprintf(buf, sizeof buf, "%0*.*f", width, decimals, a);
-  std::string s(buf);
+  std::string s = padLeft(fixedText(std::fabs(value), decimals), width, '0');
   const auto w = static_cast<std::size_t>(width);
   if (s.size() > w) {
     s.assign(w, '9');

@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -69,7 +70,11 @@ double codeValue(std::string_view text) {
     }
   }
   if (!digits) return 0;
-  return std::strtod(number.c_str(), nullptr);
+  // Read as the C locale reads it, whatever locale the program runs under.
+  double value = 0;
+  const char* first = number.data() + (number[0] == '+' ? 1 : 0);
+  std::from_chars(first, number.data() + number.size(), value, std::chars_format::fixed);
+  return value;
 }
 
 std::string nextCode(std::string_view greatest, int width) {
