@@ -389,6 +389,15 @@ bool NtxFile::refresh(bool lookForReplacement) {
   return header_.dirty;
 }
 
+void NtxFile::abandon() {
+  pages_.clear();
+  changing_ = false;
+  header_ = decodeHeader(file_);
+  headerBytes_ = encodeHeader(header_);
+  fileEnd_ = file_.size();
+  ++generation_;
+}
+
 NtxFile::~NtxFile() = default;
 
 NtxFile::Page& NtxFile::page(std::uint32_t offset) {

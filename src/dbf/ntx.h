@@ -121,6 +121,11 @@ public:
     file_.sync();
   }
 
+  // Forgets the changes not yet written, for an update that failed
+  // half-way: what the file holds stands, still marked as under update when
+  // one had begun, so that the next open builds it again.
+  void abandon();
+
   // Forgets what it read when another holder changed or replaced the file
   // since. True when the file is marked as left half-updated.
   // `lookForReplacement` false: only the header page is read again (one

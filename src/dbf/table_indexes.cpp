@@ -170,8 +170,17 @@ std::size_t Table::Impl::openCount() const {
 
 // Builds every open index again from the table (after its records moved).
 void Table::Impl::rebuildIndexes() {
-  for (auto& ix : indexes) rebuildIndex(ix);
   cursor = {};
+  try {
+    for (auto& ix : indexes) rebuildIndex(ix);
+  } catch (...) {
+    // One that could not be built stays on disk as it was marked, owed a
+    // rebuild by the next open; this table no longer keeps it.
+    indexes.erase(std::remove_if(indexes.begin(), indexes.end(), [](const OpenIndex& ix) { return !ix.file; }),
+                  indexes.end());
+    order = 0;
+    throw;
+  }
 }
 
 void Table::Impl::rebuildIndex(OpenIndex& ix) {

@@ -362,11 +362,31 @@ void Table::appendRecord(std::string_view fieldBytes) {
       d.phantom();
       inUse(d.path);
     }
+    const std::uint32_t counted = d.count();
+    std::uint64_t size = 0;
     try {
+      size = d.file.size();
       fill();
       d.writeRecord();
+      d.flushAll(); // under the lock, so that a failure is undone under it
       d.releaseLock();
     } catch (...) {
+      // Nothing of it stays: not in the file, where a later flush would put
+      // it without the lock, nor in the indexes, whose pages written so far
+      // stay marked for a rebuild.
+      d.tail.clear();
+      d.header.recordCount = counted;
+      for (auto& ix : d.indexes) ix.file->abandon();
+      if (size > 0 && d.lockHeld) {
+        try {
+          const bool ended = size > d.offsetOf(counted + 1);
+          d.file.truncate(size);
+          if (ended) d.file.writeAt(d.offsetOf(counted + 1), &kEndOfFile, 1);
+        } catch (...) {
+          // The count on disk is what the table holds; what lies past it is
+          // reconciled under the lock.
+        }
+      }
       d.phantom();
       try {
         d.releaseLock();

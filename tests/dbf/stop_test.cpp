@@ -12,7 +12,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,11 @@ namespace {
 
 const std::vector<dbf::FieldDef> kPunch = {{"codpersona", 'C', 8, 0}, {"hora", 'C', 8, 0}};
 constexpr const char* kKey = "asiste->codpersona+asiste->hora";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::string records(int count, int first) {
   dbf::RecordBuffer rec(dbf::normalise(kPunch));
@@ -181,4 +188,71 @@ TEST(StoppedPlacing, TheNextRunRemovesWhatAStoppedOneLeftAndKeepsEverythingElse)
   EXPECT_EQ(now, (std::set<std::string>{"jasiste.dbf", "ijasiste.ntx", "personal.dbf", "back-2026.dbf", "notas.txt",
                                         "x.12.tmp"}));
   EXPECT_EQ(checkedCount(dir.path(), "jasiste"), 40u);
+}
+
+TEST(FailingWrite, APackOrAnAppendThatCannotWriteLeavesTheTableAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(Table&)> operation;
+  };
+  const std::vector<Case> cases = {
+      {"pack",
+       [](Table& t) {
+         t.go(2);
+         t.deleteRecord();
+         t.flush();
+         t.pack();
+       }},
+      {"append", [](Table& t) { t.appendRecord(records(1, 500)); }},
+      {"appends", [](Table& t) { t.appendRecords(records(30, 500)); }},
+  };
+  for (const auto& c : cases) {
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      TempDir dir;
+      makeTable(dir.path(), "asiste", 5);
+      const std::string before = slurp(dir / "asiste.dbf");
+      int seen = 0;
+      bool failed = false;
+      {
+        auto t = Table::open(dir / "asiste.dbf",
+                             c.name == std::string("pack") ? dbf::exclusive("asiste") : dbf::shared("asiste"));
+        t.setIndexes({dir / "iasiste"});
+        // The pack's own deletion is written before any write fails.
+        dbf::setFileStepHook([&](FileStep s, const fs::path& p) {
+          if (s == FileStep::Write && p.extension() != ".ntx" && ++seen == n + (c.name == std::string("pack")))
+            throw std::runtime_error("disco lleno");
+        });
+        try {
+          c.operation(t);
+        } catch (const std::exception&) {
+          failed = true;
+        }
+        dbf::setFileStepHook({});
+        t.close();
+      }
+      if (!failed) break;
+      ++failures;
+      SCOPED_TRACE(std::string(c.name) + ", write " + std::to_string(n) + " failed");
+      if (c.name == std::string("pack")) {
+        // Failed before its rename, the old table; after it, the packed one.
+        const auto count = checkedCount(dir.path(), "asiste");
+        EXPECT_TRUE(count == 5 || count == 4) << count;
+      } else if (c.name == std::string("append")) {
+        EXPECT_EQ(slurp(dir / "asiste.dbf"), before);
+        EXPECT_EQ(checkedCount(dir.path(), "asiste"), 5u);
+      } else {
+        // Each record is an append of its own: those before the failure
+        // stay, whole, the failing one leaves nothing.
+        const auto count = checkedCount(dir.path(), "asiste");
+        EXPECT_TRUE(count >= 5 && count < 35) << count;
+        auto t = Table::open(dir / "asiste.dbf", dbf::shared("asiste"));
+        for (std::uint32_t r = 6; r <= count; ++r) {
+          t.go(r);
+          EXPECT_NE(t.text("codpersona"), std::string(8, ' ')) << r;
+        }
+      }
+    }
+    EXPECT_GT(failures, 0) << c.name;
+  }
 }
