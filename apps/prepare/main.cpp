@@ -10,7 +10,6 @@
 #include "shell/operators.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 
 #include <exception>
 #include <filesystem>
@@ -20,16 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// No password is known to anyone but the person preparing the folder. The
-// letters leave out those easily mistaken for one another.
-std::string randomPassword() {
-  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-  std::string password;
-  for (int i = 0; i < 8; ++i)
-    password.push_back(letters[QRandomGenerator::system()->bounded(static_cast<quint32>(letters.size()))]);
-  return password;
-}
 
 bool present(const fs::path& folder, const char* file) {
   return dbf::findExisting(folder / file).has_value();
@@ -52,7 +41,7 @@ int main(int argc, char** argv) {
 
     if (!present(folder, "voperado.dbf")) {
       const std::optional<QString> given = settings.adminPassword();
-      const std::string password = given ? given->toStdString() : randomPassword();
+      const std::string password = given ? given->toStdString() : shell::randomPassword();
       shell::createShippedOperators(folder, key, password);
       if (!given)
         std::cout << "Carpeta de trabajo preparada: " << folder.string() << "\n"

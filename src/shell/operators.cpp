@@ -7,9 +7,11 @@
 #include "dbf/text.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -114,9 +116,28 @@ std::string codeKey(std::string_view code, std::string_view key) { return cipher
 std::string passwordValue(std::string_view typed, std::string_view key, std::string_view code) {
   const std::string salt = std::string(key) + code8(code);
   unsigned char out[6];
-  PKCS5_PBKDF2_HMAC(typed.data(), static_cast<int>(typed.size()), reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), kPbkdf2Rounds, EVP_sha256(), sizeof out, out);
+  // A failed derivation would leave the buffer as it was: never a value to
+  // store or compare.
+  if (PKCS5_PBKDF2_HMAC(typed.data(), static_cast<int>(typed.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        kPbkdf2Rounds, EVP_sha256(), sizeof out, out) != 1)
+    throw std::runtime_error("No se pudo derivar la clave del operador");
   return base64(out, sizeof out);
+}
+
+std::string randomPassword() {
+  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  // Bytes at or above the last whole multiple of the alphabet are drawn
+  // again, so that every letter is as likely as any other.
+  constexpr unsigned limit = 256 / letters.size() * letters.size();
+  std::string password;
+  while (password.size() < 8) {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("No hay fuente de azar para la contraseña");
+    for (unsigned char b : bytes)
+      if (b < limit && password.size() < 8) password.push_back(letters[b % letters.size()]);
+  }
+  return password;
 }
 
 Operators::Operators(fs::path folder, std::string key) : folder_(std::move(folder)), key_(std::move(key)) {}

@@ -48,6 +48,11 @@ std::string codeKey(std::string_view code, std::string_view key);
 // as 8 printable characters.
 std::string passwordValue(std::string_view typed, std::string_view key, std::string_view code);
 
+// A first password for the administrator of a new working folder, from the
+// system's secure random source: eight letters and digits, leaving out
+// those easily taken for one another.
+std::string randomPassword();
+
 struct Operator {
   std::uint32_t recno = 0;
   std::string code; // deciphered, blanks trimmed

@@ -72,6 +72,21 @@ TEST(OperatorCipher, PasswordsAreKeptOneWay) {
   EXPECT_NE(shell::passwordValue("clave123", "otra", "ADMIN"), v);
 }
 
+TEST(OperatorCipher, FirstPasswordsAreRandomAndEasyToReadBack) {
+  std::set<std::string> seen;
+  std::set<char> letters;
+  for (int i = 0; i < 200; ++i) {
+    const std::string p = shell::randomPassword();
+    ASSERT_EQ(p.size(), 8u) << p;
+    seen.insert(p);
+    letters.insert(p.begin(), p.end());
+  }
+  EXPECT_EQ(seen.size(), 200u);
+  for (char c : {'I', 'l', 'O', '0', '1'}) EXPECT_EQ(letters.count(c), 0u) << c; // easily taken for another
+  for (char c : letters) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
+  EXPECT_GT(letters.size(), 50u); // 1,600 draws reach nearly every one of the 57
+}
+
 TEST_F(OperatorsTest, TheShippedAdministratorLogsInAndHoldsEverything) {
   const auto admin = ops.find("admin");
   ASSERT_TRUE(admin);

@@ -4,11 +4,11 @@
 #include "gendata.h"
 
 #include "platform/settings.h"
+#include "shell/operators.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
-#include <QRandomGenerator>
 
 #include <chrono>
 #include <cstdio>
@@ -30,14 +30,6 @@ std::optional<dbf::Date> parseDate(const QString& text) {
   if (!d.isValid()) d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
   if (!d.isValid()) return std::nullopt;
   return dbf::Date::fromYmd(d.year(), d.month(), d.day());
-}
-
-std::string randomPassword() {
-  static constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-  std::string password;
-  for (int i = 0; i < 8; ++i)
-    password.push_back(letters[QRandomGenerator::system()->bounded(static_cast<quint32>(letters.size()))]);
-  return password;
 }
 
 [[noreturn]] void usage(const std::string& why) {
@@ -183,7 +175,7 @@ int main(int argc, char** argv) {
   } else if (const auto given = settings.adminPassword()) {
     request.adminPassword = given->toStdString();
   } else {
-    request.adminPassword = randomPassword();
+    request.adminPassword = shell::randomPassword();
     shownPassword = true;
   }
   if (request.adminPassword.empty()) usage("la contraseña de ADMIN no puede quedar vacía");
