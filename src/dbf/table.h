@@ -239,6 +239,10 @@ public:
     std::string low, high;
   };
   std::vector<std::uint32_t> keyRanges(const std::vector<KeyBounds>& ranges);
+  // The keys themselves (key bytes as stored, one per record) of each range
+  // in turn, for a caller that needs only what the key holds: no record is
+  // read.
+  std::vector<std::string> keysInRanges(const std::vector<KeyBounds>& ranges);
   // The first `width` bytes of the controlling index's keys, each once, from
   // `low` up to but not including `high` (empty: no bound), in key order: one
   // look per distinct beginning however many keys share it (the persons of

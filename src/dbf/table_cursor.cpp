@@ -3,6 +3,7 @@
 #include "dbf/codepage.h"
 #include "dbf/table_impl.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -263,4 +264,20 @@ bool Table::seekExact(std::string_view key) {
 }
 
 bool Table::found() const { return d_->found; }
+
+std::vector<std::string> Table::keysInRanges(const std::vector<KeyBounds>& ranges) {
+  NtxFile& ix = d_->indexForReading();
+  const auto ks = static_cast<std::size_t>(ix.keySize());
+  std::vector<std::string> out;
+  NtxFile::Cursor c;
+  for (const auto& r : ranges) {
+    const std::size_t n = std::min(ks, r.high.size());
+    for (bool in = ix.lowerBound(r.low, 0, c); in; in = ix.next(c)) {
+      const std::string_view k = ix.key(c);
+      if (k.substr(0, n) > std::string_view(r.high).substr(0, n)) break;
+      out.emplace_back(k);
+    }
+  }
+  return out;
+}
 } // namespace dbf

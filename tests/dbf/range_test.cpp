@@ -223,16 +223,24 @@ TEST(KeyRange, ManyRangesAtOnceOverALargeIndexGiveWhatEachGives) {
   const auto keys = scannedKeys(t);
   std::vector<Table::KeyBounds> ranges;
   std::vector<std::uint32_t> one, expected;
+  std::vector<std::string> expectedKeys;
   for (const auto& code : t.keyPrefixes(8)) {
     ranges.push_back({code + "20260601", code + "20260630"});
     const auto found = t.keyRange(code + "20260601", code + "20260630");
     one.insert(one.end(), found.begin(), found.end());
     for (const auto& [k, n] : keys)
-      if (within(k, ranges.back().low, ranges.back().high)) expected.push_back(n);
+      if (within(k, ranges.back().low, ranges.back().high)) {
+        expected.push_back(n);
+        expectedKeys.push_back(k);
+      }
   }
   EXPECT_EQ(ranges.size(), 3000u);
   EXPECT_EQ(one, expected);
   EXPECT_EQ(t.keyRanges(ranges), expected);
+  // The keys alone, range by range, and nothing of the table moved.
+  t.go(17);
+  EXPECT_EQ(t.keysInRanges(ranges), expectedKeys);
+  EXPECT_EQ(t.recNo(), 17u);
 }
 
 TEST(Table, ALargeReadInPiecesGivesTheStoredRecords) {
