@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -102,6 +103,7 @@ void download(benchmark::State& state) {
   clockemu::Emulator clock(o);
   const fs::path work = base / "copia";
   std::size_t stored = 0;
+  double storing = 0; // milliseconds, of all runs
   for (auto _ : state) {
     state.PauseTiming();
     restore(base / "trabajo", work);
@@ -115,10 +117,14 @@ void download(benchmark::State& state) {
     while (c->SSR_GETGENERALLOGDATA(1, id, verify, inOut, year, month, day, hour, minute, second, workCode))
       rows.push_back(capture::rowFromRecord(id.toStdString(), year, month, day, hour, minute, second, 1, false, persons));
     c->DISCONNECT();
+    const auto before = std::chrono::steady_clock::now();
     stored = capture::storePunches(work, rows, 300).added;
+    storing += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
   }
   state.counters["punches"] = static_cast<double>(std::min(wanted, o.state.log.size()));
   state.counters["stored"] = static_cast<double>(stored);
+  // The storing alone, apart from the clock's read.
+  state.counters["storing_ms"] = storing / static_cast<double>(state.iterations());
 }
 
 } // namespace

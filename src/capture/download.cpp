@@ -11,7 +11,9 @@
 #include "dbf/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -215,7 +217,26 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
   dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
   t.setIndexes({work / "iasiscod.ntx"});
   if (!t.lockAppend()) throw dbf::Error(dbf::ErrorKind::InUse, t.path().string(), "La tabla asiste esta en uso");
-  dbf::RecordBuffer punch(t.fields());
+
+  // A punch that may be stored: its person and date (the first sixteen bytes
+  // of its `iasiscod` key, also held as two big-endian words so that they
+  // compare in key order as numbers), its time and its seconds as the
+  // duplicate rule counts them.
+  struct Candidate {
+    std::uint64_t high = 0, low = 0;
+    std::string key, hora;
+    int seconds = 0;
+    std::size_t row = 0;
+    const PersonInfo* person = nullptr;
+    dbf::Date date;
+    bool added = false;
+  };
+  const auto word = [](const char* b) {
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w = (w << 8) | static_cast<unsigned char>(b[i]);
+    return w;
+  };
+  std::vector<Candidate> candidates;
   std::size_t done = 0;
   for (const auto& r : rows) {
     ++done;
@@ -243,29 +264,64 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
       ++result.inactive;
       continue;
     }
-    std::string key = p.code;
-    key.resize(8, ' ');
-    key += date->dtos();
-    const std::string hora = trimmed(r.hora);
-    bool duplicate = t.seek(key + hora);
-    if (!duplicate && t.seek(key)) {
-      const int mine = datastore::FSEG(hora, "00:00");
-      for (; !t.eof() && t.text("CODPERSONA").substr(0, 8) == key.substr(0, 8) && t.date("FECHA") == *date; t.skip()) {
-        const std::string other = t.text("HORA");
-        if (!secondsOf(other)) continue; // leave and event rows are no punches
-        const int theirs = datastore::FSEG(trimmed(other), "00:00");
-        if (std::abs(theirs - mine) < interval) {
-          duplicate = true;
-          break;
-        }
+    Candidate c;
+    c.key = p.code;
+    c.key.resize(8, ' ');
+    c.key += date->dtos();
+    c.high = word(c.key.data());
+    c.low = word(c.key.data() + 8);
+    c.hora = trimmed(r.hora);
+    c.seconds = datastore::FSEG(c.hora, "00:00");
+    c.row = done - 1;
+    c.person = &p;
+    c.date = *date;
+    candidates.push_back(std::move(c));
+  }
+
+  // One pass in key order: each person and date's punches on file, read from
+  // the index keys alone, then that day's new punches in the order given,
+  // each stored one seen by the next as a later seek would see it.
+  std::vector<Candidate*> byKey;
+  byKey.reserve(candidates.size());
+  for (auto& c : candidates) byKey.push_back(&c);
+  std::stable_sort(byKey.begin(), byKey.end(), [](const Candidate* a, const Candidate* b) {
+    return a->high != b->high ? a->high < b->high : a->low < b->low;
+  });
+  std::vector<dbf::Table::KeyBounds> days;
+  for (std::size_t i = 0; i < byKey.size(); ++i)
+    if (i == 0 || byKey[i]->key != byKey[i - 1]->key) days.push_back({byKey[i]->key, byKey[i]->key});
+  const std::vector<std::string> onFile = days.empty() ? std::vector<std::string>{} : t.keysInRanges(days);
+  std::size_t next = 0;
+  std::vector<std::string> seen; // the times of the day in hand, as stored
+  for (std::size_t i = 0; i < byKey.size();) {
+    const std::string_view day = byKey[i]->key;
+    seen.clear();
+    while (next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) < day) ++next;
+    for (; next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) == day; ++next)
+      seen.push_back(onFile[next].substr(16));
+    for (; i < byKey.size() && byKey[i]->key == day; ++i) {
+      Candidate& c = *byKey[i];
+      const bool duplicate = std::any_of(seen.begin(), seen.end(), [&](const std::string& other) {
+        if (other == c.hora) return true;
+        if (!secondsOf(other)) return false; // leave and event rows are no punches
+        return std::abs(datastore::FSEG(trimmed(other), "00:00") - c.seconds) < interval;
+      });
+      if (duplicate) {
+        ++result.duplicates;
+        continue;
       }
+      c.added = true;
+      seen.push_back(c.hora);
     }
-    if (duplicate) {
-      ++result.duplicates;
-      continue;
-    }
-    // Made whole, then appended whole: a stop never leaves a punch counted
-    // blank, for a later download to take as the one it already holds.
+  }
+
+  // Made whole, then appended whole, in the order given: a stop never leaves
+  // a punch counted blank, for a later download to take as the one it
+  // already holds.
+  dbf::RecordBuffer punch(t.fields());
+  for (const auto& c : candidates) {
+    if (!c.added) continue;
+    const PersonInfo& p = *c.person;
     punch.clear();
     const auto set = [&](std::string_view name, std::string_view value) {
       const int i = punch.fieldIndex(name);
@@ -275,16 +331,16 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
       punch.setText(i, value);
     };
     set("CODSOC", p.dni);
-    punch.setDate(punch.fieldIndex("FECHA"), *date);
+    punch.setDate(punch.fieldIndex("FECHA"), c.date);
     set("NOMBRE", trimmed(p.name));
     set("ACCESO", "S");
-    set("HORA", hora);
+    set("HORA", c.hora);
     set("TIPO", p.schedule);
     set("AEMPRESA", p.company);
     set("AGRUPO", p.group);
     set("CODPERSONA", p.code);
-    set("EQUIPO", std::to_string(r.slot));
-    set("TIPOMARCA", r.control ? "M" : " ");
+    set("EQUIPO", std::to_string(rows[c.row].slot));
+    set("TIPOMARCA", rows[c.row].control ? "M" : " ");
     t.appendRecord(punch.bytes());
     ++result.added;
   }

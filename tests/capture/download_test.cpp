@@ -153,6 +153,32 @@ TEST_F(Download, StoresNewPunchesOfActiveStaffOnce) {
   EXPECT_EQ(again.duplicates, 5u);
 }
 
+TEST_F(Download, EachStoredPunchHidesTheLaterOnesOfItsDayInTheOrderGiven) {
+  const std::vector<capture::DownloadRow> rows = {
+      row("7", "2026-12-05", "08:08:00"),
+      row("12345678", "2026-12-05", "08:04:00"),
+      row("7", "2026-12-05", "08:04:00"),        // 240 seconds before the first
+      row("7", "2026-12-05", "08:00:00"),        // the one before it was not stored
+      row("12345678", "2026-12-05", "08:08:59"), // 299 seconds after
+      row("7", "2026-12-05", "00:00:40"),        // counted as midnight
+      row("7", "2026-12-05", "00:05:20"),        // so 320 seconds after it
+  };
+  const auto r = capture::storePunches(dir.path(), rows, 300);
+  EXPECT_EQ(r.added, 5u);
+  EXPECT_EQ(r.duplicates, 2u);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"00000007 20261205 08:08:00 1 ", "12345678 20261205 08:04:00 1 ",
+                                                "00000007 20261205 08:00:00 1 ", "00000007 20261205 00:00:40 1 ",
+                                                "00000007 20261205 00:05:20 1 "}));
+  {
+    dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::shared());
+    t.setIndexes({dir / "iasiscod.ntx"});
+    EXPECT_EQ(t.check(), std::vector<std::string>{});
+  }
+  const auto again = capture::storePunches(dir.path(), rows, 300);
+  EXPECT_EQ(again.added, 0u);
+  EXPECT_EQ(again.duplicates, 7u);
+}
+
 TEST_F(Download, LeaveRowsNeverHideAPunchAndIntervalsFollowTheChoice) {
   {
     dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::exclusive());
