@@ -1,15 +1,17 @@
 #include "dbf/date.h"
 
+#include <chrono>
+
 namespace dbf {
 
-bool isLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+namespace chr = std::chrono;
+
+bool isLeapYear(int year) { return chr::year{year}.is_leap(); }
 
 int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+  const chr::year_month_day_last last{chr::year{year}, chr::month_day_last{chr::month{static_cast<unsigned>(month)}}};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 std::optional<Date> Date::fromYmd(int year, int month, int day) {
@@ -37,37 +39,23 @@ std::optional<Date> Date::fromDtos(std::string_view text) {
   return fromYmd(v[0], v[1], v[2]);
 }
 
-// Civil-from-days and days-from-civil after H. Hinnant's public algorithms.
+// Days since 1970-01-01 on the proleptic Gregorian calendar.
 Date Date::fromDays(long z) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long y = yoe + era * 400;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long d = doy - (153 * mp + 2) / 5 + 1;
-  const long m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  return Date(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+  const chr::year_month_day ymd{chr::sys_days{chr::days{z}}};
+  return Date(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+              static_cast<int>(static_cast<unsigned>(ymd.day())));
 }
 
 long Date::days() const {
   if (empty()) return 0;
-  const long y = year_ - (month_ <= 2 ? 1 : 0);
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long m = month_;
-  const long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day_ - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  const chr::sys_days d{chr::year{year_} / chr::month{static_cast<unsigned>(month_)} /
+                        chr::day{static_cast<unsigned>(day_)}};
+  return static_cast<long>(d.time_since_epoch().count());
 }
 
 int Date::weekday() const {
   if (empty()) return -1;
-  long w = (days() + 4) % 7; // 1970-01-01 was a Thursday
-  if (w < 0) w += 7;
-  return static_cast<int>(w);
+  return static_cast<int>(chr::weekday{chr::sys_days{chr::days{days()}}}.c_encoding()); // Sunday is 0
 }
 
 std::string Date::dtos() const {

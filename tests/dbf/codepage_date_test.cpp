@@ -67,3 +67,28 @@ TEST(Date, GregorianLeapYearsAndArithmetic) {
   EXPECT_EQ(dbf::Date().weekday(), -1);
   EXPECT_LT(dbf::Date(), *dbf::Date::fromYmd(1, 1, 1));
 }
+
+TEST(Date, EveryDayOfTheRangeFollowsTheOneBefore) {
+  // From 0001-01-01 to 9999-12-31: each day is the day before plus one, its
+  // parts walk the calendar by hand, and its weekday moves on by one.
+  dbf::Date before = *dbf::Date::fromYmd(1, 1, 1);
+  EXPECT_EQ(before.days(), -719162);
+  EXPECT_EQ(before.weekday(), 1); // a Monday
+  int y = 1, m = 1, d = 1;
+  for (long n = before.days() + 1; n <= dbf::Date::fromYmd(9999, 12, 31)->days(); ++n) {
+    if (++d > dbf::daysInMonth(y, m)) {
+      d = 1;
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+    }
+    const dbf::Date day = dbf::Date::fromDays(n);
+    ASSERT_EQ(day, dbf::Date::fromYmd(y, m, d)) << n;
+    ASSERT_EQ(day.days(), n);
+    ASSERT_EQ(day.weekday(), (before.weekday() + 1) % 7) << day.dtos();
+    ASSERT_LT(before.dtos(), day.dtos());
+    before = day;
+  }
+  EXPECT_EQ(y, 9999);
+}
