@@ -151,11 +151,18 @@ void tAjhorario::finicio() {
   {
     const QSignalBlocker quiet(ahorario->selectionModel());
     people_->removeRows(0, people_->rowCount());
-    for (const auto& p : persons) {
-      QList<QStandardItem*> row;
-      for (const auto& v : p) row.append(new QStandardItem(q(v)));
-      people_->appendRow(row);
+    // The rows arrive in one notice: row by row, the grid fitted its columns
+    // to the rows in view once per person, which took most of the opening.
+    people_->setRowCount(static_cast<int>(persons.size()));
+    {
+      const QSignalBlocker filling(people_);
+      for (std::size_t r = 0; r < persons.size(); ++r)
+        for (std::size_t c = 0; c < persons[r].size(); ++c)
+          people_->setItem(static_cast<int>(r), static_cast<int>(c), new QStandardItem(q(persons[r][c])));
     }
+    if (!persons.empty())
+      emit people_->dataChanged(people_->index(0, 0),
+                                people_->index(people_->rowCount() - 1, people_->columnCount() - 1));
   }
   {
     const QSignalBlocker quiet(oArhorario->selectionModel());

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -348,6 +349,21 @@ TEST_F(Assignment, ShowsEachPersonsScheduleAndAssignsTheChosenOne) {
   EXPECT_EQ(differing, 2u); // the two characters of the code
   EXPECT_EQ(record("00000001"), before1);
   EXPECT_EQ(record("00000012"), before12);
+}
+
+TEST_F(Assignment, TheListShowsEveryNameWhole) {
+  const QString longName = QStringLiteral("QUISPE MAMANI DE LA TORRE, MARIA LUISA");
+  {
+    dbf::Table p = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    p.go(4);
+    p.setText("NOMPERSON", longName.toStdString());
+  }
+  schedules::tAjhorario w;
+  w.show();
+  auto* people = w.ahorario->model();
+  ASSERT_EQ(people->rowCount(), 3);
+  EXPECT_EQ(people->index(2, 1).data().toString(), longName);
+  EXPECT_GE(w.ahorario->horizontalHeader()->sectionSize(1), w.ahorario->fontMetrics().horizontalAdvance(longName));
 }
 
 TEST_F(Assignment, APersonnelTableHeldElsewhereIsToldAndNothingChanges) {
