@@ -151,8 +151,16 @@ void Table::Impl::writeRecord() {
     if (isIn) ix.key.evaluate(rec, newKey);
     if (wasIn) ix.key.evaluate(before, oldKey);
     if (isIn && wasIn && oldKey == newKey) continue;
-    if (wasIn) ix.file->remove(oldKey, recno);
-    if (isIn) ix.file->insert(newKey, recno);
+    try {
+      if (wasIn) ix.file->remove(oldKey, recno);
+      if (isIn) ix.file->insert(newKey, recno);
+    } catch (const Error& e) {
+      // A standard index found damaged on the way is ours to build again
+      // from the table, which holds this record already.
+      if (e.kind() != ErrorKind::BadFile || !isStandard(ix.path)) throw;
+      rebuildIndex(ix);
+      cursor = {};
+    }
   }
   dirty = false;
   fresh = false;

@@ -187,6 +187,32 @@ TEST(DamagedIndex, AStandardIndexUnreadableOrMissingIsBuiltAgainByAWritingOpen) 
   dbf::setStandardIndexProvider({});
 }
 
+TEST(DamagedIndex, AStandardIndexFoundDamagedByAWriteIsBuiltAgainFromTheTable) {
+  dbf::setStandardIndexProvider([](std::string_view file) -> std::optional<dbf::StandardIndexes> {
+    if (file != "asiste") return std::nullopt;
+    return dbf::StandardIndexes{"asiste", {{"iasiscod", kKey, false}}};
+  });
+  for (const Damage d : {Damage::Cycle, Damage::EmptyBranch}) {
+    TempDir dir;
+    fill(dir.path());
+    damage(dir / "iasiscod.ntx", d);
+    {
+      // Opened for writing by a window that attaches no index at all; the
+      // new key's place is down the damaged path.
+      auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+      t.append();
+      t.setText("codpersona", "0000000");
+    }
+    auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    t.setIndexes({dir / "iasiscod"});
+    EXPECT_EQ(t.check(), std::vector<std::string>{}) << static_cast<int>(d);
+    ASSERT_TRUE(t.seek("0000000 "));
+    EXPECT_EQ(t.recNo(), static_cast<std::uint32_t>(kRecords + 1));
+    EXPECT_TRUE(t.seek("00000042"));
+  }
+  dbf::setStandardIndexProvider({});
+}
+
 TEST(DamagedIndex, APipeInATablesPlaceIsRefusedAtOpenNotWaitedOn) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "asiste.dbf").c_str(), 0600), 0);
