@@ -129,8 +129,13 @@ void PreviewWindow::render() {
   const QSizeF mm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
   QSizeF sheet = document_.orientation() == QPageLayout::Landscape ? mm.transposed() : mm;
   const double dots = kScreenDpi * zoom_ / 25.4;
-  QImage image(static_cast<int>(std::lround(sheet.width() * dots)), static_cast<int>(std::lround(sheet.height() * dots)),
-               QImage::Format_RGB32);
+  const QSize shown(static_cast<int>(std::lround(sheet.width() * dots)),
+                    static_cast<int>(std::lround(sheet.height() * dots)));
+  // One image pixel per screen pixel, or a scaled screen shows the page
+  // blurred. The ratio is set only once the page is drawn: the documents
+  // lay themselves out over the device's pixels.
+  ratio_ = devicePixelRatioF();
+  QImage image(shown * ratio_, QImage::Format_RGB32);
   image.fill(Qt::white);
   if (count > 0) {
     QPainter painter(&image);
@@ -138,9 +143,17 @@ void PreviewWindow::render() {
     painter.setRenderHint(QPainter::TextAntialiasing);
     document_.paintPage(painter, page_);
   }
+  image.setDevicePixelRatio(ratio_);
   shown_ = image;
   sheet_->setPixmap(QPixmap::fromImage(image));
-  sheet_->resize(image.size());
+  sheet_->resize(shown);
+}
+
+void PreviewWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The screen the window opens on may scale otherwise than the one it was
+  // built for.
+  if (!qFuzzyCompare(devicePixelRatioF(), ratio_)) render();
 }
 
 void PreviewWindow::print() {

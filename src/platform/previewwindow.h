@@ -26,7 +26,7 @@ public:
   void setZoom(double zoom); // 1 = the sheet at the screen's size; kept within 0.25 and 4
   void zoomIn();
   void zoomOut();
-  // The page as it is shown now.
+  // The page as it is shown now, at the screen's pixel ratio.
   QImage pageImage() const { return shown_; }
   // Asks for a printer and prints every page on it.
   void print();
@@ -40,6 +40,9 @@ public:
   QToolButton* printButton = nullptr;
   QLabel* pageLabel = nullptr;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void render();
 
@@ -47,6 +50,7 @@ private:
   QString title_;
   int page_ = 0;
   double zoom_ = 1.0;
+  double ratio_ = 1.0;
   QImage shown_;
   QScrollArea* area_ = nullptr;
   QLabel* sheet_ = nullptr;

@@ -17,7 +17,8 @@ enum class Glyph {
 // Draws the glyph on a 16-unit square at the painter's origin; the caller
 // scales the painter to the size wanted.
 void drawGlyph(QPainter& p, Glyph glyph);
-QIcon glyphIcon(Glyph glyph, int size);
+// The glyph drawn afresh at whatever size and pixel ratio it is shown.
+QIcon glyphIcon(Glyph glyph);
 
 QIcon programIcon();
 

@@ -475,7 +475,7 @@ void Menuvelmora::fmenu() {
         drop->addSeparator();
         continue;
       }
-      QAction* action = drop->addAction(glyphIcon(entry.glyph, 16), QString::fromUtf8(entry.caption));
+      QAction* action = drop->addAction(glyphIcon(entry.glyph), QString::fromUtf8(entry.caption));
       if (entry.hint) action->setStatusTip(QString::fromUtf8(entry.hint));
       action->setEnabled(canAct(method(entry.method)));
       connect(action, &QAction::triggered, this,
@@ -486,7 +486,7 @@ void Menuvelmora::fmenu() {
   connect(finish, &QAction::triggered, this, [this] { platform::runGuarded([&] { call(kFinalMethod); }); });
 
   for (const Entry& button : headerButtons()) {
-    const int item = oHeader1_->addItem(glyphIcon(button.glyph, 28), QString::fromUtf8(button.caption),
+    const int item = oHeader1_->addItem(glyphIcon(button.glyph), QString::fromUtf8(button.caption),
                                         [this, name = std::string(button.method)] {
                                           platform::runGuarded([&] { call(name); });
                                         });
