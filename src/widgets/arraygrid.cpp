@@ -214,7 +214,18 @@ void FilterHeader::rebuildEditors() {
     connect(e, &QLineEdit::textChanged, this, &FilterHeader::filterChanged);
     editors_.push_back(e);
   }
+  nameEditors();
   placeEditors();
+}
+
+void FilterHeader::nameEditors() {
+  // Without a name a screen reader announces a bare text field over the
+  // column.
+  for (std::size_t i = 0; i < editors_.size(); ++i) {
+    const QString heading =
+        model() ? model()->headerData(static_cast<int>(i), Qt::Horizontal).toString().trimmed() : QString();
+    editors_[i]->setAccessibleName(QStringLiteral("Filtro de %1").arg(heading));
+  }
 }
 
 void FilterHeader::placeEditors() {
@@ -287,7 +298,10 @@ ArrayGrid::ArrayGrid(QWidget* parent)
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, &FilterHeader::placeEditors);
 }
 
-void ArrayGrid::setHeadings(const QStringList& headings) { model_->setHeadings(headings); }
+void ArrayGrid::setHeadings(const QStringList& headings) {
+  model_->setHeadings(headings);
+  header_->nameEditors();
+}
 void ArrayGrid::setHeadingToolTips(const QStringList& tips) { model_->setHeadingToolTips(tips); }
 void ArrayGrid::setRows(std::vector<GridRow> rows) { model_->setRows(std::move(rows)); }
 void ArrayGrid::appendRow(GridRow row) { model_->appendRow(std::move(row)); }

@@ -94,6 +94,9 @@ public:
   QStringList texts() const;
   void clearTexts();
   void placeEditors();
+  // Gives each text box the name of its column's heading; called again
+  // when the headings change.
+  void nameEditors();
 
   QSize sizeHint() const override;
 

@@ -144,6 +144,29 @@ TEST_F(Grid, TheFilterBoxesStandUnderTheirHeadingsAndFollowThem) {
   EXPECT_EQ(grid.filterEditor(3)->x(), header->sectionViewportPosition(3));
 }
 
+TEST(ArrayGridFilter, EachFilterBoxIsNamedAfterItsHeadingAsTheHeadingsChange) {
+  struct Step {
+    QStringList headings;
+    QStringList names;
+  };
+  const std::vector<Step> steps = {
+      {{QStringLiteral("Codigo"), QStringLiteral("Nombre ")},
+       {QStringLiteral("Filtro de Codigo"), QStringLiteral("Filtro de Nombre")}},
+      // As many columns as before: the boxes stay, their names change.
+      {{QStringLiteral("Fecha "), QStringLiteral("Motivo")},
+       {QStringLiteral("Filtro de Fecha"), QStringLiteral("Filtro de Motivo")}},
+      {{QStringLiteral("Cod."), QStringLiteral("Tipo"), QStringLiteral("Entrada")},
+       {QStringLiteral("Filtro de Cod."), QStringLiteral("Filtro de Tipo"), QStringLiteral("Filtro de Entrada")}},
+  };
+  widgets::ArrayGrid grid;
+  for (const Step& step : steps) {
+    grid.setHeadings(step.headings);
+    QStringList names;
+    for (int c = 0; c < static_cast<int>(step.headings.size()); ++c) names << grid.filterEditor(c)->accessibleName();
+    EXPECT_EQ(names, step.names) << step.headings.join(QLatin1Char('|')).toStdString();
+  }
+}
+
 TEST_F(Grid, OneSelectedRowCountsAsNoSelection) {
   grid.sortBy(2, Qt::AscendingOrder);
   grid.selectGridRows({0});

@@ -98,6 +98,7 @@ void TConGeneral::CreateForm() {
   oIp = new widgets::TEdit(oGroupBox1);
   oIp->setObjectName(QStringLiteral("oIp"));
   oIp->setMaxLength(15);
+  oSay1->setBuddy(oIp);
   oUsb = radio(QStringLiteral("USB"), "oUsb", oGroupBox1);
   oeternet = radio(QStringLiteral("ETHERNET"), "oeternet", oGroupBox1);
   link->addWidget(oSay1, 0, 0);
@@ -123,8 +124,10 @@ void TConGeneral::CreateForm() {
   oequipo = new QGroupBox(QStringLiteral("Equipo"), this);
   oequipo->setObjectName(QStringLiteral("oequipo"));
   auto* device = new QHBoxLayout(oequipo);
-  device->addWidget(new QLabel(QStringLiteral("Serial "), oequipo));
+  auto* serialLabel = new QLabel(QStringLiteral("Serial "), oequipo);
+  device->addWidget(serialLabel);
   oSerial = new widgets::TEdit(oequipo);
+  serialLabel->setBuddy(oSerial);
   oSerial->setObjectName(QStringLiteral("oSerial"));
   oSerial->setReadOnly(true);
   device->addWidget(oSerial, 1);

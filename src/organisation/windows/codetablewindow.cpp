@@ -81,6 +81,7 @@ void CodeTableWindow::buildForm() {
     auto* field = new widgets::MaskedEdit(picture, panel);
     field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QLatin1Char('W')) *
                            std::min<int>(static_cast<int>(picture.size()), 30));
+    label->setBuddy(field);
     entries->addRow(label, field);
     labels_.push_back(label);
     fields_.push_back(field);

@@ -83,6 +83,8 @@ void TFeriados::CreateForm() {
   oFecha1 = new widgets::TEdit(this);
   oTipo = new widgets::MaskedEdit(QString(29, QLatin1Char('!')), this);
   oTipo->setMinimumWidth(oTipo->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 22);
+  oLabelFecha->setBuddy(oFecha);
+  oLabelMotivo->setBuddy(oTipo);
   entries->addWidget(oLabelFecha, 0, 0);
   // The picker and the stored date's text share one place.
   entries->addWidget(oFecha, 0, 1);
@@ -138,6 +140,8 @@ void TFeriados::showPicker(bool adding) {
   oFecha->setEnabled(adding);
   oFecha1->setVisible(!adding);
   oFecha1->setEnabled(false);
+  // The label names whichever of the two shows the date.
+  oLabelFecha->setBuddy(adding ? static_cast<QWidget*>(oFecha) : oFecha1);
 }
 
 void TFeriados::fcargar() {

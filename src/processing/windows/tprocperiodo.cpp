@@ -120,6 +120,9 @@ void TProcPeriodo::CreateForm() {
     c->setMinimumContentsLength(33);
     c->setFont(QFont(QStringLiteral("Liberation Mono")));
   }
+  oLabel1->setBuddy(oEmpresa);
+  oLabel2->setBuddy(oGrupo);
+  oLabel3->setBuddy(oOpcional);
   form->addWidget(oLabel1, 0, 0);
   form->addWidget(oEmpresa, 0, 1, 1, 3);
   form->addWidget(oLabel2, 1, 0);
@@ -132,6 +135,8 @@ void TProcPeriodo::CreateForm() {
   oFechaf = new widgets::DatePicker(widgets::kDateSlashes, this);
   oFechai->setDate(QDate(2011, 10, 21));
   oFechaf->setDate(QDate(2011, 10, 21));
+  oLabel4->setBuddy(oFechai);
+  oLabel5->setBuddy(oFechaf);
   form->addWidget(oLabel4, 3, 0);
   form->addWidget(oFechai, 3, 1);
   form->addWidget(oLabel5, 3, 2);

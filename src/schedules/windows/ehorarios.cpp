@@ -80,8 +80,10 @@ void Ehorarios::CreateForm() {
   auto* general = new QWidget(oFolder);
   auto* g = new QGridLayout(general);
   auto* codeRow = new QHBoxLayout;
-  codeRow->addWidget(new QLabel(QStringLiteral("Codigo "), general));
+  auto* codeLabel = new QLabel(QStringLiteral("Codigo "), general);
+  codeRow->addWidget(codeLabel);
   oCodigo = new widgets::MaskedEdit(QStringLiteral("!!"), general);
+  codeLabel->setBuddy(oCodigo);
   oCodigo->setMaximumWidth(60);
   codeRow->addWidget(oCodigo);
   codeRow->addStretch(1);
@@ -103,7 +105,9 @@ void Ehorarios::CreateForm() {
   const std::array<std::pair<const char*, widgets::TimePicker*>, 4> timeRows = {
       {{"Ingreso ", oIngreso}, {"Salida ", oRefrig}, {"Ingreso ", oIngresoref}, {"Salida", oSalida}}};
   for (int i = 0; i < 4; ++i) {
-    times->addWidget(new QLabel(QString::fromLatin1(timeRows[static_cast<std::size_t>(i)].first), general), i, 0);
+    auto* label = new QLabel(QString::fromLatin1(timeRows[static_cast<std::size_t>(i)].first), general);
+    label->setBuddy(timeRows[static_cast<std::size_t>(i)].second);
+    times->addWidget(label, i, 0);
     times->addWidget(timeRows[static_cast<std::size_t>(i)].second, i, 1);
   }
   g->addLayout(times, 2, 0);
@@ -139,11 +143,14 @@ void Ehorarios::CreateForm() {
     w->addWidget(new QLabel(QString::fromLatin1(heads[static_cast<std::size_t>(c)]), week), 0, c + 1);
   for (std::size_t d = 0; d < 7; ++d) {
     const int row = static_cast<int>(d) + 1;
-    w->addWidget(new QLabel(QString::fromLatin1(kDayNames[d]), week), row, 0);
+    auto* day = new QLabel(QString::fromLatin1(kDayNames[d]), week);
+    w->addWidget(day, row, 0);
     for (std::size_t k = 0; k < 4; ++k) {
       oSemana[d][k] = new widgets::TimePicker(week);
       w->addWidget(oSemana[d][k], row, static_cast<int>(k) + 1);
     }
+    // The day's name leads into its row, at the first time.
+    day->setBuddy(oSemana[d][0]);
     oTiempo[d] = new QLabel(QStringLiteral("00:00"), week);
     w->addWidget(oTiempo[d], row, 5);
   }

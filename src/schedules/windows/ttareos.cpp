@@ -122,9 +122,13 @@ void Ttareos::CreateForm() {
   oFechafin = new widgets::DatePicker(widgets::kDateDashes, oPeriodo);
   makeClearable(ofechaini);
   makeClearable(oFechafin);
-  pl->addWidget(new QLabel(QStringLiteral("Fecha Inicio"), oPeriodo), 0, 0);
+  auto* startLabel = new QLabel(QStringLiteral("Fecha Inicio"), oPeriodo);
+  auto* endLabel = new QLabel(QStringLiteral("Fecha Final"), oPeriodo);
+  startLabel->setBuddy(ofechaini);
+  endLabel->setBuddy(oFechafin);
+  pl->addWidget(startLabel, 0, 0);
   pl->addWidget(ofechaini, 0, 1);
-  pl->addWidget(new QLabel(QStringLiteral("Fecha Final"), oPeriodo), 1, 0);
+  pl->addWidget(endLabel, 1, 0);
   pl->addWidget(oFechafin, 1, 1);
   oAplicarPeriodo = new QPushButton(QStringLiteral("Aplicar"), oPeriodo);
   pl->addWidget(oAplicarPeriodo, 0, 2);
@@ -136,8 +140,10 @@ void Ttareos::CreateForm() {
   auto* el = new QGridLayout(oEspecial);
   const std::array<const char*, 4> heads = {"Entrada", "Refrig.", "Refrig", "Salida"};
   for (std::size_t i = 0; i < 4; ++i) {
-    el->addWidget(new QLabel(QString::fromLatin1(heads[i]), oEspecial), 0, static_cast<int>(i));
+    auto* head = new QLabel(QString::fromLatin1(heads[i]), oEspecial);
+    el->addWidget(head, 0, static_cast<int>(i));
     oT[i] = new widgets::TimePicker(oEspecial);
+    head->setBuddy(oT[i]);
     el->addWidget(oT[i], 1, static_cast<int>(i));
   }
   oAplicarHorario = new QPushButton(QStringLiteral("Aplicar"), oEspecial);
