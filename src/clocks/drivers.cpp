@@ -92,6 +92,13 @@ std::optional<fs::path> stage(const fs::path& from, const fs::path& finalName, s
 
 } // namespace
 
+fs::path driverSource(const fs::path& workFolder, const fs::path& installed) {
+  std::error_code error;
+  const fs::path own = workFolder / "driver";
+  if (fs::is_directory(own, error) || installed.empty() || !fs::is_directory(installed, error)) return own;
+  return installed;
+}
+
 std::optional<DriverCopyFailure> copyDrivers(const fs::path& source, const fs::path& target,
                                              const std::function<void(int)>& before) {
   std::vector<fs::path> staged;

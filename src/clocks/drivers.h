@@ -19,6 +19,13 @@ inline constexpr std::array<const char*, 9> kDriverFiles = {
 // The component as the registration is told to find it.
 inline constexpr const char* kComponentFile = "Clockkeeper.dll";
 
+// Where the driver installation takes the nine files from: the working
+// folder's "driver" folder when the folder has one (as one prepared with a
+// build's files has), else `installed`, the files installed with the
+// program, when they are there. With neither, the working folder's, so that
+// the failure names the folder a person is told to fill.
+std::filesystem::path driverSource(const std::filesystem::path& workFolder, const std::filesystem::path& installed);
+
 struct DriverCopyFailure {
   std::string file;   // one of kDriverFiles
   std::string reason; // as the system put it

@@ -105,3 +105,17 @@ TEST_F(DriverCopy, ALibraryThisProgramHasLoadedIsReplacedNotWrittenOver) {
 }
 
 } // namespace
+
+TEST(DriverSource, TheWorkingFoldersOwnFilesComeFirstThenTheInstalledOnes) {
+  testsupport::TempDir dir;
+  const fs::path work = dir / "trabajo";
+  const fs::path installed = dir / "share/velmoralite/driver";
+  fs::create_directories(work);
+  // Nothing anywhere: the failure is to name the working folder's.
+  EXPECT_EQ(clocks::driverSource(work, installed), work / "driver");
+  EXPECT_EQ(clocks::driverSource(work, {}), work / "driver");
+  fs::create_directories(installed);
+  EXPECT_EQ(clocks::driverSource(work, installed), installed);
+  fs::create_directories(work / "driver");
+  EXPECT_EQ(clocks::driverSource(work, installed), work / "driver");
+}

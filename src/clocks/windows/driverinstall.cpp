@@ -28,6 +28,16 @@ QString registrationTool() {
   return QStringLiteral("regsvr32");
 }
 
+// The driver files installed with the program, found from where the program
+// runs, so that an installed tree may be moved whole.
+std::filesystem::path installedDrivers() {
+#ifdef VELMORA_INSTALLED_DRIVERS
+  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / VELMORA_INSTALLED_DRIVERS;
+#else
+  return {};
+#endif
+}
+
 } // namespace
 
 void fregistrardriver(shell::Menuvelmora& window) {
@@ -52,7 +62,7 @@ void fregistrardriver(shell::Menuvelmora& window) {
     panel->hide();
   };
 
-  const std::filesystem::path source = platform::workingFolder() / "driver";
+  const std::filesystem::path source = driverSource(platform::workingFolder(), installedDrivers());
   QString why;
   const platform::PathMap paths(platform::Settings().cRoot().toStdString());
   const auto target = paths.ensureFolder(QStringLiteral("C:\\Windows\\System32"), &why);
