@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
   platform::ERRORSYS();
   platform::loadSpanishTranslations(app);
   QApplication::setWindowIcon(shell::programIcon());
+  // Ties the windows to the installed launcher, whose icon and name the
+  // desktop then shows for them.
+  QGuiApplication::setDesktopFileName(kTitle);
 
   try {
     // The lock could not be made at all: no other instance is known to run,
