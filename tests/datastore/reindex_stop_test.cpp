@@ -5,6 +5,7 @@
 #include "datastore/schema.h"
 #include "dbf/file.h"
 #include "dbf/table.h"
+#include "support/stop_at.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using dbf::FileStep;
+using testsupport::stoppedBefore;
 
 namespace {
 
@@ -36,26 +38,6 @@ void punches(const fs::path& dir) {
 
 // Runs `operation` in a child that ends before the n-th step of that kind;
 // true when it stopped there.
-bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int seen = 0;
-    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
-      if (s == kind && ++seen == n) ::_exit(0);
-    });
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the operation failed";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The live punches a writing open finds through each standard index.
 std::uint32_t checkedPunches(const fs::path& dir) {
   dbf::Table a = dbf::Table::open(dir / "asiste.dbf", dbf::exclusive());

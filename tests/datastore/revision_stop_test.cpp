@@ -5,6 +5,7 @@
 #include "datastore/schema.h"
 #include "dbf/file.h"
 #include "dbf/table.h"
+#include "support/stop_at.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using dbf::FileStep;
+using testsupport::stoppedBefore;
 
 namespace {
 
@@ -73,26 +75,6 @@ std::map<std::string, std::string> tables(const fs::path& dir) {
     out[std::string(def.file)] = records;
   }
   return out;
-}
-
-bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int seen = 0;
-    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
-      if (s == kind && ++seen == n) ::_exit(0);
-    });
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the operation failed";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Counts the steps of each kind an unbroken run takes.

@@ -6,6 +6,7 @@
 #include "dbf/recordview.h"
 #include "dbf/staged.h"
 #include "dbf/table.h"
+#include "support/stop_at.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 namespace fs = std::filesystem;
 using dbf::FileStep;
+using testsupport::stoppedBefore;
 using dbf::StagedTable;
 using dbf::Table;
 using testsupport::TempDir;
@@ -82,26 +84,6 @@ void place(const fs::path& dir, const std::vector<std::string>& names, int count
 
 // Runs `operation` in a child that ends before the n-th step of that kind.
 // True when it stopped there, false when it finished without reaching it.
-bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int seen = 0;
-    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
-      if (s == kind && ++seen == n) ::_exit(0);
-    });
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the operation failed";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The record count of a table whose index passes the engine's check.
 std::uint32_t checkedCount(const fs::path& dir, const std::string& name) {
   auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));

@@ -7,6 +7,7 @@
 #include "dbf/table.h"
 #include "processing/period.h"
 #include "schedules/schedule.h"
+#include "support/stop_at.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 namespace fs = std::filesystem;
 using dbf::FileStep;
+using testsupport::stoppedBefore;
 
 namespace {
 
@@ -86,26 +88,6 @@ std::vector<std::string> results(const fs::path& dir) {
     out.push_back(std::move(records));
   }
   return out;
-}
-
-bool stoppedBefore(FileStep kind, int n, const std::function<void()>& operation) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int seen = 0;
-    dbf::setFileStepHook([&](FileStep s, const fs::path&) {
-      if (s == kind && ++seen == n) ::_exit(0);
-    });
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the operation failed";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class StoppedProcessing : public ::testing::Test {
