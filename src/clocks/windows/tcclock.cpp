@@ -8,12 +8,11 @@
 #include "widgets/form.h"
 
 #include <QFileInfo>
+#include <QLibrary>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QVariant>
 #include <QWidget>
-
-#include <dlfcn.h>
 
 #include <vector>
 
@@ -27,22 +26,25 @@ using clockkeeper::Values;
 // may outlive any one window.
 ClockkeeperCreate factory(const QString& path, QString* why) {
   static QMutex mutex;
-  static std::map<QString, void*> loaded;
+  static std::map<QString, QLibrary*> loaded;
   QMutexLocker lock(&mutex);
   const QString key = QFileInfo(path).absoluteFilePath();
-  void* handle = nullptr;
+  QLibrary* library = nullptr;
   if (const auto it = loaded.find(key); it != loaded.end()) {
-    handle = it->second;
+    library = it->second;
   } else {
-    handle = dlopen(QFile::encodeName(key).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* error = dlerror();
-      *why = QStringLiteral("no se puede cargar %1: %2").arg(key, QString::fromLocal8Bit(error ? error : "?"));
+    // Never unloaded, so never deleted; every symbol is bound at once, so
+    // that a component missing one of its parts is refused here.
+    library = new QLibrary(key);
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library->load()) {
+      *why = QStringLiteral("no se puede cargar %1: %2").arg(key, library->errorString());
+      delete library;
       return nullptr;
     }
-    loaded.emplace(key, handle);
+    loaded.emplace(key, library);
   }
-  void* symbol = dlsym(handle, clockkeeper::kCreateSymbol);
+  const QFunctionPointer symbol = library->resolve(clockkeeper::kCreateSymbol);
   if (!symbol) {
     *why = QStringLiteral("%1 no es un componente (no exporta %2)").arg(key, QLatin1String(clockkeeper::kCreateSymbol));
     return nullptr;
