@@ -37,7 +37,10 @@ void folder(const fs::path& dir) {
   datastore::createMissingTables(dir);
   fs::create_directories(dir / "temp");
   schedules::Schedule s;
-  s.code = "D1";
+  // Taken from a string, not assigned a literal: GCC 12 at -O3 misreads the
+  // literal's copy into the short-string buffer as uninitialized.
+  const std::string scheduleCode = "D1";
+  s.code = scheduleCode;
   s.type = 'N';
   s.general = {"08:00", "13:00", "14:00", "17:00"};
   s.rest = "DO_SA_";
