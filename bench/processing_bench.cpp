@@ -10,55 +10,24 @@
 #include "processing/period.h"
 #include "schedules/rosters.h"
 
+#include "benchdata.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path dataRoot() {
-  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
-  return fs::temp_directory_path() / "velmora-bench";
-}
-
 // A folder of `persons` staff with `historyDays` of punches before December
-// 2026, made by the generator unless an earlier run left it.
+// 2026.
 fs::path folder(int persons, int historyDays) {
-  const fs::path f = dataRoot() / ("p" + std::to_string(persons) + "-h" + std::to_string(historyDays));
-  if (fs::exists(f / "listo")) return f;
-  fs::create_directories(f);
-  const std::vector<std::string> args = {GENDATA_PROGRAM,  f.string(),     "--persons", std::to_string(persons),
-                                         "--from",         "2026-12-01",   "--to",      "2026-12-31",
-                                         "--history-days", std::to_string(historyDays), "--seed", "7", "--force",
-                                         "--admin-password", "banco-de-pruebas"};
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "no se pudo ejecutar " << GENDATA_PROGRAM << "\n";
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << "el generador fallo para " << f << "\n";
-    std::exit(1);
-  }
-  std::ofstream(f / "listo") << "ok\n";
-  return f;
+  return benchdata::generatedFolder("p" + std::to_string(persons) + "-h" + std::to_string(historyDays), persons,
+                                    historyDays);
 }
 
 void processMonth(benchmark::State& state) {

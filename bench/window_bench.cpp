@@ -19,6 +19,8 @@
 #include "velmoralite/windows.h"
 #include "widgets/form.h"
 
+#include "benchdata.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,63 +31,19 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path dataRoot() {
-  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
-  return fs::temp_directory_path() / "velmora-bench";
-}
-
 // A folder of 2,000 staff with `historyDays` of punches before December
-// 2026, made by the generator unless an earlier run left it. Its own name,
-// as opening windows writes work tables beside the data.
+// 2026. Its own name, as opening windows writes work tables beside the data.
 fs::path folder(int historyDays) {
-  const fs::path f = dataRoot() / ("win-p2000-h" + std::to_string(historyDays));
-  if (fs::exists(f / "listo")) return f;
-  fs::create_directories(f);
-  const std::vector<std::string> args = {GENDATA_PROGRAM,
-                                         f.string(),
-                                         "--persons",
-                                         "2000",
-                                         "--from",
-                                         "2026-12-01",
-                                         "--to",
-                                         "2026-12-31",
-                                         "--history-days",
-                                         std::to_string(historyDays),
-                                         "--seed",
-                                         "7",
-                                         "--force",
-                                         "--admin-password",
-                                         "banco-de-pruebas"};
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "no se pudo ejecutar " << GENDATA_PROGRAM << "\n";
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << "el generador fallo para " << f << "\n";
-    std::exit(1);
-  }
-  std::ofstream(f / "listo") << "ok\n";
-  return f;
+  return benchdata::generatedFolder("win-p2000-h" + std::to_string(historyDays), 2000, historyDays);
 }
 
 // The main window of one working folder, logged in as the shipped
