@@ -2,22 +2,16 @@
 
 #include "platform/printdocument.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPrinter>
-#include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 namespace platform {
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() >= timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
+  // QtCore's own wait keeps this library off the test library; it also runs
+  // the deletions posted from outside any event loop, so an object a step
+  // let go of is gone by the time the wait ends.
+  return QTest::qWaitFor(done, timeoutMs);
 }
 
 QString kindName(ScriptedDialogs::Kind kind) {
