@@ -1,5 +1,6 @@
 #include "widgets/arraygrid.h"
 
+#include <QBrush>
 #include <QDate>
 #include <QItemSelection>
 #include <QItemSelectionModel>
@@ -71,7 +72,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   const QVariant value = row.value(index.column());
   if (role == Qt::DisplayRole) return gridText(value);
   if (role == Qt::UserRole) return value;
+  if (role == Qt::ForegroundRole && rowColour_) {
+    const QColor colour = rowColour_(row);
+    if (colour.isValid()) return QBrush(colour);
+  }
   return {};
+}
+
+void GridModel::setRowColour(RowColour colour) {
+  rowColour_ = std::move(colour);
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

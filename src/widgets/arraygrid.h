@@ -2,6 +2,7 @@
 
 #include "widgets/gridview.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -9,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -47,10 +50,16 @@ public:
   void appendRow(GridRow row);
   const std::vector<GridRow>& rows() const { return rows_; }
 
+  // The text colour of a row as it is drawn; an invalid colour, or no
+  // function, leaves the style's own.
+  using RowColour = std::function<QColor(const GridRow& row)>;
+  void setRowColour(RowColour colour);
+
 private:
   QStringList headings_;
   QStringList tips_;
   std::vector<GridRow> rows_;
+  RowColour rowColour_;
 };
 
 // Sorting by value (dates as dates, numbers as numbers, texts as texts,
@@ -128,6 +137,8 @@ public:
   void setRows(std::vector<GridRow> rows);
   void appendRow(GridRow row);
   void clearRows() { setRows({}); }
+  // Asked again whenever a row is drawn, so it follows the rows' values.
+  void setRowColour(GridModel::RowColour colour) { model_->setRowColour(std::move(colour)); }
   // All rows loaded, in load order, whatever the filter and the order.
   const std::vector<GridRow>& rows() const { return model_->rows(); }
   const GridRow& row(int loadedRow) const { return model_->rows().at(static_cast<std::size_t>(loadedRow)); }

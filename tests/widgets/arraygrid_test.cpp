@@ -2,6 +2,7 @@
 
 #include "window_events.h"
 
+#include <QBrush>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -176,6 +177,22 @@ TEST_F(Grid, OneSelectedRowCountsAsNoSelection) {
   // "QUISPE" (3), "perez diaz" (2), "ÁLVAREZ" (1).
   grid.selectGridRows({3, 1});
   EXPECT_EQ(grid.multiSelection(), (std::vector<int>{3, 1})); // loaded rows, in grid order
+}
+
+TEST_F(Grid, RowsTakeTheColourTheWindowGivesThemAsTheyAreSortedAndReplaced) {
+  const auto colour = [&](int gridRow) {
+    return grid.model()->index(gridRow, 0).data(Qt::ForegroundRole).value<QBrush>().color();
+  };
+  EXPECT_FALSE(grid.model()->index(0, 0).data(Qt::ForegroundRole).isValid()); // the style's own
+  // Red for more than ten minutes late; the others keep the style's colour.
+  grid.setRowColour([](const GridRow& row) { return row.value(3).toInt() > 10 ? QColor(255, 0, 0) : QColor(); });
+  EXPECT_EQ(colour(0), QColor(255, 0, 0));
+  EXPECT_FALSE(grid.model()->index(1, 2).data(Qt::ForegroundRole).isValid());
+  grid.sortBy(3, Qt::AscendingOrder); // 3, 3, 12, 45
+  EXPECT_FALSE(grid.model()->index(0, 0).data(Qt::ForegroundRole).isValid());
+  EXPECT_EQ(colour(3), QColor(255, 0, 0));
+  grid.setRows({{"Vie", QDate(), "NUEVO", 1, ""}});
+  EXPECT_FALSE(grid.model()->index(0, 0).data(Qt::ForegroundRole).isValid());
 }
 
 TEST(ArrayGridSize, AHundredThousandRowsOpenAndScroll) {
