@@ -57,7 +57,8 @@ bool generatedPunchesExist(const std::filesystem::path& workFolder);
 const std::vector<dbf::FieldDef>& preporteFields();
 
 // Runs the period processing over the tables of `workFolder`, writing
-// `preporte.dbf` into `tempFolder`. Throws PeriodError when the first day
+// `jasiste.dbf` there and `preporte.dbf` with `bppasist.dbf` into the
+// station's `tempFolder`. Throws PeriodError when the first day
 // is after the last, dbf::Error when a table cannot be read or replaced
 // (InUse when one is held elsewhere): in every failure the three result
 // tables stay as they were.

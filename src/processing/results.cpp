@@ -70,7 +70,7 @@ const std::vector<dbf::FieldDef>& preporteFields() {
 
 ResultTables::ResultTables(const fs::path& work, const fs::path& temp)
     : jasiste_(dbf::tableFile(work, "jasiste"), datastore::tableDef("asiste").fields, "asiste"),
-      bppasist_(dbf::tableFile(work, "bppasist"), datastore::tableDef("bpasiste").fields, "bpasiste"),
+      bppasist_(dbf::tableFile(temp, "bppasist"), datastore::tableDef("bpasiste").fields, "bpasiste"),
       preporte_(dbf::tableFile(temp, "preporte"), preporteFields(), "reporte"),
       jasisteFields_(jasiste_.fields()), bpFields_(bppasist_.fields()), reportFields_(preporte_.fields()) {
   jasiste_.holdTarget();

@@ -14,11 +14,13 @@
 #include <vector>
 
 // The three result tables of a run of the period processing: the selected punches
-// `jasiste` with their numbering (index `ijasiscod`) and the shift-day rows
-// `bppasist` (index `ibpasist`) in the working folder, and the processed
-// period `preporte` in the temporary folder. They are built aside, filled
-// person by person, and put in place together at the end of a run: in
-// every failure the three stay as they were.
+// `jasiste` with their numbering (index `ijasiscod`) in the working folder,
+// and the shift-day rows `bppasist` (index `ibpasist`) with the processed
+// period `preporte` in the station's temporary folder, where the weekly
+// summary reads them together: another station's run never pairs its
+// shift-days with this one's period. They are built aside, filled person by
+// person, and put in place together at the end of a run: in every failure
+// the three stay as they were.
 namespace processing {
 
 class ResultTables {

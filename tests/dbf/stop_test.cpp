@@ -108,6 +108,10 @@ TEST(StoppedPlacing, EveryStopLeavesTheOldTablesOrTheNewOnesWithTrueIndexes) {
       {FileStep::Rename, {"jasiste", "bppasist", "temp/preporte"}},
       {FileStep::Sync, {"jasiste", "bppasist", "temp/preporte"}},
       {FileStep::Unlink, {"jasiste", "bppasist", "temp/preporte"}},
+      // Two of the three in the second folder, as the period processing
+      // places its results.
+      {FileStep::Rename, {"jasiste", "temp/bppasist", "temp/preporte"}},
+      {FileStep::Sync, {"jasiste", "temp/bppasist", "temp/preporte"}},
   };
   for (const auto& c : cases) {
     int stops = 0;

@@ -194,7 +194,7 @@ TEST_F(Period, EveryCalendarDayOfAPersonWithPunchesGetsOneRow) {
   EXPECT_EQ(rows[30].at("DNI"), "40000001");
   EXPECT_EQ(rows[30].at("EMPRESA"), "00001");
 
-  const auto shifts = table(dir / "bppasist.dbf");
+  const auto shifts = table(temp / "bppasist.dbf");
   ASSERT_EQ(shifts.size(), 2u);
   EXPECT_EQ(shifts[0].at("MARCA2"), "17:00");
   EXPECT_EQ(shifts[0].at("DIA"), "Jue");
@@ -206,9 +206,12 @@ TEST_F(Period, EveryCalendarDayOfAPersonWithPunchesGetsOneRow) {
   EXPECT_EQ(trim(set.text("HORA")), "08:00:00");
   set.skip();
   EXPECT_EQ(trim(set.text("HORA")), "17:00:00");
-  dbf::Table days = dbf::Table::open(dir / "bppasist.dbf", dbf::shared("bpasiste"));
-  days.setIndexes({dir / "ibpasist.ntx"});
+  dbf::Table days = dbf::Table::open(temp / "bppasist.dbf", dbf::shared("bpasiste"));
+  days.setIndexes({temp / "ibpasist.ntx"});
   EXPECT_TRUE(days.seek("0000000320261231"));
+  // The shift-day rows are the station's, beside its processed period.
+  EXPECT_FALSE(fs::exists(dir / "bppasist.dbf"));
+  EXPECT_FALSE(fs::exists(dir / "ibpasist.ntx"));
 }
 
 TEST_F(Period, DaysAreClassifiedByWhatTheyHold) {
@@ -323,7 +326,7 @@ TEST_F(Period, NightShiftsSpanMidnightAndMarksBeyondTenAreDropped) {
   EXPECT_EQ(at(rows, "00000001", day(2)).at("MARCA1"), ""); // its morning belongs to the night before
   const Row many = at(rows, "00000002", day(3));
   EXPECT_EQ(many.at("MARCA8"), "12:00");
-  const auto shifts = table(dir / "bppasist.dbf");
+  const auto shifts = table(temp / "bppasist.dbf");
   ASSERT_EQ(shifts.size(), 2u);
   EXPECT_EQ(shifts[1].at("MARCA10"), "14:00");
   const auto set = table(dir / "jasiste.dbf");
@@ -397,7 +400,7 @@ TEST_F(Period, TwoShiftDaysStartingOnOneDateShareItsRow) {
   EXPECT_EQ(rows[1].at("MARCA2"), "22:00");
   EXPECT_EQ(rows[1].at("MARCA3"), "06:00");
   EXPECT_EQ(rows[2].at("FECHA"), day(3).dtos());
-  EXPECT_EQ(table(dir / "bppasist.dbf").size(), 2u);
+  EXPECT_EQ(table(temp / "bppasist.dbf").size(), 2u);
 }
 
 TEST_F(Period, TheSharedRowOfTwoShiftDaysSumsTheirOwnHours) {
@@ -516,7 +519,7 @@ TEST_F(Period, AFailedRunReplacesNothing) {
   EXPECT_THROW(run(day(5), day(1)), processing::PeriodError);
   EXPECT_EQ(report(), before);
 
-  const auto shiftsBefore = table(dir / "bppasist.dbf");
+  const auto shiftsBefore = table(temp / "bppasist.dbf");
   PeriodRequest r;
   r.first = day(1);
   r.last = day(2);
@@ -525,7 +528,7 @@ TEST_F(Period, AFailedRunReplacesNothing) {
                }),
                std::runtime_error);
   EXPECT_EQ(report(), before);
-  EXPECT_EQ(table(dir / "bppasist.dbf"), shiftsBefore);
+  EXPECT_EQ(table(temp / "bppasist.dbf"), shiftsBefore);
 
   dbf::Table listing = dbf::Table::open(temp / "preporte.dbf", dbf::shared()); // a listing has it open
   try {

@@ -78,7 +78,7 @@ void process(const fs::path& dir, int last) {
   processing::processPeriod(dir, dir / "temp", r);
 }
 
-const std::vector<fs::path> kResults = {"jasiste.dbf", "bppasist.dbf", "temp/preporte.dbf"};
+const std::vector<fs::path> kResults = {"jasiste.dbf", "temp/bppasist.dbf", "temp/preporte.dbf"};
 
 // The records of each result table, every index beside it true to it.
 std::vector<std::string> results(const fs::path& dir) {
