@@ -14,6 +14,8 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 build=$(cd "$1" && pwd)
+# shellcheck source=tests/support/xvfb_home.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb_home.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-install-XXXXXX")
 xvfb=
@@ -57,26 +59,11 @@ for f in commpro comms plce tcpcomm usbcomm rscomm rscagent clockkeeper clocksdk
   cmp -s "$build/driver/$f.dll" "$prefix/share/velmoralite/driver/$f.dll" || fail "$f.dll no se instaló tal cual"
 done
 
-# The server picks a free display itself and tells its number once it
-# takes connections, so runs side by side never meet.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb=$!
-for _ in $(seq 300); do
-  if [ -s "$scratch/display" ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || fail "el servidor X virtual no arrancó: $(cat "$scratch/xvfb.log")"
-export DISPLAY=:$(head -n1 "$scratch/display")
+start_xvfb 1024x768x24 "$scratch/xvfb.log" || fail "el servidor X virtual no arrancó: $(cat "$scratch/xvfb.log")"
 
-# Nothing of the person running the tests is read or written, and no
-# setting of theirs reaches the program: only the launcher chooses folders.
-export HOME=$scratch/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$scratch/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# No setting of the person running the tests reaches the program: only the
+# launcher chooses folders.
+use_scratch_home
 for name in $(env | sed -n 's/^\(VELMORA_[A-Z_]*\)=.*/\1/p'); do
   unset "$name"
 done

@@ -10,6 +10,8 @@
 # pointer there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/support/xvfb_home.sh
+source "$here/../support/xvfb_home.sh"
 if [ $# -ne 2 ]; then
   echo "uso: bash tests/ui/person_session.sh CARPETA_DE_COMPILACION CARPETA_DE_CAPTURAS" >&2
   exit 2
@@ -32,30 +34,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# The server picks a free display itself and tells its number once it
-# takes connections, so sessions run side by side never meet.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$out/xvfb.log" &
-xvfb=$!
-for _ in $(seq 300); do
-  if [ -s "$scratch/display" ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
+if ! start_xvfb 1280x1024x24 "$out/xvfb.log"; then
   echo "El servidor X virtual no arrancó:" >&2
   cat "$out/xvfb.log" >&2
   exit 1
 fi
-export DISPLAY=:$(head -n1 "$scratch/display")
-
-# Nothing of the person running the tests is read or written: the home and
-# the desktop's folders are the session's own.
-export HOME=$scratch/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$scratch/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+use_scratch_home
 export LANG=C.UTF-8
 unset LC_ALL LANGUAGE
 
