@@ -2,7 +2,9 @@
 
 #include "dbf/error.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -38,7 +40,69 @@ std::optional<fs::path> findInFolder(const fs::path& dir, const std::string& nam
   return found;
 }
 
+// The code point that starts at `at`, moving `at` past it; a byte that
+// starts no valid sequence is taken alone as U+FFFD, which is no letter.
+char32_t nextCodePoint(std::string_view s, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(at);
+  int extra = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    ++at;
+    return 0xFFFD;
+  }
+  if (at + static_cast<std::size_t>(extra) >= s.size()) {
+    ++at;
+    return 0xFFFD;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char c = byte(at + static_cast<std::size_t>(i));
+    if ((c & 0xC0) != 0x80) {
+      ++at;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  at += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+// Letters and digits of the Windows-1252 repertoire.
+bool letterOrDigit(char32_t c) {
+  if ((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) return true;
+  if (c >= 0xC0 && c <= 0xFF) return c != 0xD7 && c != 0xF7; // not the signs for times and divide
+  // ª µ º Œ œ Š š Ÿ Ž ž ƒ
+  constexpr char32_t kOthers[] = {0xAA, 0xB5, 0xBA, 0x152, 0x153, 0x160, 0x161, 0x178, 0x17D, 0x17E, 0x192};
+  return std::find(std::begin(kOthers), std::end(kOthers), c) != std::end(kOthers);
+}
+
 } // namespace
+
+std::optional<std::string> safeFileName(std::string_view utf8) {
+  std::string safe;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t start = at;
+    const char32_t c = nextCodePoint(utf8, at);
+    if (letterOrDigit(c) || c == U'-' || c == U'_')
+      safe.append(utf8.substr(start, at - start));
+    else if (c == U'.' && (safe.empty() || safe.back() != '.'))
+      safe += '.';
+  }
+  if (safe.empty() || safe == ".") return std::nullopt;
+  return safe;
+}
 
 void setWorkingFolder(const fs::path& folder) { gWorkingFolder = folder; }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Table files are named as the program spells them, but shipped or copied
@@ -38,5 +39,13 @@ std::filesystem::path tableFile(const std::filesystem::path& folder, std::string
 // when there is one, else the table's name with the extension in the case of
 // the table's own extension.
 std::filesystem::path companionPath(const std::filesystem::path& table, std::string_view ext);
+
+// A file name built from data (a DNI, a name, a clock id, a date; UTF-8)
+// made safe to put in a folder: only letters, digits, '.', '-' and '_' are
+// kept and a run of dots becomes one, so it holds no separator and no "..".
+// Empty when nothing usable is left (an empty name, "."). Letters are those
+// Windows-1252 writes, the only ones a table or an export can hold; other
+// characters go.
+std::optional<std::string> safeFileName(std::string_view utf8);
 
 } // namespace dbf

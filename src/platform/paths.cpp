@@ -85,15 +85,9 @@ std::optional<fs::path> PathMap::ensureFolder(const QString& programPath, QStrin
 QString displayPath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 std::optional<QString> safeFileName(const QString& name) {
-  QString safe;
-  for (const QChar c : name) {
-    if (c.isLetter() || c.isDigit() || c == u'-' || c == u'_')
-      safe += c;
-    else if (c == u'.' && !safe.endsWith(u'.'))
-      safe += c;
-  }
-  if (safe.isEmpty() || safe == QLatin1String(".")) return std::nullopt;
-  return safe;
+  const auto safe = dbf::safeFileName(name.toStdString());
+  if (!safe) return std::nullopt;
+  return QString::fromStdString(*safe);
 }
 
 } // namespace platform
