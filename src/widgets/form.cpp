@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -285,12 +286,24 @@ void TForm::registerCheck(std::string_view name, std::function<bool()> check, st
   checks_.insert_or_assign(std::string(name), Registered<bool>{std::move(check), static_cast<int>(where.line())});
 }
 
+int TForm::invokableIndex(std::string_view name, int result) const {
+  QByteArray signature(name.data(), static_cast<qsizetype>(name.size()));
+  signature += "()";
+  const QMetaObject* meta = metaObject();
+  const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData()).constData());
+  if (index < 0) return -1;
+  const QMetaMethod method = meta->method(index);
+  // A signal is something the window announces, not one of its actions.
+  if (method.methodType() == QMetaMethod::Signal || method.returnType() != result) return -1;
+  return index;
+}
+
 bool TForm::hasMethod(std::string_view name) const {
-  return methods_.find(name) != methods_.end();
+  return invokableIndex(name, QMetaType::Void) >= 0 || methods_.find(name) != methods_.end();
 }
 
 bool TForm::hasCheck(std::string_view name) const {
-  return checks_.find(name) != checks_.end();
+  return invokableIndex(name, QMetaType::Bool) >= 0 || checks_.find(name) != checks_.end();
 }
 
 namespace {
@@ -307,7 +320,15 @@ std::string routineName(const QObject& form, std::string_view method) {
 
 } // namespace
 
+// The calls go through the window's own generated dispatcher rather than
+// through QMetaMethod::invoke, so that an error the method throws unwinds
+// through our code alone on its way to the top of the action.
 void TForm::call(std::string_view method) {
+  if (const int index = invokableIndex(method, QMetaType::Void); index >= 0) {
+    void* argv[] = {nullptr};
+    qt_metacall(QMetaObject::InvokeMetaMethod, index, argv);
+    return;
+  }
   const auto found = methods_.find(method);
   if (found == methods_.end()) throw std::out_of_range("no method " + std::string(method));
   const auto run = found->second.run; // the method may register another under its name
@@ -316,6 +337,12 @@ void TForm::call(std::string_view method) {
 }
 
 bool TForm::callCheck(std::string_view check) {
+  if (const int index = invokableIndex(check, QMetaType::Bool); index >= 0) {
+    bool passed = false;
+    void* argv[] = {&passed};
+    qt_metacall(QMetaObject::InvokeMetaMethod, index, argv);
+    return passed;
+  }
   const auto found = checks_.find(check);
   if (found == checks_.end()) throw std::out_of_range("no check " + std::string(check));
   const auto run = found->second.run;

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "widgets/methodtrace.h"
+
 #include <functional>
 #include <map>
 #include <source_location>
@@ -45,7 +47,29 @@ bool hasLeaveCheck(const QWidget* field);
 void keepPainted();
 
 // The base of the program's windows: a dialog, shown modally, whose event
-// methods are found by name, as the windows bind them to their controls.
+// methods and field checks are found by name, as the windows bind them to
+// their controls.
+//
+// A window declares them in its class (any access; private is usual) as
+// invokable members with no parameters, an event method returning nothing
+// and a check returning whether the field may be left:
+//
+//   class TEMPRESA : public widgets::TForm {
+//     Q_OBJECT
+//     ...
+//   private:
+//     Q_INVOKABLE void fgrabar();
+//     Q_INVOKABLE bool fvalidacod();
+//   };
+//
+// and each begins with the trace that names it in the error log:
+//
+//   void TEMPRESA::fgrabar() {
+//     const widgets::MethodTrace trace;
+//     ...
+//
+// The window then binds them by that name: bind(oGrabar, "fgrabar"),
+// setLeaveCheck(ocCodigo, "fvalidacod").
 class TForm : public QDialog {
   Q_OBJECT
 
@@ -64,21 +88,24 @@ public:
   // Shows the window modally and returns when it closes, with its result.
   int openModal();
 
-  // Event methods and field checks, found by name; registering a name again
-  // replaces its method. The line of the registration is where the error log
-  // says the method is, since the method's body is the one handed over there.
+  // Event methods and field checks, found by name among the window's
+  // invokable members (void for a method, bool for a check). A method the
+  // window registered by hand is found too, for the windows not yet written
+  // the invokable way; registering a name again replaces its method, and the
+  // error log lists it at the line of its registration.
   void registerMethod(std::string_view name, std::function<void()> method,
                       std::source_location where = std::source_location::current());
   void registerCheck(std::string_view name, std::function<bool()> check,
                      std::source_location where = std::source_location::current());
   bool hasMethod(std::string_view name) const;
   bool hasCheck(std::string_view name) const;
-  // std::out_of_range for a name that was never registered.
+  // Runs the method or check itself, which names itself in the error log
+  // with its trace; std::out_of_range for a name the window does not have.
   void call(std::string_view method);
   bool callCheck(std::string_view check);
 
-  // The method must be registered first (std::invalid_argument otherwise, as
-  // for a control that has no such event).
+  // The window must have the method (std::invalid_argument otherwise, as for
+  // a control that has no such event).
   void bind(QWidget* control, std::string_view method, On on = On::Click);
   void bind(QAction* action, std::string_view method);
   // The item acts as the bar says: on a click, or on a double click.
@@ -118,6 +145,9 @@ protected:
 
 private:
   void requireMethod(std::string_view name) const;
+  // The index in the meta-object of the invokable member `name()` that
+  // returns `result`; -1 when there is none.
+  int invokableIndex(std::string_view name, int result) const;
 
   template <typename Result> struct Registered {
     std::function<Result()> run;

@@ -5,6 +5,8 @@
 
 #include "window_events.h"
 
+#include "platform/errorsys.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,73 @@
 #include <stdexcept>
 
 using namespace widgets;
+
+namespace {
+
+// A window whose event methods only say that they ran, and which has a
+// check, a signal and plain functions under names a method might have.
+class Recorder : public TForm {
+  Q_OBJECT
+
+public:
+  std::vector<std::string> calls;
+  std::vector<std::vector<platform::TraceFrame>> stacks; // at each call
+  bool answer = false;
+  int validaAt = 0;
+
+  Q_INVOKABLE void fsalir() { note("fsalir"); }
+  Q_INVOKABLE bool fvalida() {
+    const MethodTrace trace;
+    validaAt = __LINE__ - 1;
+    note("fvalida");
+    return answer;
+  }
+
+signals:
+  void fcerrado();
+
+private:
+  void note(const char* name) {
+    calls.emplace_back(name);
+    stacks.push_back(platform::callStack());
+  }
+  Q_INVOKABLE void fgrabar() {
+    const MethodTrace trace;
+    note("fgrabar");
+  }
+  Q_INVOKABLE void fgraba() {
+    const MethodTrace trace;
+    note("fgraba");
+  }
+  Q_INVOKABLE void fcambio() {
+    const MethodTrace trace;
+    note("fcambio");
+  }
+  Q_INVOKABLE void fvalitipo() {
+    const MethodTrace trace;
+    note("fvalitipo");
+  }
+  Q_INVOKABLE void ffecha() {
+    const MethodTrace trace;
+    note("ffecha");
+  }
+  Q_INVOKABLE void factivo() {
+    const MethodTrace trace;
+    note("factivo");
+  }
+  Q_INVOKABLE void fprocesa() {
+    const MethodTrace trace;
+    note("fprocesa");
+  }
+  // Returns a value: neither an event method nor a check.
+  Q_INVOKABLE int fcuenta() { return static_cast<int>(calls.size()); }
+  // Takes a parameter: not a method to bind.
+  Q_INVOKABLE void fmarca(int) { note("fmarca"); }
+  // Not invokable.
+  void fborra() { note("fborra"); }
+};
+
+} // namespace
 
 TEST(FormTest, CaptionIsPrefixAndTitle) {
   TForm form;
@@ -37,10 +106,8 @@ TEST(FormTest, OpenModalReturnsWhenTheWindowCloses) {
 }
 
 TEST(FormTest, ControlsCallTheirMethodsByName) {
-  TForm form;
-  std::vector<std::string> calls;
-  for (const char* name : {"fgrabar", "fgraba", "fcambio", "fvalitipo", "ffecha", "factivo", "fprocesa", "fsalir"})
-    form.registerMethod(name, [&calls, name] { calls.emplace_back(name); });
+  Recorder form;
+  auto& calls = form.calls;
 
   auto* grabar = new QPushButton(QStringLiteral("Grabar"), &form);
   auto* code = new TEdit(&form);
@@ -101,16 +168,96 @@ TEST(FormTest, RegisteringANameAgainReplacesItsMethod) {
 }
 
 TEST(FormTest, UnknownNamesAndEventsAreRefused) {
-  TForm form;
-  form.registerMethod("fgrabar", [] {});
+  Recorder form;
   auto* label = new TEdit(&form);
   auto* button = new QPushButton(&form);
   EXPECT_THROW(form.bind(button, "fgrabr"), std::invalid_argument);
   EXPECT_THROW(form.bind(label, "fgrabar", TForm::On::Click), std::invalid_argument); // an edit has no click
   EXPECT_THROW(form.bind(button, "fgrabar", TForm::On::Change), std::invalid_argument); // not checkable
-  EXPECT_THROW(form.setLeaveCheck(label, std::string_view("fvalida")), std::invalid_argument);
+  EXPECT_THROW(form.setLeaveCheck(label, std::string_view("fvalidar")), std::invalid_argument);
   EXPECT_THROW(form.call("fgrabr"), std::out_of_range);
-  EXPECT_THROW(form.callCheck("fvalida"), std::out_of_range);
+  EXPECT_THROW(form.callCheck("fvalidar"), std::out_of_range);
   EXPECT_TRUE(form.hasMethod("fgrabar"));
-  EXPECT_FALSE(form.hasCheck("fvalida"));
+  EXPECT_TRUE(form.hasCheck("fvalida"));
+  EXPECT_TRUE(form.calls.empty());
 }
+
+// A name is a method only when it is an invokable member of the window that
+// takes nothing and returns nothing, and a check only when it returns bool.
+TEST(FormTest, MethodsAndChecksAreTheWindowsInvokableMembersOfTheirKind) {
+  struct Case {
+    const char* name;
+    bool method;
+    bool check;
+  };
+  const Case cases[] = {
+      {"fgrabar", true, false},                                 // private
+      {"fsalir", true, false},                                  // public
+      {"fvalida", false, true},                                 // a check is not a method
+      {"fcerrado", false, false},                               // a signal
+      {"fcuenta", false, false},                                // returns int
+      {"fmarca", false, false},                                 // takes a parameter
+      {"fborra", false, false},                                 // not invokable
+      {"note", false, false},     {"deleteLater", true, false}, // a slot every object has
+      {"FGRABAR", false, false},                                // names are spelt exactly
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder form;
+    EXPECT_EQ(form.hasMethod(c.name), c.method);
+    EXPECT_EQ(form.hasCheck(c.name), c.check);
+    auto* button = new QPushButton(&form);
+    if (c.method) {
+      EXPECT_NO_THROW(form.bind(button, c.name));
+    } else {
+      EXPECT_THROW(form.bind(button, c.name), std::invalid_argument);
+      EXPECT_THROW(form.call(c.name), std::out_of_range);
+    }
+    if (c.check) {
+      EXPECT_NO_THROW(form.setLeaveCheck(new TEdit(&form), std::string_view(c.name)));
+    } else {
+      EXPECT_THROW(form.setLeaveCheck(new TEdit(&form), std::string_view(c.name)), std::invalid_argument);
+      EXPECT_THROW(form.callCheck(c.name), std::out_of_range);
+    }
+    EXPECT_TRUE(form.calls.empty());
+  }
+}
+
+TEST(FormTest, ACheckAnswersWithWhatItsMethodReturns) {
+  Recorder form;
+  EXPECT_FALSE(form.callCheck("fvalida"));
+  form.answer = true;
+  EXPECT_TRUE(form.callCheck("fvalida"));
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"fvalida", "fvalida"}));
+}
+
+// The method names itself in the call stack while it runs, once: the form
+// adds no frame of its own around it, whether it calls, checks or runs a
+// bound control's method.
+TEST(FormTest, ACalledMethodIsOnTheCallStackOnlyThroughItsOwnTrace) {
+  Recorder form;
+  auto* grabar = new QPushButton(&form);
+  form.bind(grabar, "fgrabar");
+  form.answer = true;
+  const platform::Trace outer("FUERA", 7);
+
+  EXPECT_TRUE(form.callCheck("fvalida"));
+  grabar->click();
+  form.call("fsalir"); // it has no trace of its own
+
+  ASSERT_EQ(form.stacks.size(), 3u);
+  for (const auto& stack : form.stacks) {
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(stack.back().routine, QStringLiteral("FUERA"));
+  }
+  ASSERT_EQ(form.stacks[0].size(), 2u);
+  EXPECT_EQ(form.stacks[0][0].routine, QStringLiteral("RECORDER:FVALIDA"));
+  EXPECT_EQ(form.stacks[0][0].line, form.validaAt);
+  ASSERT_EQ(form.stacks[1].size(), 2u);
+  EXPECT_EQ(form.stacks[1][0].routine, QStringLiteral("RECORDER:FGRABAR"));
+  EXPECT_EQ(form.stacks[2].size(), 1u);
+  EXPECT_EQ(platform::callStack().size(), 1u);
+}
+
+#include "form_test.moc"

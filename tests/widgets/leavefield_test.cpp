@@ -23,11 +23,30 @@ using widgettests::ClickPath;
 
 namespace {
 
+struct CodeWindow;
+
+// The window's own methods; what they do is counted in the test's record.
+class CodeForm : public TForm {
+  Q_OBJECT
+
+public:
+  explicit CodeForm(CodeWindow& record) : record_(record) {}
+
+private:
+  Q_INVOKABLE void fgrabar();
+  Q_INVOKABLE void fprocesa();
+  Q_INVOKABLE void faviso();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE bool fvalidacodigo();
+
+  CodeWindow& record_;
+};
+
 // A maintenance window whose code field may not be left while its check
 // refuses: a menu, a header bar, three edit fields and a "Grabar" button, in
 // focus order first, code, name, Grabar.
 struct CodeWindow {
-  TForm form;
+  CodeForm form{*this};
   QMenuBar* menuBar = new QMenuBar(&form);
   QMenu* archivos = menuBar->addMenu(QStringLiteral("Archivos"));
   QAction* procesar = archivos->addAction(QStringLiteral("Procesar"));
@@ -53,20 +72,6 @@ struct CodeWindow {
     for (QWidget* w : std::initializer_list<QWidget*>{header, first, code, name, grabar}) layout->addWidget(w);
     grabar->setDefault(true);
 
-    form.registerMethod("fgrabar", [this] { ++saves; });
-    form.registerMethod("fprocesa", [this] { ++processed; });
-    form.registerMethod("faviso", [this] {
-      box = new QMessageBox(QMessageBox::Information, QStringLiteral("Aviso "), QStringLiteral("Sin cambios "),
-                            QMessageBox::Ok, &form);
-      box->setAttribute(Qt::WA_DeleteOnClose);
-      box->open();
-    });
-    form.registerMethod("fsalir", [this] { form.close(); });
-    form.registerCheck("fvalidacodigo", [this] {
-      ++checks;
-      if (duringCheck) duringCheck();
-      return allow;
-    });
     form.bind(grabar, "fgrabar");
     form.bind(procesar, "fprocesa");
     form.bind(header, itemProcesar, "fprocesa");
@@ -84,6 +89,36 @@ struct CodeWindow {
     return shown;
   }
 };
+
+void CodeForm::fgrabar() {
+  const MethodTrace trace;
+  ++record_.saves;
+}
+
+void CodeForm::fprocesa() {
+  const MethodTrace trace;
+  ++record_.processed;
+}
+
+void CodeForm::faviso() {
+  const MethodTrace trace;
+  record_.box = new QMessageBox(QMessageBox::Information, QStringLiteral("Aviso "), QStringLiteral("Sin cambios "),
+                                QMessageBox::Ok, this);
+  record_.box->setAttribute(Qt::WA_DeleteOnClose);
+  record_.box->open();
+}
+
+void CodeForm::fsalir() {
+  const MethodTrace trace;
+  close();
+}
+
+bool CodeForm::fvalidacodigo() {
+  const MethodTrace trace;
+  ++record_.checks;
+  if (record_.duringCheck) record_.duringCheck();
+  return record_.allow;
+}
 
 // Counts the times a widget receives the focus.
 struct FocusIns : QObject {
@@ -327,3 +362,5 @@ TEST(LeavingFieldTest, ChecksCanBeRemovedAndGoWithTheirField) {
   delete w.name;
   EXPECT_FALSE(hasLeaveCheck(gone));
 }
+
+#include "leavefield_test.moc"
