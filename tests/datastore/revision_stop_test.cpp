@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -86,25 +85,21 @@ std::map<FileStep, int> stepsOfARun(const fs::path& dir) {
   return steps;
 }
 
+// Each stop costs two runs, hundreds of them in all: on the memory file
+// system a run's waits for the disk cost nothing, and a stop leaves there
+// what it leaves on a disk.
+constexpr auto kInMemory = testsupport::TempDir::Where::Memory;
+
 class StoppedRevision : public ::testing::Test {
 protected:
   void SetUp() override {
     datastore::registerStandardIndexes();
-    testsupport::TempDir dir;
+    testsupport::TempDir dir(kInMemory);
     folder(dir.path());
     steps = stepsOfARun(dir.path());
     after = tables(dir.path());
   }
   void TearDown() override { dbf::setStandardIndexProvider({}); }
-
-  // `count` steps spread over the run's steps of that kind: a run takes
-  // many, each stop costs two runs.
-  std::vector<int> sample(FileStep kind, int count) const {
-    const int total = steps.count(kind) ? steps.at(kind) : 0;
-    std::vector<int> out;
-    for (int k = 1; k <= count && total > 0; ++k) out.push_back(std::max(1, total * k / (count + 1)));
-    return out;
-  }
 
   std::map<FileStep, int> steps;
   std::map<std::string, std::string> after; // every table's records after an unbroken run
@@ -114,23 +109,31 @@ protected:
 
 TEST_F(StoppedRevision, EveryTableOpensTrueToItsIndexesAfterAStopAndTheRerunFinishesTheJob) {
   ASSERT_GT(steps[FileStep::Rename], 0);
-  for (const auto& [kind, count] : std::vector<std::pair<FileStep, int>>{
-           {FileStep::Rename, 3}, {FileStep::Unlink, 1}, {FileStep::Sync, 1}, {FileStep::Write, 1}}) {
-    for (const int n : sample(kind, count)) {
-      testsupport::TempDir dir;
+  ASSERT_GT(steps[FileStep::Unlink], 0);
+  struct Case {
+    FileStep kind;
+    int every; // every rename and removal; of the many writes and syncs, a sample
+  };
+  for (const Case c :
+       {Case{FileStep::Rename, 1}, Case{FileStep::Unlink, 1}, Case{FileStep::Sync, 9}, Case{FileStep::Write, 9}}) {
+    int stops = 0;
+    for (int n = 1; n <= steps[c.kind]; n += c.every) {
+      testsupport::TempDir dir(kInMemory);
       folder(dir.path());
-      SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind)));
-      ASSERT_TRUE(stoppedBefore(kind, n, [&] { revise(dir.path()); }));
+      SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(c.kind)));
+      ASSERT_TRUE(stoppedBefore(c.kind, n, [&] { revise(dir.path()); }));
+      ++stops;
       (void)tables(dir.path()); // each opens, its indexes checked
       revise(dir.path());
       EXPECT_EQ(tables(dir.path()), after);
     }
+    EXPECT_EQ(stops, (steps[c.kind] + c.every - 1) / c.every);
   }
 }
 
 TEST_F(StoppedRevision, AFailingWriteLeavesEveryTableOpenableAndTheRerunFinishesTheJob) {
-  for (const int n : sample(FileStep::Write, 2)) {
-    testsupport::TempDir dir;
+  for (int n = 1; n <= steps[FileStep::Write]; n += 17) {
+    testsupport::TempDir dir(kInMemory);
     folder(dir.path());
     int seen = 0;
     dbf::setFileStepHook([&](FileStep s, const fs::path&) {
