@@ -24,7 +24,10 @@
 // Enrol numbers are numbers in the plain calls and decimal text in the SSR_
 // calls. The snapshot reads (READALLGLOGDATA, READALLUSERID) move the whole
 // list in one transfer; the walk calls read that local copy and return false
-// at its end, or at once when the last snapshot read failed.
+// at its end, or at once when the last snapshot read failed. READALLTEMPLATE
+// moves every template at once; the template reads are answered from that
+// copy until the next call through the same object that changes users or
+// templates (or starts an enrolment), and go to the clock again after it.
 //
 // Events reach the event handler only from the event loop of the thread that
 // made the object, also a nested one (a message box); an event that arrives

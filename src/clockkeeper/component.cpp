@@ -22,7 +22,9 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace clockkeeper {
 namespace {
@@ -44,6 +46,18 @@ std::array<int, 6> timeParts(const QString& t) {
 
 const std::vector<Kind> kLogRow{Kind::Text, Kind::Int, Kind::Int, Kind::Text, Kind::Int};
 const std::vector<Kind> kUserRow{Kind::Text, Kind::Text, Kind::Text, Kind::Int, Kind::Bool, Kind::Int};
+const std::vector<Kind> kTemplateRow{Kind::Text, Kind::Int, Kind::Text};
+
+// Calls after which a template copy may no longer be what the clock holds:
+// they change users or templates, or start an enrolment that will.
+bool changesTemplates(const char* name) {
+  static const char* const kChanging[] = {
+      "CLEARADMINISTRATORS", "SSR_SETUSERINFO", "SETUSERINFO",    "SSR_ENABLEUSER", "ENABLEUSER",
+      "SSR_SETUSERTMPSTR",   "SETUSERTMPSTR",   "SSR_DELUSERTMP", "DELUSERTMP",     "SSR_DELETEENROLLDATA",
+      "DELETEENROLLDATA",    "STARTENROLL",     "STARTENROLLEX"};
+  return std::any_of(std::begin(kChanging), std::end(kChanging),
+                     [name](const char* c) { return std::strcmp(c, name) == 0; });
+}
 
 class ClockObject final : public QObject, public Clock {
 public:
@@ -173,7 +187,20 @@ public:
   // --- users ----------------------------------------------------------------
 
   bool READALLUSERID(int machine) override { return snapshot("READALLUSERID", machine, kUserRow, userRows_, userAt_); }
-  bool READALLTEMPLATE(int machine) override { return simple("READALLTEMPLATE", {num(machine)}); }
+  bool READALLTEMPLATE(int machine) override {
+    templates_.reset();
+    std::vector<Values> rows;
+    std::size_t at = 0;
+    if (!snapshot("READALLTEMPLATE", machine, kTemplateRow, rows, at)) return false;
+    Templates copy;
+    for (const auto& row : rows) {
+      const std::int64_t finger = clockproto::asInt(row[1]);
+      if (finger < 0 || finger > 9) return failed(QStringLiteral("READALLTEMPLATE: dedo no valido"));
+      copy[clockproto::asText(row[0])][static_cast<std::size_t>(finger)] = clockproto::asText(row[2]);
+    }
+    templates_ = std::move(copy);
+    return true;
+  }
 
   bool SSR_GETALLUSERINFO(int machine, QString& enrollNumber, QString& name, QString& password, int& privilege,
                           bool& enabled) override {
@@ -229,9 +256,13 @@ public:
   // --- templates and enrolment ---------------------------------------------
 
   bool SSR_GETUSERTMPSTR(int machine, const QString& enrollNumber, int finger, QString& tmpl, int& length) override {
+    // Only a clock of text ids takes the SSR_ calls, copy or not.
+    if (templates_) return tft_ && fromCopy("SSR_GETUSERTMPSTR", enrollNumber, finger, tmpl, length);
     return templateOut(invoke("SSR_GETUSERTMPSTR", {num(machine), enrollNumber, num(finger)}), tmpl, length);
   }
   bool GETUSERTMPSTR(int machine, std::int64_t enrollNumber, int finger, QString& tmpl, int& length) override {
+    // The clock keeps a number as its decimal text.
+    if (templates_) return fromCopy("GETUSERTMPSTR", QString::number(enrollNumber), finger, tmpl, length);
     return templateOut(invoke("GETUSERTMPSTR", {num(machine), num(enrollNumber), num(finger)}), tmpl, length);
   }
   bool SSR_SETUSERTMPSTR(int machine, const QString& enrollNumber, int finger, const QString& tmpl) override {
@@ -268,13 +299,16 @@ private:
   bool open(std::unique_ptr<QIODevice> io, const clockproto::Hello& hello) {
     auto session = std::make_unique<Session>(std::move(io));
     QString why;
-    if (!session->hello(hello, connectMs_, &why)) return failed(why);
+    const auto reply = session->hello(hello, connectMs_, &why);
+    if (!reply) return failed(why);
     session_ = std::move(session);
     connect(session_.get(), &Session::eventsArrived, this, [this] { collectEvents(); });
     lastError_.clear();
+    tft_ = reply->tft;
     logRows_.clear();
     userRows_.clear();
     logAt_ = userAt_ = 0;
+    templates_.reset();
     // Events that came with the hello's answer go on as any other.
     collectEvents();
     return true;
@@ -298,6 +332,9 @@ private:
       failed(QStringLiteral("sin conexion"));
       return std::nullopt;
     }
+    // Dropped before the call goes out: a call that fails may still have
+    // changed the clock.
+    if (changesTemplates(name)) templates_.reset();
     QString why;
     auto r = session_->call(QLatin1String(name), args, callMs_, &why);
     collectEvents();
@@ -361,6 +398,18 @@ private:
     enabled = clockproto::asBool(row[4]);
   }
 
+  bool fromCopy(const char* name, const QString& user, int finger, QString& tmpl, int& length) {
+    if (!connected()) return failed(QStringLiteral("sin conexion"));
+    const auto u = templates_->find(user);
+    if (finger < 0 || finger > 9 || u == templates_->end() || !u->second[static_cast<std::size_t>(finger)])
+      return failed(QStringLiteral("%1: el reloj respondio falso").arg(QLatin1String(name)));
+    tmpl = *u->second[static_cast<std::size_t>(finger)];
+    // The length the clock gives: the text's bytes.
+    length = static_cast<int>(tmpl.toUtf8().size());
+    lastError_.clear();
+    return true;
+  }
+
   static bool templateOut(const std::optional<clockproto::Return>& r, QString& tmpl, int& length) {
     if (!r) return false;
     tmpl = clockproto::asText(r->out[0]);
@@ -400,6 +449,11 @@ private:
   std::size_t logAt_ = 0;
   std::vector<Values> userRows_;
   std::size_t userAt_ = 0;
+  // Template texts by user id and finger, from the last READALLTEMPLATE
+  // since the last change; nothing: the reads go to the clock.
+  using Templates = std::map<QString, std::array<std::optional<QString>, 10>>;
+  std::optional<Templates> templates_;
+  bool tft_ = false;
   std::deque<clockproto::Event> queue_;
   bool dispatchPosted_ = false;
   int dispatching_ = 0;

@@ -322,7 +322,7 @@ const std::vector<CallShape>& calls() {
       {"CLEARGLOG", {I}, {}},
       // users
       {"READALLUSERID", {I}, {}, true},
-      {"READALLTEMPLATE", {I}, {}},
+      {"READALLTEMPLATE", {I}, {}, true},
       {"SSR_GETALLUSERINFO", {I}, {T, T, T, I, B}},
       {"GETALLUSERINFO", {I}, {I, T, T, I, B}},
       {"GETUSERINFO", {I, I}, {T, T, I, B, I}},

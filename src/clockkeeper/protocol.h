@@ -49,6 +49,9 @@
 //     [id text, verify mode, in/out state, "yyyy-mm-dd hh:mm:ss", work code].
 //   READALLUSERID returns every user in "rows":
 //     [id text, name, password, privilege, enabled, card number (0: none)].
+//   READALLTEMPLATE returns every fingerprint template in "rows":
+//     [user id text, finger 0-9, template text]; the client answers the
+//     template reads from them until it writes to the clock again.
 //   The walk calls (SSR_GETGENERALLOGDATA, GETGENERALLOGDATASTR,
 //   SSR_GETALLUSERINFO, GETALLUSERINFO) are meant to be answered by the
 //   client from those rows; a peer also answers them from the link's own copy

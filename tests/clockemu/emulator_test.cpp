@@ -364,6 +364,33 @@ TEST(ClockEmulator, TemplatesAreKeptVerbatimPerFinger) {
   EXPECT_FALSE(c->ok("SSR_DELUSERTMP", v({n(1), t("12"), n(6)})));
 }
 
+TEST(ClockEmulator, EveryTemplateComesInOneTransferUserByUserInTheClocksOrder) {
+  for (const bool tft : {true, false}) {
+    Clock clock(tft);
+    clock.emu->addUser(user("12"));
+    clock.emu->addUser(user("7"));
+    clock.emu->addUser(user("30"));
+    clock.emu->setTemplate("7", 9, "NUEVE");
+    clock.emu->setTemplate("12", 3, "TRES");
+    clock.emu->setTemplate("7", 0, "CERO");
+    auto c = clock.net();
+    const auto r = c->call("READALLTEMPLATE", v({n(1)}));
+    EXPECT_TRUE(r.ok);
+    ASSERT_TRUE(r.rows);
+    EXPECT_EQ(*r.rows, (std::vector<Values>{v({t("12"), n(3), t("TRES")}), v({t("7"), n(0), t("CERO")}),
+                                            v({t("7"), n(9), t("NUEVE")})}))
+        << tft;
+    // A clock without templates sends an empty list.
+    Clock empty(tft, 1, 0, 1);
+    auto e = Client::net(testAddress(1));
+    ASSERT_TRUE(e && e->hello().ok);
+    const auto none = e->call("READALLTEMPLATE", v({n(1)}));
+    EXPECT_TRUE(none.ok);
+    ASSERT_TRUE(none.rows);
+    EXPECT_TRUE(none.rows->empty());
+  }
+}
+
 TEST(ClockEmulator, DeleteEnrollDataActsByBackupNumber) {
   struct Case {
     std::int64_t backup;
@@ -604,6 +631,24 @@ TEST(ClockEmulator, DropCutsEverySession) {
   EXPECT_TRUE(b->waitClosed());
   EXPECT_TRUE(clock.emu->sessions().empty());
   EXPECT_TRUE(clock.net());
+}
+
+TEST(ClockEmulator, ALinkDroppedAtANamedCallEndsThereAndTheClockNeverActsOnIt) {
+  Clock clock;
+  clock.emu->addUser(user("12"));
+  auto a = clock.net();
+  auto b = clock.usb();
+  clock.emu->dropAtCall(QStringLiteral("SSR_SETUSERTMPSTR"));
+  EXPECT_TRUE(a->ok("SSR_SETUSERINFO", v({n(1), t("12"), t("DNI"), t(""), n(0), true})));
+  EXPECT_FALSE(a->tryCall("SSR_SETUSERTMPSTR", v({n(1), t("12"), n(1), t("UNO")})));
+  EXPECT_TRUE(a->waitClosed());
+  EXPECT_TRUE(clock.emu->state().templates.empty());
+  // Only the link that made the call, and only once.
+  EXPECT_TRUE(b->ok("SSR_SETUSERTMPSTR", v({n(1), t("12"), n(1), t("UNO")})));
+  EXPECT_EQ(clock.emu->state().templates.at(QStringLiteral("12")).at(1), QStringLiteral("UNO"));
+  const auto names = clock.callNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), QStringLiteral("DROP")), names.end());
+  EXPECT_THROW(clock.emu->dropAtCall(QStringLiteral("NOPE")), std::invalid_argument);
 }
 
 TEST(ClockEmulator, APunchBetweenTheReadAndTheClearIsLostUnlessTheClockIsFrozen) {

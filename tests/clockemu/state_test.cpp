@@ -151,6 +151,7 @@ TEST(ClockCommands, WordsDriveTheClock) {
       {"log", "add", "13", "2011-12-05 09:00:00", "workcode=4"},
       {"time", "set", "2011-12-05", "10:00:00"},
       {"punch", "12"},
+      {"drop", "SSR_SETUSERTMPSTR"},
   };
   for (const auto& words : script) EXPECT_NO_THROW(runCommand(emu, words)) << words.join(u' ').toStdString();
   const State s = emu.state();
@@ -168,7 +169,8 @@ TEST(ClockCommands, WordsDriveTheClock) {
   const QStringList bad[] = {
       {"punch"}, {"punch", "12", "verify=x"}, {"punch", "12", "colour=red"}, {"punch", "12", "time=2011-12-05"},
       {"card", "abc"}, {"card", "0"}, {"enroll-result", "maybe"}, {"time", "set", "2011-13-01 00:00:00"},
-      {"fail", "NOPE"}, {"fail", "CLEARGLOG", "0"}, {"delay", "-5"}, {"raise", "OnHIDNum"}, {"frobnicate"},
+      {"fail", "NOPE"}, {"fail", "CLEARGLOG", "0"}, {"drop", "NOPE"}, {"drop", "CLEARGLOG", "2"}, {"delay", "-5"},
+      {"raise", "OnHIDNum"}, {"frobnicate"},
       {"user", "add", ""}, {"user", "add", "1", "card=-1"}, {"template", "add", "99", "0", "X"}, {"log", "add", "1", "yesterday"},
   };
   for (const auto& words : bad) EXPECT_THROW(runCommand(emu, words), std::invalid_argument) << words.join(u' ').toStdString();

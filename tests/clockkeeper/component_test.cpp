@@ -398,6 +398,58 @@ TEST_P(OverEitherLink, TemplatesTravelVerbatimAndGoByFingerOrWholeUser) {
   EXPECT_TRUE(clock.emu->state().templates.empty());
 }
 
+TEST_P(OverEitherLink, TemplateReadsComeFromOneTransferUntilTheNextWrite) {
+  for (const bool tft : {true, false}) {
+    EmulatedClock clock(tft);
+    clock.emu->addUser(User{QStringLiteral("12"), QStringLiteral("DNI"), {}, 0, true, 0});
+    clock.emu->addUser(User{QStringLiteral("7"), QStringLiteral("DNI7"), {}, 0, true, 0});
+    clock.emu->setTemplate(QStringLiteral("12"), 3, QStringLiteral("TRESñ"));
+    clock.emu->setTemplate(QStringLiteral("7"), 0, QStringLiteral("CERO"));
+    auto c = cktest::makeClock(clock.usbFolder);
+    ASSERT_TRUE(connectTo(*c, clock, GetParam()));
+    ASSERT_TRUE(c->READALLTEMPLATE(1));
+    // A template changed at the clock after the transfer is not seen yet.
+    clock.emu->setTemplate(QStringLiteral("7"), 0, QStringLiteral("OTRO"));
+    QString got = QStringLiteral("sin tocar");
+    int length = -1;
+    ASSERT_TRUE(c->GETUSERTMPSTR(1, 12, 3, got, length));
+    EXPECT_EQ(got, QStringLiteral("TRESñ"));
+    EXPECT_EQ(length, 6); // bytes, as the clock counts them
+    ASSERT_TRUE(c->GETUSERTMPSTR(1, 7, 0, got, length));
+    EXPECT_EQ(got, QStringLiteral("CERO"));
+    EXPECT_FALSE(c->GETUSERTMPSTR(1, 7, 1, got, length));
+    EXPECT_FALSE(c->GETUSERTMPSTR(1, 7, 10, got, length));
+    EXPECT_EQ(got, QStringLiteral("CERO")); // a false read leaves the outs
+    // Only a clock of text ids answers the SSR_ read, from the copy too.
+    EXPECT_EQ(c->SSR_GETUSERTMPSTR(1, QStringLiteral("12"), 3, got, length), tft);
+    EXPECT_FALSE(c->SSR_GETUSERTMPSTR(1, QStringLiteral("012"), 3, got, length));
+    const auto reads = [&] {
+      const auto names = clock.callNames();
+      return std::count_if(names.begin(), names.end(), [](const QString& n) { return n.endsWith(u"GETUSERTMPSTR"); });
+    };
+    EXPECT_EQ(reads(), 0);
+
+    // A write through the object ends the copy: the clock is asked again.
+    ASSERT_TRUE(c->SETUSERTMPSTR(1, 12, 4, QStringLiteral("CUATRO")));
+    ASSERT_TRUE(c->GETUSERTMPSTR(1, 7, 0, got, length));
+    EXPECT_EQ(got, QStringLiteral("OTRO"));
+    ASSERT_TRUE(c->GETUSERTMPSTR(1, 12, 4, got, length));
+    EXPECT_EQ(got, QStringLiteral("CUATRO"));
+    EXPECT_EQ(reads(), 2);
+
+    // A transfer cut by the link leaves no copy, and nothing is read.
+    ASSERT_TRUE(c->READALLTEMPLATE(1));
+    clock.emu->dropSessions();
+    ASSERT_TRUE(pumpUntil([&] { return !c->connected(); }));
+    EXPECT_FALSE(c->GETUSERTMPSTR(1, 7, 0, got, length));
+    ASSERT_TRUE(connectTo(*c, clock, GetParam()));
+    clock.emu->failCall(QStringLiteral("READALLTEMPLATE"));
+    EXPECT_FALSE(c->READALLTEMPLATE(1));
+    ASSERT_TRUE(c->GETUSERTMPSTR(1, 7, 0, got, length)); // asked of the clock
+    EXPECT_EQ(reads(), 3);
+  }
+}
+
 TEST_P(OverEitherLink, EnrolmentsEndInTheirEventsOnBothKindsOfClock) {
   for (const bool tft : {true, false}) {
     EmulatedClock clock(tft);

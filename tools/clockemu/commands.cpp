@@ -258,7 +258,11 @@ QJsonValue runCommand(Emulator& emu, const QStringList& words) {
     return {};
   }
   if (cmd == QLatin1String("drop")) {
-    emu.dropSessions();
+    if (words.size() > 2) usage("drop [CALL]");
+    if (words.size() == 2)
+      emu.dropAtCall(arg(1));
+    else
+      emu.dropSessions();
     return {};
   }
   if (cmd == QLatin1String("punch-after")) {

@@ -29,6 +29,8 @@
 //   delay MS [CALL]                   answers come late (0 ends it)
 //   drop-after-records K              the next log read is cut after K records
 //   drop                              every session is cut now
+//   drop CALL                         the link making CALL next is cut there,
+//                                     before the clock acts on it
 //   punch-after CALL ID [punch options]  a punch lands right after CALL
 //   faults clear
 namespace clockemu {

@@ -103,6 +103,12 @@ Outcome Device::call(Session& session, const clockproto::Call& call) {
   else if (auto all = delays_.find(QStringLiteral("*")); all != delays_.end())
     out.delayMs = all->second;
 
+  if (dropAt_.erase(call.name)) {
+    // The link goes as the call arrives: the clock never acts on it.
+    out.dropLink = true;
+    logCall(session.id, call.name, call.args, false);
+    return out;
+  }
   if (auto f = failures_.find(call.name); f != failures_.end()) {
     if (f->second > 0 && --f->second == 0) failures_.erase(f);
     logCall(session.id, call.name, call.args, false);
@@ -229,7 +235,6 @@ void Device::addHandlers() {
     return true;
   };
   h["REFRESHDATA"] = ok;
-  h["READALLTEMPLATE"] = ok;
   h["STARTIDENTIFY"] = [this](Session&, const Values&, Outcome&) {
     enrolment_.reset();
     return true;
@@ -285,6 +290,18 @@ void Device::addHandlers() {
     rows.reserve(state_.users.size());
     for (const auto& u : state_.users)
       rows.push_back({u.id, u.name, u.password, num(u.privilege), u.enabled, num(u.card)});
+    o.ret.rows = std::move(rows);
+    return true;
+  };
+  // Every template in one transfer, user by user in the clock's order; the
+  // caller reads them from its copy.
+  h["READALLTEMPLATE"] = [this](Session&, const Values&, Outcome& o) {
+    std::vector<Values> rows;
+    for (const auto& u : state_.users) {
+      const auto t = state_.templates.find(u.id);
+      if (t == state_.templates.end()) continue;
+      for (const auto& [finger, text] : t->second) rows.push_back({u.id, num(finger), text});
+    }
     o.ret.rows = std::move(rows);
     return true;
   };
@@ -552,6 +569,11 @@ void Device::delayCall(const QString& name, int ms) {
 
 void Device::dropAfterRecords(std::size_t records) { dropAfter_ = records; }
 
+void Device::dropAtCall(const QString& name) {
+  if (!clockproto::callShape(name)) throw std::invalid_argument("no such call: " + name.toStdString());
+  dropAt_.insert(name);
+}
+
 void Device::injectAfter(const QString& callName, const LogRecord& punchRecord) {
   if (!clockproto::callShape(callName)) throw std::invalid_argument("no such call: " + callName.toStdString());
   LogRecord r = punchRecord;
@@ -564,6 +586,7 @@ void Device::clearFaults() {
   failures_.clear();
   delays_.clear();
   dropAfter_.reset();
+  dropAt_.clear();
   inject_.reset();
 }
 

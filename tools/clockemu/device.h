@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 // The emulated clock itself: its memory, the answer to every clock call and
 // the events its people cause (a punch, a card, a finger). It knows nothing of
@@ -31,6 +32,7 @@ struct Session {
 struct Outcome {
   clockproto::Return ret;
   std::optional<std::size_t> cutAfterRows; // the link drops inside the rows
+  bool dropLink = false;                   // the link drops with no answer
   int delayMs = 0;
   bool enrolmentStarted = false;
   std::function<void()> after; // runs once the return is on its way
@@ -84,6 +86,8 @@ public:
   void failCall(const QString& name, int times); // times < 0: until cleared
   void delayCall(const QString& name, int ms);   // name "*": every call
   void dropAfterRecords(std::size_t records);
+  // The link that makes the next call of that name drops there, unanswered.
+  void dropAtCall(const QString& name);
   void injectAfter(const QString& callName, const LogRecord& punch);
   void clearFaults();
 
@@ -121,6 +125,7 @@ private:
   std::map<QString, int> failures_;
   std::map<QString, int> delays_;
   std::optional<std::size_t> dropAfter_;
+  std::set<QString> dropAt_;
   std::optional<std::pair<QString, LogRecord>> inject_;
 };
 

@@ -197,6 +197,10 @@ void Emulator::dropAfterRecords(std::size_t records) {
 void Emulator::injectAfter(const QString& call, const LogRecord& punch) {
   run([&](Server& s) { s.device().injectAfter(call, punch); });
 }
+void Emulator::dropAtCall(const QString& name) {
+  run([&](Server& s) { s.device().dropAtCall(name); });
+}
+
 void Emulator::dropSessions() {
   run([](Server& s) { s.dropSessions(); });
 }

@@ -83,6 +83,7 @@ public:
   void failCall(const QString& name, int times = 1); // times < 0: until cleared
   void delayCall(const QString& name, int ms);       // "*": every call; 0 ends it
   void dropAfterRecords(std::size_t records);        // the next log snapshot
+  void dropAtCall(const QString& name);              // the link making that call next
   void injectAfter(const QString& call, const LogRecord& punch);
   void dropSessions();
   void clearFaults();

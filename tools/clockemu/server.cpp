@@ -212,7 +212,18 @@ void Server::answer(int id, Outcome outcome) {
   auto it = links_.find(id);
   if (it != links_.end() && !it->second->closing) {
     Link& link = *it->second;
-    if (outcome.cutAfterRows) {
+    if (outcome.dropLink) {
+      device_.logCall(link.id, QStringLiteral("DROP"), {}, true);
+      QIODevice* io = link.io;
+      io->disconnect(this);
+      if (auto* t = qobject_cast<QTcpSocket*>(io))
+        t->abort();
+      else if (auto* l = qobject_cast<QLocalSocket*>(io))
+        l->abort();
+      endLink(id);
+      changed();
+      return;
+    } else if (outcome.cutAfterRows) {
       write(link, clockproto::encodeCut(outcome.ret, *outcome.cutAfterRows));
       device_.logCall(link.id, QStringLiteral("DROP"), {}, true);
       close(link);
