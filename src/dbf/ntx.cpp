@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <unistd.h>
 
@@ -34,12 +35,38 @@ constexpr std::size_t kDirtyAt = 1023;
   throw Error(ErrorKind::BadFile, p, "El índice " + p + " no se puede usar: " + why);
 }
 
+// Eight key bytes as a number that orders as the bytes do: the first byte
+// the most significant. `n` below 8 leaves the low bytes zero, which keeps
+// two equally short loads in byte order.
+inline std::uint64_t keyWord(const char* p, std::size_t n = 8) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+// memcmp's order, a word at a time: keys are mostly 16 to 40 bytes that
+// share their first ones (a person's code), where the library call costs
+// more than the comparison.
+inline int compareKeys(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t x = keyWord(a + i);
+    const std::uint64_t y = keyWord(b + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (i == n) return 0;
+  const std::uint64_t x = keyWord(a + i, n - i);
+  const std::uint64_t y = keyWord(b + i, n - i);
+  return x == y ? 0 : (x < y ? -1 : 1);
+}
+
 // (key, recno) against (key, recno); a target key shorter than the entry's
 // compares as a prefix and sorts before every entry it begins.
 int compareEntry(const char* entryKey, std::size_t keySize, std::uint32_t entryRecno,
                  std::string_view key, std::uint32_t recno) {
   const std::size_t n = std::min(keySize, key.size());
-  const int c = std::memcmp(entryKey, key.data(), n);
+  const int c = compareKeys(entryKey, key.data(), n);
   if (c != 0) return c;
   if (key.size() < keySize) return 1;
   if (entryRecno != recno) return entryRecno < recno ? -1 : 1;
@@ -108,8 +135,9 @@ NtxHeader decodeHeader(const File& file) {
 
 struct NtxFile::Page {
   std::uint32_t offset = 0;
-  // Its entries in order as read: a walk still meets every one of a page
-  // that is not, but a search through it would miss some, and is refused.
+  // Its entries in order as read. A search through a page that is not
+  // would miss some, and a walk would show keys out of order: both refuse
+  // it when they reach it, while the check reads it to say what is wrong.
   bool ordered = true;
   int n = 0;
   std::string keys;                    // n keys of keySize bytes
@@ -533,6 +561,7 @@ void NtxFile::descendLeftmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
+    searchable(p);
     c.path.emplace_back(offset, 0);
     if (p.leaf()) return;
     offset = p.children[0];
@@ -543,6 +572,7 @@ void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
+    searchable(p);
     if (p.leaf()) {
       c.path.emplace_back(offset, p.n - 1);
       return;
@@ -576,8 +606,42 @@ bool NtxFile::last(Cursor& c) {
   return c.valid();
 }
 
+// A walk meets every page through a descent, which refuses one whose
+// entries are out of order, as a search does; this tells entries out of
+// order across pages (a branch entry against its children's), met one
+// step at a time.
+void NtxFile::stepInOrder(const char* fromKey, std::uint32_t fromRecno, const Cursor& to, int step) {
+  const auto& [offset, i] = to.path.back();
+  const Page& p = page(offset);
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const int c = compareEntry(fromKey, ks, fromRecno, std::string_view(p.keyAt(i, ks), ks),
+                             p.recnos[static_cast<std::size_t>(i)]);
+  if (step > 0 ? c >= 0 : c <= 0) badIndex(file_.path(), "sus claves están fuera de orden");
+}
+
 bool NtxFile::next(Cursor& c) {
   if (!c.valid()) return false;
+  const auto& [offset, i] = c.path.back();
+  const Page& from = page(offset);
+  const char* fromKey = from.keyAt(i, static_cast<std::size_t>(header_.keySize));
+  const std::uint32_t fromRecno = from.recnos[static_cast<std::size_t>(i)];
+  if (!stepNext(c)) return false;
+  stepInOrder(fromKey, fromRecno, c, +1);
+  return true;
+}
+
+bool NtxFile::prev(Cursor& c) {
+  if (!c.valid()) return false;
+  const auto& [offset, i] = c.path.back();
+  const Page& from = page(offset);
+  const char* fromKey = from.keyAt(i, static_cast<std::size_t>(header_.keySize));
+  const std::uint32_t fromRecno = from.recnos[static_cast<std::size_t>(i)];
+  if (!stepPrev(c)) return false;
+  stepInOrder(fromKey, fromRecno, c, -1);
+  return true;
+}
+
+bool NtxFile::stepNext(Cursor& c) {
   auto& [offset, i] = c.path.back();
   Page& p = page(offset);
   if (!p.leaf()) {
@@ -600,8 +664,7 @@ bool NtxFile::next(Cursor& c) {
   return false;
 }
 
-bool NtxFile::prev(Cursor& c) {
-  if (!c.valid()) return false;
+bool NtxFile::stepPrev(Cursor& c) {
   auto& [offset, i] = c.path.back();
   Page& p = page(offset);
   if (!p.leaf()) {
@@ -842,6 +905,192 @@ void NtxFile::insert(std::string_view key, std::uint32_t recno) {
       offset = p.children[static_cast<std::size_t>(i)];
     }
   }
+}
+
+void NtxFile::insertBatch(const KeyBlock& block) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const std::size_t count = block.keys.size() / ks;
+  if (block.keys.size() % ks != 0 || (!block.recnos.empty() && block.recnos.size() != count))
+    throw Error(ErrorKind::InvalidArgument, file_.path().string(), "Clave de longitud distinta a la del índice");
+  if (count == 0) return;
+  std::vector<BatchEntry> batch(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* k = block.keys.data() + i * ks;
+    batch[i] = {keyWord(k, std::min<std::size_t>(ks, 8)), k, block.recno(i)};
+  }
+  const auto before = [ks](const BatchEntry& a, const BatchEntry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int c = ks > 8 ? compareKeys(a.key + 8, b.key + 8, ks - 8) : 0;
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  };
+  // Appends mostly come in key order already.
+  if (!std::is_sorted(batch.begin(), batch.end(), before)) std::sort(batch.begin(), batch.end(), before);
+  if (header_.unique) {
+    // The first of each key, and none the index holds already: as the same
+    // keys entered one by one in record order would leave it.
+    const auto sameKey = [ks](const BatchEntry& a, const BatchEntry& b) {
+      return a.head == b.head && compareKeys(a.key, b.key, ks) == 0;
+    };
+    batch.erase(std::unique(batch.begin(), batch.end(), sameKey), batch.end());
+    Cursor c;
+    batch.erase(std::remove_if(batch.begin(), batch.end(),
+                               [&](const BatchEntry& e) {
+                                 const std::string_view k(e.key, ks);
+                                 return lowerBound(k, 0, c) && key(c) == k;
+                               }),
+                batch.end());
+    if (batch.empty()) return;
+  }
+  beginChange();
+  Grown grown;
+  insertSorted(header_.root, batch.data(), batch.data() + batch.size(), 0, grown);
+  // The root split: a new root over it and the pages it grew by, split in
+  // turn while it holds too many of them.
+  while (!grown.empty()) {
+    const std::uint32_t oldRoot = header_.root;
+    Page& top = newPage();
+    top.children.reserve(grown.pages.size() + 1);
+    top.children.push_back(oldRoot);
+    top.children.insert(top.children.end(), grown.pages.begin(), grown.pages.end());
+    top.keys = std::move(grown.keys);
+    top.recnos = std::move(grown.recnos);
+    top.n = static_cast<int>(top.recnos.size());
+    header_.root = top.offset;
+    grown = Grown();
+    if (top.n > header_.maxItems) spread(top.offset, grown);
+  }
+}
+
+void NtxFile::insertSorted(std::uint32_t offset, const BatchEntry* first, const BatchEntry* last, std::size_t depth,
+                           Grown& grown) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  deeper(depth);
+  Page& p = page(offset);
+  searchable(p);
+  // Entry `i` of the page before entry `e` of the batch.
+  const auto pageFirst = [&](int i, const BatchEntry& e) {
+    const int c = compareKeys(p.keyAt(i, ks), e.key, ks);
+    return c != 0 ? c < 0 : p.recnos[static_cast<std::size_t>(i)] < e.recno;
+  };
+  const auto m = static_cast<std::size_t>(last - first);
+  if (p.leaf()) {
+    // Both runs merged into the page, however many pages it then takes.
+    std::string keys;
+    std::vector<std::uint32_t> recnos;
+    keys.resize((static_cast<std::size_t>(p.n) + m) * ks);
+    recnos.reserve(static_cast<std::size_t>(p.n) + m);
+    char* out = keys.data();
+    int i = 0;
+    for (const BatchEntry* e = first; e != last; ++e) {
+      while (i < p.n && pageFirst(i, *e)) {
+        std::memcpy(out, p.keyAt(i, ks), ks);
+        out += ks;
+        recnos.push_back(p.recnos[static_cast<std::size_t>(i)]);
+        ++i;
+      }
+      std::memcpy(out, e->key, ks);
+      out += ks;
+      recnos.push_back(e->recno);
+    }
+    const auto rest = static_cast<std::size_t>(p.n - i);
+    std::memcpy(out, p.keyAt(i, ks), rest * ks);
+    recnos.insert(recnos.end(), p.recnos.begin() + i, p.recnos.end());
+    p.keys = std::move(keys);
+    p.recnos = std::move(recnos);
+    p.n = static_cast<int>(p.recnos.size());
+    p.children.assign(static_cast<std::size_t>(p.n) + 1, 0);
+    p.dirty = true;
+    if (p.n > header_.maxItems) spread(offset, grown);
+    return;
+  }
+  // Each child takes the run of the batch up to the page's entry after it,
+  // so that no child is visited twice; what the children grew by is
+  // gathered, child by child.
+  std::vector<std::pair<int, Grown>> children;
+  for (const BatchEntry* e = first; e != last;) {
+    const int i = p.lowerBound(std::string_view(e->key, ks), e->recno, ks);
+    const BatchEntry* end = e + 1;
+    if (i == p.n)
+      end = last;
+    else
+      while (end != last && !pageFirst(i, *end)) ++end;
+    Grown below;
+    insertSorted(p.children[static_cast<std::size_t>(i)], e, end, depth + 1, below);
+    if (!below.empty()) children.emplace_back(i, std::move(below));
+    e = end;
+  }
+  if (children.empty()) return;
+  std::size_t added = 0;
+  for (const auto& c : children) added += c.second.pages.size();
+  std::string keys;
+  std::vector<std::uint32_t> recnos;
+  std::vector<std::uint32_t> kids;
+  const std::size_t total = static_cast<std::size_t>(p.n) + added;
+  keys.reserve(total * ks);
+  recnos.reserve(total);
+  kids.reserve(total + 1);
+  auto next = children.begin();
+  for (int i = 0; i <= p.n; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    kids.push_back(p.children[ii]);
+    if (next != children.end() && next->first == i) {
+      const Grown& g = next->second;
+      keys += g.keys;
+      recnos.insert(recnos.end(), g.recnos.begin(), g.recnos.end());
+      kids.insert(kids.end(), g.pages.begin(), g.pages.end());
+      ++next;
+    }
+    if (i < p.n) {
+      keys.append(p.keyAt(i, ks), ks);
+      recnos.push_back(p.recnos[ii]);
+    }
+  }
+  p.keys = std::move(keys);
+  p.recnos = std::move(recnos);
+  p.children = std::move(kids);
+  p.n = static_cast<int>(p.recnos.size());
+  p.dirty = true;
+  if (p.n > header_.maxItems) spread(offset, grown);
+}
+
+void NtxFile::spread(std::uint32_t offset, Grown& grown) {
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const auto cap = static_cast<std::size_t>(header_.maxItems);
+  const auto total = static_cast<std::size_t>(page(offset).n);
+  // The fewest pages that hold the entries with one separator between two
+  // of them: each at least half full, as a split of a full page leaves it.
+  const std::size_t pieces = (total + 1 + cap) / (cap + 1);
+  const std::size_t kept = total - (pieces - 1);
+  const std::size_t base = kept / pieces;
+  const std::size_t extra = kept % pieces;
+  const bool leaf = page(offset).leaf();
+  std::size_t at = base + (extra > 0 ? 1 : 0); // the first piece stays in the page
+  for (std::size_t j = 1; j < pieces; ++j) {
+    const std::size_t size = base + (j < extra ? 1 : 0);
+    Page& right = newPage();
+    const Page& full = page(offset);
+    grown.keys.append(full.keyAt(static_cast<int>(at), ks), ks);
+    grown.recnos.push_back(full.recnos[at]);
+    grown.pages.push_back(right.offset);
+    ++at;
+    right.keys.assign(full.keys, at * ks, size * ks);
+    right.recnos.assign(full.recnos.begin() + static_cast<std::ptrdiff_t>(at),
+                        full.recnos.begin() + static_cast<std::ptrdiff_t>(at + size));
+    if (leaf)
+      right.children.assign(size + 1, 0);
+    else
+      right.children.assign(full.children.begin() + static_cast<std::ptrdiff_t>(at),
+                            full.children.begin() + static_cast<std::ptrdiff_t>(at + size + 1));
+    right.n = static_cast<int>(size);
+    at += size;
+  }
+  Page& p = page(offset);
+  const std::size_t first = base + (extra > 0 ? 1 : 0);
+  p.keys.resize(first * ks);
+  p.recnos.resize(first);
+  p.children.resize(first + 1);
+  p.n = static_cast<int>(first);
+  p.dirty = true;
 }
 
 void NtxFile::mergeChildren(Page& parent, int i) {

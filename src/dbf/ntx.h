@@ -105,6 +105,11 @@ public:
 
   // A unique index ignores a key it already holds.
   void insert(std::string_view key, std::uint32_t recno);
+  // Enters the keys of a block (any order) with their record numbers,
+  // leaving the entries insert() one by one would, in key order in one
+  // descent: the keys that land in one page go in together, and each page
+  // changed is changed once, for the many appends of a download.
+  void insertBatch(const KeyBlock& block);
   bool remove(std::string_view key, std::uint32_t recno);
 
   // Writes every changed page, then the header marked clean.
@@ -168,12 +173,38 @@ private:
   void writeHeader();
   int minDegree() const;
   void splitChild(Page& parent, int i);
+  // A batch's entries in key order, the key's first eight bytes as a number.
+  struct BatchEntry {
+    std::uint64_t head;
+    const char* key;
+    std::uint32_t recno;
+  };
+  // The pages a subtree grew by to its right when its page split: each
+  // after the entry that now separates it from the one before.
+  struct Grown {
+    std::string keys;
+    std::vector<std::uint32_t> recnos;
+    std::vector<std::uint32_t> pages;
+    bool empty() const { return pages.empty(); }
+  };
+  void insertSorted(std::uint32_t offset, const BatchEntry* first, const BatchEntry* last, std::size_t depth,
+                    Grown& grown);
+  // Splits a page holding more than maxItems entries into as few pages as
+  // hold them, evenly filled; the pages past the first go to `grown`.
+  void spread(std::uint32_t offset, Grown& grown);
   void mergeChildren(Page& parent, int i);
   bool removeFrom(std::uint32_t offset, std::string_view key, std::uint32_t recno);
   // Refuses the file when a descent is deeper than any tree it can hold.
   void deeper(std::size_t depth) const;
-  // Refuses a page whose entries are out of order before a search in it.
+  // Refuses a page whose entries are out of order before a search or a
+  // walk goes through it.
   void searchable(const Page& p) const;
+  // One entry on or back without a look at the order.
+  bool stepNext(Cursor& c);
+  bool stepPrev(Cursor& c);
+  // Refuses the file when the entry a step reached is not past the one it
+  // left in that direction.
+  void stepInOrder(const char* fromKey, std::uint32_t fromRecno, const Cursor& to, int step);
   void descendLeftmost(Cursor& c, std::uint32_t offset);
   void descendRightmost(Cursor& c, std::uint32_t offset);
 

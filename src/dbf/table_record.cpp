@@ -416,15 +416,42 @@ void Table::appendRecords(std::string_view fieldBytes) {
   if (width == 0 || fieldBytes.size() % width != 0)
     throw Error(ErrorKind::InvalidArgument, d.path.string(),
                 "Los registros dados no tienen el largo de los de " + d.path.string());
-  if (!d.indexes.empty() || (d.shared() && !d.lockHeld)) {
-    // Keys to insert or another station to reckon with: one by one.
+  if (d.shared() && !d.lockHeld) {
+    // Another station to reckon with: each record an append of its own,
+    // under the lock for that moment.
     for (std::size_t at = 0; at < fieldBytes.size(); at += width) appendRecord(fieldBytes.substr(at, width));
     return;
   }
-  // Alone with the table and no key to insert: the records go to the tail
-  // as they are, written out a batch at a time.
+  // Alone with the table: the records go to the tail as they are, written
+  // out a batch at a time, and their keys into each index together.
   d.flushRecord();
   if (fieldBytes.empty()) return;
+  std::vector<NtxFile::KeyBlock> keys(d.indexes.size());
+  if (!d.indexes.empty()) {
+    const std::size_t records = fieldBytes.size() / width;
+    std::string stored(1, kLive);
+    std::string key;
+    std::uint32_t recno = d.count();
+    for (std::size_t at = 0; at < fieldBytes.size(); at += width) {
+      ++recno;
+      stored.replace(1, std::string::npos, fieldBytes.substr(at, width));
+      for (std::size_t i = 0; i < d.indexes.size(); ++i) {
+        const OpenIndex& ix = d.indexes[i];
+        if (!ix.holds(stored)) continue;
+        ix.key.evaluate(stored, key);
+        if (keys[i].recnos.empty()) {
+          keys[i].keys.reserve(records * key.size());
+          keys[i].recnos.reserve(records);
+        }
+        keys[i].keys += std::string_view(key);
+        keys[i].recnos.push_back(recno);
+      }
+    }
+    // Under update on disk before the first record is: a stop after it
+    // must leave them rebuilt, not trusted.
+    for (std::size_t i = 0; i < d.indexes.size(); ++i)
+      if (!keys[i].recnos.empty()) d.indexes[i].file->markDirty();
+  }
   for (std::size_t at = 0; at < fieldBytes.size(); at += width) {
     if (d.tail.empty()) {
       d.tailFirst = d.count() + 1;
@@ -434,6 +461,18 @@ void Table::appendRecords(std::string_view fieldBytes) {
     d.tail.append(fieldBytes.substr(at, width));
     d.header.recordCount += 1;
     if (d.tail.size() >= kReadAhead) d.writeTail();
+  }
+  for (std::size_t i = 0; i < d.indexes.size(); ++i) {
+    if (keys[i].recnos.empty()) continue;
+    OpenIndex& ix = d.indexes[i];
+    try {
+      ix.file->insertBatch(keys[i]);
+    } catch (const Error& e) {
+      // A standard index found damaged on the way is ours to build again
+      // from the table, which holds these records already.
+      if (e.kind() != ErrorKind::BadFile || !d.isStandard(ix.path)) throw;
+      d.rebuildIndex(ix);
+    }
   }
   d.recno = d.count();
   d.load(d.recno, false);
