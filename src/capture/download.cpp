@@ -317,33 +317,40 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
 
   // Made whole, then appended whole, in the order given: a stop never leaves
   // a punch counted blank, for a later download to take as the one it
-  // already holds.
+  // already holds. They go in as one batch, their keys into the index
+  // together.
   dbf::RecordBuffer punch(t.fields());
+  const auto column = [&](std::string_view name) {
+    const int i = punch.fieldIndex(name);
+    if (i < 0)
+      throw dbf::Error(dbf::ErrorKind::BadFile, t.path().string(),
+                       "La tabla " + t.path().string() + " no tiene el campo " + std::string(name));
+    return i;
+  };
+  const int codsoc = column("CODSOC"), fecha = column("FECHA"), nombre = column("NOMBRE"), acceso = column("ACCESO"),
+            hora = column("HORA"), tipo = column("TIPO"), aempresa = column("AEMPRESA"), agrupo = column("AGRUPO"),
+            codpersona = column("CODPERSONA"), equipo = column("EQUIPO"), tipomarca = column("TIPOMARCA");
+  std::string batch;
   for (const auto& c : candidates) {
     if (!c.added) continue;
     const PersonInfo& p = *c.person;
     punch.clear();
-    const auto set = [&](std::string_view name, std::string_view value) {
-      const int i = punch.fieldIndex(name);
-      if (i < 0)
-        throw dbf::Error(dbf::ErrorKind::BadFile, t.path().string(),
-                         "La tabla " + t.path().string() + " no tiene el campo " + std::string(name));
-      punch.setText(i, value);
-    };
-    set("CODSOC", p.dni);
-    punch.setDate(punch.fieldIndex("FECHA"), c.date);
-    set("NOMBRE", trimmed(p.name));
-    set("ACCESO", "S");
-    set("HORA", c.hora);
-    set("TIPO", p.schedule);
-    set("AEMPRESA", p.company);
-    set("AGRUPO", p.group);
-    set("CODPERSONA", p.code);
-    set("EQUIPO", std::to_string(rows[c.row].slot));
-    set("TIPOMARCA", rows[c.row].control ? "M" : " ");
-    t.appendRecord(punch.bytes());
+    punch.setText(codsoc, p.dni);
+    punch.setDate(fecha, c.date);
+    punch.setText(nombre, trimmed(p.name));
+    punch.setText(acceso, "S");
+    punch.setText(hora, c.hora);
+    punch.setText(tipo, p.schedule);
+    punch.setText(aempresa, p.company);
+    punch.setText(agrupo, p.group);
+    punch.setText(codpersona, p.code);
+    punch.setText(equipo, std::to_string(rows[c.row].slot));
+    punch.setText(tipomarca, rows[c.row].control ? "M" : " ");
+    if (batch.empty()) batch.reserve(static_cast<std::size_t>(candidates.size()) * punch.bytes().size());
+    batch += punch.bytes();
     ++result.added;
   }
+  t.appendRecords(batch);
   t.unlockAppend();
   t.close();
   return result;
