@@ -156,6 +156,10 @@ public:
     saved = save(window, out_, name_);
     window.close();
   }
+  void showPreview(QWidget* parent, const QString& title,
+                   std::shared_ptr<const platform::PrintDocument> document) override {
+    if (document) preview(parent, title, *document);
+  }
 
 private:
   std::shared_ptr<platform::Dialogs> own_;

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include <memory>
+
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -30,6 +32,9 @@ public:
   QImage pageImage() const { return shown_; }
   // Asks for a printer and prints every page on it.
   void print();
+  // Keeps the document alive with the window, for a preview left open on
+  // its own after its opener has returned.
+  void keep(std::shared_ptr<const PrintDocument> document) { kept_ = std::move(document); }
 
   QToolButton* firstButton = nullptr;
   QToolButton* previousButton = nullptr;
@@ -47,6 +52,7 @@ private:
   void render();
 
   const PrintDocument& document_;
+  std::shared_ptr<const PrintDocument> kept_;
   QString title_;
   int page_ = 0;
   double zoom_ = 1.0;

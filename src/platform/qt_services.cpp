@@ -77,6 +77,13 @@ public:
     PreviewWindow window(document, title, parent);
     window.exec();
   }
+  void showPreview(QWidget* parent, const QString& title, std::shared_ptr<const PrintDocument> document) override {
+    auto* window = new PreviewWindow(*document, title, parent);
+    window->keep(std::move(document));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::NonModal);
+    window->show();
+  }
 };
 
 class QtClock final : public Clock {

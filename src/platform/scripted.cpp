@@ -142,6 +142,11 @@ void ScriptedDialogs::preview(QWidget*, const QString& title, const PrintDocumen
   if (!printDocument(printer, document)) problems_ << QStringLiteral("no se pudo escribir ") + s->answer;
 }
 
+void ScriptedDialogs::showPreview(QWidget* parent, const QString& title,
+                                  std::shared_ptr<const PrintDocument> document) {
+  if (document) preview(parent, title, *document);
+}
+
 ScriptedServices::ScriptedServices()
     : previous_(services()), dialogs_(std::make_shared<ScriptedDialogs>()), clock_(std::make_shared<FixedClock>()),
       system_(std::make_shared<ScriptedSystem>()) {

@@ -63,6 +63,8 @@ public:
   QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
   void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override;
   void preview(QWidget* parent, const QString& title, const PrintDocument& document) override;
+  // Recorded as a preview, as the blocking one is.
+  void showPreview(QWidget* parent, const QString& title, std::shared_ptr<const PrintDocument> document) override;
 
 private:
   struct Step {

@@ -61,6 +61,10 @@ public:
   // Shows a document's pages in the preview window, drawing a page only
   // when it is shown; the person may print them from there.
   virtual void preview(QWidget* parent, const QString& title, const PrintDocument& document) = 0;
+  // The same in a window of its own that blocks nothing: the call returns at
+  // once, and the person goes on working beside the preview, which keeps
+  // the document for as long as it is open.
+  virtual void showPreview(QWidget* parent, const QString& title, std::shared_ptr<const PrintDocument> document) = 0;
 };
 
 // Today's date and the time of day.

@@ -244,7 +244,7 @@ void FilterHeader::placeEditors() {
   for (std::size_t i = 0; i < editors_.size(); ++i) {
     QLineEdit* e = editors_[i];
     const int column = static_cast<int>(i);
-    if (!visible_ || isSectionHidden(column)) {
+    if (!visible_ || isSectionHidden(column) || !filterable(column)) {
       e->hide();
       continue;
     }
@@ -261,14 +261,25 @@ void FilterHeader::setFilterVisible(bool visible) {
   updateGeometries();
 }
 
+void FilterHeader::setFilterable(int column, bool filterable) {
+  if (filterable)
+    unfiltered_.erase(column);
+  else
+    unfiltered_.insert(column);
+  placeEditors();
+  emit filterChanged();
+}
+
 QLineEdit* FilterHeader::editor(int column) const {
+  if (!filterable(column)) return nullptr;
   return column >= 0 && static_cast<std::size_t>(column) < editors_.size() ? editors_[static_cast<std::size_t>(column)]
                                                                             : nullptr;
 }
 
 QStringList FilterHeader::texts() const {
   QStringList out;
-  for (const QLineEdit* e : editors_) out << e->text();
+  for (std::size_t i = 0; i < editors_.size(); ++i)
+    out << (filterable(static_cast<int>(i)) ? editors_[i]->text() : QString());
   return out;
 }
 
@@ -354,6 +365,8 @@ void ArrayGrid::setFilterRowVisible(bool visible) {
   updateGeometries();
   applyFilter();
 }
+
+void ArrayGrid::setFilterableColumn(int column, bool filterable) { header_->setFilterable(column, filterable); }
 
 void ArrayGrid::setFilterText(int column, const QString& text) {
   if (QLineEdit* e = header_->editor(column)) e->setText(text); // the editor tells the filter

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,10 @@ public:
 
   void setFilterVisible(bool visible);
   bool filterVisible() const { return visible_; }
+  // A column without a text box: nothing typed filters by it.
+  void setFilterable(int column, bool filterable);
+  bool filterable(int column) const { return unfiltered_.count(column) == 0; }
+  // None for a column without a text box.
   QLineEdit* editor(int column) const;
   QStringList texts() const;
   void clearTexts();
@@ -121,6 +126,7 @@ private:
 
   bool visible_ = false;
   std::vector<QLineEdit*> editors_;
+  std::set<int> unfiltered_;
 };
 
 class ArrayGrid : public GridView {
@@ -162,6 +168,8 @@ public:
   void setFilterText(int column, const QString& text);
   QString filterText(int column) const;
   QLineEdit* filterEditor(int column) const { return header_->editor(column); }
+  // A column the filter row leaves without a text box.
+  void setFilterableColumn(int column, bool filterable);
 
   // The rows the grid holds now, in its order, as numbers of loaded rows.
   std::vector<int> heldRows() const;

@@ -46,12 +46,16 @@ int HeaderBar::addItem(const QIcon& icon, const QString& caption, std::function<
   connect(button, &QToolButton::clicked, this, [this, index] { act(index, Trigger::Click); });
   button->onDoubleClick = [this, index] { act(index, Trigger::DoubleClick); };
   layout_->insertWidget(index, button);
-  items_.push_back({button, std::move(action), trigger});
+  items_.push_back({button, std::move(action), trigger, {}});
   return index;
 }
 
 void HeaderBar::setAction(int item, std::function<void()> action) {
   items_.at(static_cast<std::size_t>(item)).action = std::move(action);
+}
+
+void HeaderBar::setDoubleClickAction(int item, std::function<void()> action) {
+  items_.at(static_cast<std::size_t>(item)).doubleAction = std::move(action);
 }
 
 void HeaderBar::setTrigger(int item, Trigger trigger) {
@@ -105,7 +109,12 @@ QToolButton* HeaderBar::button(int item) const {
 
 void HeaderBar::act(int item, Trigger how) {
   const Item& it = items_.at(static_cast<std::size_t>(item));
-  if (how != it.trigger || !it.button->isEnabled()) return;
+  if (!it.button->isEnabled()) return;
+  if (how == Trigger::DoubleClick && it.trigger == Trigger::Click) {
+    if (const auto second = it.doubleAction) second();
+    return;
+  }
+  if (how != it.trigger) return;
   // The action may close the window and take the bar with it.
   const auto action = it.action;
   QPointer<HeaderBar> alive(this);

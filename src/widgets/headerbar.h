@@ -28,6 +28,9 @@ public:
   int addItem(const QIcon& icon, const QString& caption, std::function<void()> action = {},
               Trigger trigger = Trigger::Click);
   void setAction(int item, std::function<void()> action);
+  // What an item that acts on a click does besides on a double click (the
+  // click has acted first, as its first press is a click).
+  void setDoubleClickAction(int item, std::function<void()> action);
   void setTrigger(int item, Trigger trigger);
   Trigger trigger(int item) const;
   void setItemEnabled(int item, bool enabled);
@@ -53,6 +56,7 @@ private:
     QToolButton* button = nullptr;
     std::function<void()> action;
     Trigger trigger = Trigger::Click;
+    std::function<void()> doubleAction;
   };
   void act(int item, Trigger how);
 

@@ -22,12 +22,6 @@ constexpr double kMargin = 100;     // dots around the printed area
 constexpr double kRuleWidth = 2;    // dots
 constexpr double kDoubleRuleGap = 6; // between the two lines of a double rule
 
-QSizeF a4Dots(QPageLayout::Orientation orientation) {
-  const QSizeF mm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
-  const QSizeF dots(mm.width() / 25.4 * kReportDpi, mm.height() / 25.4 * kReportDpi);
-  return orientation == QPageLayout::Landscape ? dots.transposed() : dots;
-}
-
 PageItem text(PageItem::Role role, const QRectF& rect, const QString& s, Qt::Alignment alignment) {
   PageItem item;
   item.kind = PageItem::Kind::Text;
@@ -46,7 +40,34 @@ PageItem rule(double x1, double y1, double x2, double y2) {
   return item;
 }
 
+QSizeF a4Dots(QPageLayout::Orientation orientation) { return a4Sheet(orientation); }
+
 } // namespace
+
+QSizeF a4Sheet(QPageLayout::Orientation orientation) {
+  const QSizeF mm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+  const QSizeF dots(mm.width() / 25.4 * kReportDpi, mm.height() / 25.4 * kReportDpi);
+  return orientation == QPageLayout::Landscape ? dots.transposed() : dots;
+}
+
+PageDocument::PageDocument(std::vector<Page> pages, QString jobName, ReportFont font)
+    : pages_(std::move(pages)), jobName_(std::move(jobName)), font_(std::move(font)) {}
+
+QPageLayout::Orientation PageDocument::orientation() const {
+  if (pages_.empty()) return QPageLayout::Portrait;
+  const QSizeF size = pages_.front().size;
+  return size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+void PageDocument::paintPage(QPainter& painter, int index) const {
+  if (index < 0 || index >= pageCount()) return;
+  paintReportPage(painter, pages_[static_cast<std::size_t>(index)], font_, std::nullopt);
+}
+
+QStringList PageDocument::pageTexts(int index) const {
+  if (index < 0 || index >= pageCount()) return {};
+  return pages_[static_cast<std::size_t>(index)].lines();
+}
 
 std::optional<QImage> reportPicture() {
   for (const char* name : {":/velmora/NUEVO", ":/velmora/NUEVO.png", ":/velmora/NUEVO.bmp", ":/velmora/NUEVO.jpg"}) {
@@ -266,11 +287,15 @@ void paintReportPage(QPainter& painter, const Page& page, const ReportFont& font
   for (const auto& item : page.items) {
     switch (item.kind) {
     case PageItem::Kind::Text:
+      if (item.font) painter.setFont(reportQFont(*item.font));
       painter.drawText(item.rect, static_cast<int>(item.alignment | Qt::AlignVCenter) | Qt::TextSingleLine, item.text);
+      if (item.font) painter.setFont(reportQFont(font));
       break;
     case PageItem::Kind::Rule: painter.drawLine(item.rect.topLeft(), item.rect.bottomRight()); break;
     case PageItem::Kind::Picture:
-      if (picture) {
+      if (!item.image.isNull()) {
+        painter.drawImage(item.rect, item.image);
+      } else if (picture) {
         // The picture's rectangle is in pixels of the printing device (taken
         // as dots of the sheet), whatever the scale of the rest of the page.
         painter.save();

@@ -77,17 +77,25 @@ QFont reportQFont(const ReportFont& font);
 
 struct PageItem {
   enum class Kind { Text, Rule, Picture };
-  enum class Role { Header, Title, Heading, Cell, GroupFooter, Footer, Rule, Picture };
+  // Placed: a text or picture a free-drawn page (the person's card) puts
+  // where it wants, in a font of its own.
+  enum class Role { Header, Title, Heading, Cell, GroupFooter, Footer, Rule, Picture, Placed };
   Kind kind = Kind::Text;
   Role role = Role::Cell;
   // Text: the box the text is aligned in; Rule: from the top-left corner to
   // the bottom-right one (a horizontal or vertical line); Picture: the
-  // target in device pixels.
+  // target in device pixels, or in dots of the page for a picture of the
+  // item's own.
   QRectF rect;
   QString text;
   Qt::Alignment alignment = Qt::AlignLeft;
   int row = -1;    // Cell: the row it belongs to
   int column = -1; // Cell and Heading: the column
+  // A text in a font of its own rather than the page's.
+  std::optional<ReportFont> font;
+  // A picture of the item's own (a person's photo), stretched over `rect`;
+  // a null image draws the page picture the painter is given.
+  QImage image;
 };
 
 struct Page {
@@ -150,6 +158,28 @@ private:
   std::vector<double> textWidths_; // the widest text; the blank and the gap follow it
   std::vector<Line> lines_;
 };
+
+// Pages laid out by their author, item by item (the person's card): a
+// document for the preview, the printer and a PDF file like any report.
+class PageDocument final : public platform::PrintDocument {
+public:
+  PageDocument(std::vector<Page> pages, QString jobName, ReportFont font = {});
+
+  const std::vector<Page>& pages() const { return pages_; }
+  int pageCount() const override { return static_cast<int>(pages_.size()); }
+  QPageLayout::Orientation orientation() const override;
+  QString jobName() const override { return jobName_; }
+  void paintPage(QPainter& painter, int index) const override;
+  QStringList pageTexts(int index) const override;
+
+private:
+  std::vector<Page> pages_;
+  QString jobName_;
+  ReportFont font_;
+};
+
+// The sheet the report engine lays pages on, A4, in dots.
+QSizeF a4Sheet(QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
 // Draws a page of the model over the whole of the painter's device.
 void paintReportPage(QPainter& painter, const Page& page, const ReportFont& font, const std::optional<QImage>& picture);

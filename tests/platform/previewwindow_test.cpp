@@ -4,6 +4,7 @@
 #include "support/scripted_test.h"
 #include "support/tempdir.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -78,6 +81,25 @@ TEST(PreviewWindow, ZoomsInAndOutWithinLimits) {
   w.setZoom(0.01);
   EXPECT_DOUBLE_EQ(w.zoom(), 0.25);
   EXPECT_FALSE(w.zoomOutButton->isEnabled());
+}
+
+// The preview of the person's card: the person goes on in the window behind.
+TEST(PreviewWindow, AModelessPreviewReturnsAtOnceAndKeepsItsDocumentWhileOpen) {
+  QWidget owner;
+  owner.show();
+  auto doc = std::make_shared<Bands>();
+  const std::weak_ptr<Bands> watch = doc;
+  platform::qtServices().dialogs->showPreview(&owner, QStringLiteral("Ficha"), std::move(doc));
+  platform::PreviewWindow* shown = owner.findChild<platform::PreviewWindow*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_FALSE(shown->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(shown->windowTitle(), "Ficha");
+  EXPECT_FALSE(watch.expired()) << "the preview keeps its pages";
+  shown->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 2000)) << "closing the preview lets its pages go";
+  EXPECT_EQ(owner.findChild<platform::PreviewWindow*>(), nullptr);
 }
 
 class ScriptedPreview : public testsupport::ScriptedTest {};

@@ -122,6 +122,27 @@ TEST_F(Grid, TheFilterRowKeepsRowsHoldingEveryTextInUpperCase) {
   EXPECT_EQ(grid.heldRowCount(), 4);
 }
 
+TEST_F(Grid, AColumnWithoutAFilterBoxFiltersNothing) {
+  grid.resize(400, 200);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  grid.setFilterRowVisible(true);
+  QLineEdit* name = grid.filterEditor(2);
+  ASSERT_NE(name, nullptr);
+  name->setText("perez");
+  ASSERT_EQ(grid.heldRowCount(), 2);
+  // A text typed before the column lost its box no longer filters.
+  grid.setFilterableColumn(2, false);
+  EXPECT_EQ(grid.filterEditor(2), nullptr);
+  EXPECT_FALSE(name->isVisible());
+  EXPECT_EQ(grid.heldRowCount(), 4);
+  grid.setFilterText(2, "perez");
+  EXPECT_EQ(grid.heldRowCount(), 4);
+  EXPECT_TRUE(grid.filterEditor(0)->isVisible()) << "the other columns keep theirs";
+  grid.setFilterText(0, "Lu");
+  EXPECT_EQ(names(grid), QStringList{"PEREZ ROJAS JUAN"});
+}
+
 TEST_F(Grid, TheFilterBoxesStandUnderTheirHeadingsAndFollowThem) {
   grid.resize(300, 200);
   grid.show();

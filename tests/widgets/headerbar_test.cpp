@@ -58,6 +58,25 @@ TEST(HeaderBarTest, ClickItemsActOnAClickDoubleClickItemsOnlyOnADoubleClick) {
   }
 }
 
+TEST(HeaderBarTest, AClickItemMayDoSomethingElseOnADoubleClick) {
+  for (ClickPath path : {ClickPath::Widget, ClickPath::Window}) {
+    SCOPED_TRACE(widgettests::name(path));
+    Bar b;
+    ASSERT_TRUE(b.ready());
+    int second = 0;
+    b.bar->setDoubleClickAction(b.itemPersonal, [&] { ++second; });
+    widgettests::click(b.bar->button(b.itemPersonal), path);
+    EXPECT_EQ(b.personal, 1);
+    EXPECT_EQ(second, 0);
+    widgettests::doubleClick(b.bar->button(b.itemPersonal), path);
+    EXPECT_EQ(second, 1);
+
+    b.bar->setItemEnabled(b.itemPersonal, false);
+    widgettests::doubleClick(b.bar->button(b.itemPersonal), path);
+    EXPECT_EQ(second, 1);
+  }
+}
+
 TEST(HeaderBarTest, DisabledItemsDoNothing) {
   for (ClickPath path : {ClickPath::Widget, ClickPath::Window}) {
     SCOPED_TRACE(widgettests::name(path));

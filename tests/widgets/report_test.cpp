@@ -221,3 +221,54 @@ TEST(Report, APdfHoldsTheTextsOfEveryPage) {
   EXPECT_FALSE(pages[0].contains(QStringLiteral("Persona 120")));
   EXPECT_LT(pages[0].indexOf("Persona 2 "), pages[0].indexOf("Persona 3 "));
 }
+
+// A page its author lays out item by item: texts in fonts of their own and a
+// picture of its own, at their places in dots of the sheet.
+TEST(PageDocument, PlacedItemsKeepTheirPlacesFontsAndPictures) {
+  Page page;
+  page.number = 1;
+  page.size = widgets::a4Sheet();
+  PageItem big;
+  big.role = Role::Placed;
+  big.rect = QRectF(100, 100, 1000, 80);
+  big.text = QStringLiteral("GRANDE");
+  big.font = widgets::ReportFont{QStringLiteral("Arial"), 14, true};
+  page.items.push_back(big);
+  PageItem photo;
+  photo.kind = PageItem::Kind::Picture;
+  photo.role = Role::Placed;
+  photo.rect = QRectF(QPointF(150, 250), QPointF(700, 850));
+  photo.image = QImage(10, 10, QImage::Format_RGB32);
+  photo.image.fill(Qt::blue);
+  page.items.push_back(photo);
+  Page second = page;
+  second.number = 2;
+  second.items.erase(second.items.begin() + 1);
+  second.items.front().text = QStringLiteral("OTRA");
+
+  const widgets::PageDocument document({page, second}, QStringLiteral("FICHA "));
+  EXPECT_EQ(document.pageCount(), 2);
+  EXPECT_EQ(document.orientation(), QPageLayout::Portrait);
+  EXPECT_EQ(document.jobName(), QStringLiteral("FICHA "));
+  EXPECT_EQ(document.pageTexts(0), QStringList{"GRANDE"});
+  EXPECT_EQ(document.pageTexts(1), QStringList{"OTRA"});
+
+  QImage sheet(static_cast<int>(page.size.width()), static_cast<int>(page.size.height()), QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    document.paintPage(painter, 0);
+  }
+  EXPECT_EQ(sheet.pixelColor(400, 500), QColor(Qt::blue)) << "the photo fills its rectangle of dots";
+  EXPECT_EQ(sheet.pixelColor(720, 500), QColor(Qt::white));
+  // The 14-point text is taller than the page's own 8 points would draw it.
+  int top = sheet.height();
+  int bottom = 0;
+  for (int y = 100; y < 180; ++y)
+    for (int x = 100; x < 1100; ++x)
+      if (sheet.pixelColor(x, y) != QColor(Qt::white)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GT(bottom - top, 30) << "Arial 14 at 300 dots an inch: capitals some 40 dots high";
+}
