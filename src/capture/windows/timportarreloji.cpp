@@ -130,14 +130,6 @@ void Timportarreloji::CreateForm() {
   layout->addWidget(oStatusBar1);
   resize(980, 620);
 
-  registerMethod("fexportar", [this] { fexportar(); });
-  registerMethod("fimportar", [this] { fimportar(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fsale", [this] { fsale(); });
-  registerMethod("fimport", [this] { fimport(); });
-  registerMethod("fimpor", [this] { fimpor(); });
-  registerMethod("fprocesa", [this] { fprocesa(); });
-  registerMethod("fprocess", [this] { fprocess(); });
   bind(importar, "fimport");
   bind(procesar, "fprocesa");
   bind(salir, "fsale");
@@ -151,14 +143,38 @@ void Timportarreloji::setClockTimeouts(int connectMs, int callMs) {
   callMs_ = callMs;
 }
 
-void Timportarreloji::fimportar() { fimpor(); }
-void Timportarreloji::fimport() { fimpor(); }
-void Timportarreloji::fprocess() { fexportar(); }
-void Timportarreloji::fprocesa() { fexportar(); }
-void Timportarreloji::fsalir() { close(); }
-void Timportarreloji::fsale() { close(); }
+void Timportarreloji::fimportar() {
+  const widgets::MethodTrace trace;
+  fimpor();
+}
+
+void Timportarreloji::fimport() {
+  const widgets::MethodTrace trace;
+  fimpor();
+}
+
+void Timportarreloji::fprocess() {
+  const widgets::MethodTrace trace;
+  fexportar();
+}
+
+void Timportarreloji::fprocesa() {
+  const widgets::MethodTrace trace;
+  fexportar();
+}
+
+void Timportarreloji::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void Timportarreloji::fsale() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 void Timportarreloji::fimpor() {
+  const widgets::MethodTrace trace;
   const std::array<QAbstractButton*, clocks::kSlotCount> buttons = {oReloj[0], oReloj[1], oReloj[2], oReloj[3], oReloj[4]};
   const int slot = std::max(1, clocks::checkedSlot(buttons));
   const auto record = clocks::readSlot(slot);
@@ -297,6 +313,7 @@ std::optional<int> Timportarreloji::countAgain(int slot, const clocks::SlotRecor
 }
 
 void Timportarreloji::fexportar() {
+  const widgets::MethodTrace trace;
   int interval = 300;
   if (o4m->isChecked()) interval = 240;
   else if (o3m->isChecked()) interval = 180;

@@ -44,15 +44,15 @@ public:
   explicit Timportarreloji(QWidget* owner = nullptr);
   ~Timportarreloji() override;
 
-  void fexportar();
+  Q_INVOKABLE void fexportar();
   void CreateForm();
-  void fimportar();
-  void fsalir();
-  void fsale();
-  void fimport();
-  void fimpor();
-  void fprocesa();
-  void fprocess();
+  Q_INVOKABLE void fimportar();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fsale();
+  Q_INVOKABLE void fimport();
+  Q_INVOKABLE void fimpor();
+  Q_INVOKABLE void fprocesa();
+  Q_INVOKABLE void fprocess();
   void fimportreloj(int slot, const clocks::SlotRecord& record);
   // The clock's log count asked again after a clear that failed; none when
   // the clock could not be asked.

@@ -122,10 +122,6 @@ void factualizardatos::CreateForm() {
   layout->addWidget(oStatusBar1);
   resize(560, 380);
 
-  registerMethod("finicioprocesa", [this] { finicioprocesa(); });
-  registerMethod("fprocesar", [this] { fprocesar(); });
-  registerMethod("fprocesa", [this] { fprocesa(); });
-  registerMethod("fsalir", [this] { fsalir(); });
   bind(oProcesar, "fprocesa");
   bind(oHeader1, procesar, "fprocesar");
   bind(oHeader1, finalizar, "fsalir");
@@ -133,13 +129,23 @@ void factualizardatos::CreateForm() {
 
 std::vector<QWidget*> factualizardatos::commands() const { return {oMenu1, oHeader1}; }
 
-void factualizardatos::fprocesar() { finicioprocesa(); }
+void factualizardatos::fprocesar() {
+  const widgets::MethodTrace trace;
+  finicioprocesa();
+}
 
-void factualizardatos::fprocesa() { finicioprocesa(); }
+void factualizardatos::fprocesa() {
+  const widgets::MethodTrace trace;
+  finicioprocesa();
+}
 
-void factualizardatos::fsalir() { close(); }
+void factualizardatos::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 void factualizardatos::finicioprocesa() {
+  const widgets::MethodTrace trace;
   CDIRRESPALDO.clear();
   oProgressBar1->setValue(0);
   oProgressBar2->setValue(0);

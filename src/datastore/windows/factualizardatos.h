@@ -27,11 +27,11 @@ public:
   explicit factualizardatos(QWidget* owner = nullptr);
   ~factualizardatos() override;
 
-  void finicioprocesa();
+  Q_INVOKABLE void finicioprocesa();
   void CreateForm();
-  void fprocesar();
-  void fprocesa();
-  void fsalir();
+  Q_INVOKABLE void fprocesar();
+  Q_INVOKABLE void fprocesa();
+  Q_INVOKABLE void fsalir();
 
   QString CDIRRESPALDO; // the backup folder of the last run
 

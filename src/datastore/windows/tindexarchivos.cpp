@@ -78,8 +78,6 @@ void TIndexArchivos::CreateForm() {
   oStatusBar1->addWidget(oStatusText, 1);
   layout->addWidget(oStatusBar1);
 
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fprocesa", [this] { fprocesa(); });
   bind(oHeader1, procesar, "fprocesa");
   bind(oHeader1, salir, "fsalir");
 }
@@ -87,6 +85,7 @@ void TIndexArchivos::CreateForm() {
 std::vector<QWidget*> TIndexArchivos::commands() const { return {oHeader1}; }
 
 void TIndexArchivos::fprocesa() {
+  const widgets::MethodTrace trace;
   oLabel1->setText(QStringLiteral("Procesando  Espere....."));
   oLabel1->show();
   oLabel2->show();
@@ -106,6 +105,7 @@ void TIndexArchivos::fprocesa() {
 }
 
 void TIndexArchivos::fsalir() {
+  const widgets::MethodTrace trace;
   if (!oLabel2->isHidden()) {
     platform::dialogs().information(this, QStringLiteral("Favor espere "), QStringLiteral("Trabajo en Proceso "));
     return;

@@ -22,8 +22,8 @@ public:
   ~TIndexArchivos() override;
 
   void CreateForm();
-  void fsalir();
-  void fprocesa();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fprocesa();
 
   widgets::HeaderBar* oHeader1 = nullptr;
   QStatusBar* oStatusBar1 = nullptr;

@@ -171,11 +171,6 @@ void TProcPeriodo::CreateForm() {
   oStatusBar1->addWidget(oStatusText, 1);
   layout->addWidget(oStatusBar1);
 
-  registerMethod("fprocesar", [this] { fprocesar(); });
-  registerMethod("fcargarcombos", [this] { fcargarcombos(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("ftermin", [this] { ftermin(); });
-  registerMethod("fprocessar", [this] { fprocessar(); });
   bind(oButton1, "fprocesar");
   bind(oButton2, "ftermin");
   bind(oHeader1, procesar, "fprocessar");
@@ -183,6 +178,7 @@ void TProcPeriodo::CreateForm() {
 }
 
 void TProcPeriodo::fcargarcombos() {
+  const widgets::MethodTrace trace;
   dbf::setHideDeleted(true);
   const auto work = platform::workingFolder();
   fillCodes(oEmpresa, work / "gpempres.dbf", "GPRAZONSOC", "GPEMPRESA");
@@ -191,6 +187,7 @@ void TProcPeriodo::fcargarcombos() {
 }
 
 void TProcPeriodo::fprocesar() {
+  const widgets::MethodTrace trace;
   fprocesaf(filterCode(oEmpresa), filterCode(oGrupo), filterCode(oOpcional), toDate(oFechai->date()),
             toDate(oFechaf->date()));
 }
@@ -243,9 +240,20 @@ void TProcPeriodo::fprocesaf(const std::string& cEmpresa, const std::string& cGr
   platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Proceso Finalizado"));
 }
 
-void TProcPeriodo::fsalir() { close(); }
-void TProcPeriodo::ftermin() { close(); }
-void TProcPeriodo::fprocessar() { fprocesar(); }
+void TProcPeriodo::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void TProcPeriodo::ftermin() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void TProcPeriodo::fprocessar() {
+  const widgets::MethodTrace trace;
+  fprocesar();
+}
 
 std::unique_ptr<widgets::TForm> makeTProcPeriodo(QWidget* owner) { return std::make_unique<TProcPeriodo>(owner); }
 

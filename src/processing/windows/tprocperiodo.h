@@ -35,11 +35,11 @@ public:
   ~TProcPeriodo() override;
 
   void CreateForm();
-  void fprocesar();
-  void fcargarcombos();
-  void fsalir();
-  void ftermin();
-  void fprocessar();
+  Q_INVOKABLE void fprocesar();
+  Q_INVOKABLE void fcargarcombos();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void ftermin();
+  Q_INVOKABLE void fprocessar();
   void fprocesaf(const std::string& cEmpresa, const std::string& cGrupo, const std::string& cOpcion,
                  const dbf::Date& dFirst, const dbf::Date& dLast);
 
