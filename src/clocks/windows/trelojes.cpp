@@ -31,8 +31,8 @@ organisation::CodeWindowDesign clockListSpec() {
   s.deleteQuestion = QStringLiteral("Esta seguro de Eliminar el Reloj");
   s.listingTitle = QStringLiteral("REPORTE DE RELOJES INSTALADOS");
   s.listingColumns = {QStringLiteral("Codigo"), QStringLiteral("Descripcion"), QStringLiteral("Ip Reloj ")};
-  s.names = {"finicio", "fmuestrag",    "fnuevogrupo", "feditargrupo", "feliminargrupo", "flistado",
-             "fsalir",  "fvalidagrupo", "fvalidagrup", "fgrabar",      "fsugierenuevo"};
+  s.names = {"finicio",  "fmuestrag", "fnuevogrupo",  "feditargrupo", "feliminargrupo",
+             "flistado", "fsalir",    "fvalidagrupo", "fvalidagrup",  "fgrabar"};
   s.hideDeletedOnLoad = true;
   s.codeLockedAtCreation = true;
   s.emptyCodeMayLeave = true;
@@ -46,14 +46,13 @@ organisation::CodeWindowDesign clockListSpec() {
 } // namespace
 
 Trelojes::Trelojes(QWidget* owner) : CodeTableWindow(clockListSpec(), owner) {
-  registerMethod("CreateForm", [this] { CreateForm(); });
   CreateForm();
   finicio();
 }
 
 void Trelojes::CreateForm() {
+  const widgets::MethodTrace trace;
   if (Agrupos) return;
-  registerFamilyMethods();
   buildForm();
   Agrupos = list();
   oGroupBox1 = panelFrame();

@@ -18,17 +18,47 @@ class Trelojes : public organisation::CodeTableWindow {
 public:
   explicit Trelojes(QWidget* owner = nullptr);
 
-  void CreateForm();
-  void finicio() { load(); }
-  void fmuestrag() { showSelected(); }
-  void fnuevogrupo() { startAdd(); }
-  void feditargrupo() { startEdit(); }
-  void feliminargrupo() { remove(); }
-  void flistado() { printListing(); }
-  void fvalidagrupo() { checkTyping(); }
-  void fgrabar() { save(); }
-  bool fvalidagrup() { return checkLeaving(); }
-  void fsalir() { close(); }
+  Q_INVOKABLE void CreateForm();
+  Q_INVOKABLE void finicio() {
+    const widgets::MethodTrace trace;
+    load();
+  }
+  Q_INVOKABLE void fmuestrag() {
+    const widgets::MethodTrace trace;
+    showSelected();
+  }
+  Q_INVOKABLE void fnuevogrupo() {
+    const widgets::MethodTrace trace;
+    startAdd();
+  }
+  Q_INVOKABLE void feditargrupo() {
+    const widgets::MethodTrace trace;
+    startEdit();
+  }
+  Q_INVOKABLE void feliminargrupo() {
+    const widgets::MethodTrace trace;
+    remove();
+  }
+  Q_INVOKABLE void flistado() {
+    const widgets::MethodTrace trace;
+    printListing();
+  }
+  Q_INVOKABLE void fvalidagrupo() {
+    const widgets::MethodTrace trace;
+    checkTyping();
+  }
+  Q_INVOKABLE void fgrabar() {
+    const widgets::MethodTrace trace;
+    save();
+  }
+  Q_INVOKABLE bool fvalidagrup() {
+    const widgets::MethodTrace trace;
+    return checkLeaving();
+  }
+  Q_INVOKABLE void fsalir() {
+    const widgets::MethodTrace trace;
+    close();
+  }
   std::string fsugierenuevo() { return suggest(); }
 
   widgets::ArrayGrid* Agrupos = nullptr;

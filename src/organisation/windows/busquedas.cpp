@@ -17,11 +17,6 @@ busquedas::busquedas(std::string CTABLAB, QWidget* owner) : widgets::TForm(owner
 
 void busquedas::CreateForm() {
   setWindowTitle(QStringLiteral("usquedas"));
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fcarg", [this] { fcarg(); });
-  registerMethod("fbusk", [this] { fbusk(); });
-  registerMethod("fbuskar", [this] { fbuskar(); });
-  registerMethod("fcargardata", [this] { fcargardata(); });
   auto* layout = new QVBoxLayout(this);
   oLista = new widgets::ArrayGrid(this);
   oLista->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -45,20 +40,28 @@ bool busquedas::eventFilter(QObject* watched, QEvent* event) {
   return widgets::TForm::eventFilter(watched, event);
 }
 
-void busquedas::fsalir() { close(); }
+void busquedas::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 // The list starts empty, without headings, until its table's rows replace it.
 void busquedas::fcarg() {
+  const widgets::MethodTrace trace;
   oLista->setHeadings({});
   oLista->clearRows();
 }
 
-void busquedas::fbusk() { fsalir(); }
+void busquedas::fbusk() {
+  const widgets::MethodTrace trace;
+  fsalir();
+}
 
 // The window's own keys choose nothing.
-void busquedas::fbuskar() {}
+void busquedas::fbuskar() { const widgets::MethodTrace trace; }
 
 void busquedas::fcargardata() {
+  const widgets::MethodTrace trace;
   const auto list = lookupList(platform::workingFolder(), CTABLAB_);
   if (!list) return;
   QStringList headings;

@@ -19,11 +19,11 @@ public:
   explicit busquedas(std::string CTABLAB, QWidget* owner = nullptr);
 
   void CreateForm();
-  void fsalir();
-  void fcarg();
-  void fbusk();
-  void fbuskar();
-  void fcargardata();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fcarg();
+  Q_INVOKABLE void fbusk();
+  Q_INVOKABLE void fbuskar();
+  Q_INVOKABLE void fcargardata();
 
   widgets::ArrayGrid* oLista = nullptr;
 

@@ -33,21 +33,6 @@ CodeTableWindow::CodeTableWindow(CodeWindowDesign design, QWidget* owner) : widg
 
 void CodeTableWindow::addPanelControls(QWidget*, QFormLayout*) {}
 
-void CodeTableWindow::registerFamilyMethods() {
-  const auto& n = design_.names;
-  registerMethod(n.load, [this] { load(); });
-  registerMethod(n.show, [this] { showSelected(); });
-  registerMethod(n.add, [this] { startAdd(); });
-  registerMethod(n.edit, [this] { startEdit(); });
-  registerMethod(n.remove, [this] { remove(); });
-  registerMethod(n.listing, [this] { printListing(); });
-  registerMethod(n.exit, [this] { close(); });
-  registerMethod(n.checkTyping, [this] { checkTyping(); });
-  registerCheck(n.checkLeaving, [this] { return checkLeaving(); });
-  registerMethod(n.save, [this] { save(); });
-  registerMethod(n.suggest, [this] { suggest(); });
-}
-
 void CodeTableWindow::buildForm() {
   setWindowTitle(design_.ownCaption);
   auto* layout = new QVBoxLayout(this);

@@ -53,7 +53,9 @@ struct CodeWindowDesign {
   QString listingTitle;
   QStringList listingColumns; // printing row positions 1, 2, ...
 
-  // The method names the window binds its controls to.
+  // The names of the window's own invokable methods that the family binds
+  // its controls to; each window declares them (widgets::TForm), each one
+  // calling the family's step of the same role.
   struct Names {
     const char* load;
     const char* show;
@@ -65,7 +67,6 @@ struct CodeWindowDesign {
     const char* checkTyping;
     const char* checkLeaving;
     const char* save;
-    const char* suggest;
   } names{};
 
   bool hideDeletedOnLoad = false;    // the load switches the program-wide switch on
@@ -119,14 +120,13 @@ protected:
   CodeTableWindow(CodeWindowDesign design, QWidget* owner);
 
   // Places the controls and binds them to the design's method names, which
-  // must be registered first.
+  // the window must have (std::invalid_argument otherwise).
   void buildForm();
   // A window with controls of its own below the detail fields (the clock
   // list's "USB" box) adds them here, while buildForm lays the panel out.
   virtual void addPanelControls(QWidget* panel, QFormLayout* entries);
-  void registerFamilyMethods();
 
-  // The family's steps, each bound to a method name of the design.
+  // The family's steps, each run by the window's method of that role.
   void load();
   void showSelected();
   void startAdd();

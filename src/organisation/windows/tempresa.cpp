@@ -32,8 +32,8 @@ CodeWindowDesign companySpec() {
   s.listingColumns = {QStringLiteral("Codigo"),     QStringLiteral("Razon Social"), QStringLiteral("Ruc"),
                       QStringLiteral("Direccion"),  QStringLiteral("Data Opc 1"),   QStringLiteral("Data Opc 2"),
                       QStringLiteral("Data Opc 3")};
-  s.names = {"finiciar",         "fmuestrae", "fnuevaempresa",  "feditarempresa", "feliminarempresa", "flistado",
-             "fsalir",           "fvalidaempresa", "fvalidaempre", "fgrabar",        "fsugierenuevo"};
+  s.names = {"finiciar", "fmuestrae", "fnuevaempresa",  "feditarempresa", "feliminarempresa",
+             "flistado", "fsalir",    "fvalidaempresa", "fvalidaempre",   "fgrabar"};
   s.takenText = s.registeredText;
   s.takenTitle = QStringLiteral("Confirme ");
   return s;
@@ -47,11 +47,6 @@ Tempresa::Tempresa(QWidget* owner) : CodeTableWindow(companySpec(), owner) {
 }
 
 void Tempresa::CreateForm() {
-  registerFamilyMethods();
-  registerMethod("fmostrar", [this] { fmostrar(); });
-  registerMethod("fver1", [this] { fver1(); });
-  registerMethod("fver2", [this] { fver2(); });
-  registerMethod("fver4", [this] { fver4(); });
   buildForm();
   aempresa = list();
   ocgempresa = detailField(0);
@@ -77,6 +72,7 @@ bool Tempresa::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tempresa::fmostrar() {
+  const widgets::MethodTrace trace;
   if (panel() == Panel::Showing) showSelected();
 }
 

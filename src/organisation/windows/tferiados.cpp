@@ -45,15 +45,6 @@ TFeriados::TFeriados(QWidget* owner) : widgets::TForm(owner) {
 
 void TFeriados::CreateForm() {
   setWindowTitle(QStringLiteral("Feriados"));
-  registerMethod("fcargar", [this] { fcargar(); });
-  registerMethod("fmostrar", [this] { fmostrar(); });
-  registerMethod("fagregar", [this] { fagregar(); });
-  registerMethod("feditar", [this] { feditar(); });
-  registerMethod("flistados", [this] { flistados(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fanular", [this] { fanular(); });
-  registerMethod("fgrabar", [this] { fgrabar(); });
-  registerCheck("fvalopcion", [this] { return fvalopcion(); });
 
   auto* layout = new QVBoxLayout(this);
   oHeader = new widgets::HeaderBar(this);
@@ -145,6 +136,7 @@ void TFeriados::showPicker(bool adding) {
 }
 
 void TFeriados::fcargar() {
+  const widgets::MethodTrace trace;
   // Dates show with their century from here on.
   datastore::setDayMonthYearWithCentury();
   std::vector<Holiday> holidays;
@@ -162,6 +154,7 @@ void TFeriados::fcargar() {
 }
 
 void TFeriados::fmostrar() {
+  const widgets::MethodTrace trace;
   const auto row = selectedRow();
   if (!row) return;
   const auto& r = oFeriados->row(*row);
@@ -175,6 +168,7 @@ void TFeriados::fmostrar() {
 }
 
 void TFeriados::fagregar() {
+  const widgets::MethodTrace trace;
   lnuevo = true;
   panel_ = Panel::Adding;
   showPicker(true);
@@ -187,6 +181,7 @@ void TFeriados::fagregar() {
 }
 
 void TFeriados::feditar() {
+  const widgets::MethodTrace trace;
   const auto row = selectedRow();
   if (!row) return;
   const auto& r = oFeriados->row(*row);
@@ -201,6 +196,7 @@ void TFeriados::feditar() {
 }
 
 bool TFeriados::fvalopcion() {
+  const widgets::MethodTrace trace;
   if (panel_ != Panel::Adding) return true;
   bool found = false;
   if (!tableStep([&] { found = holidayRegistered(platform::workingFolder(), toDate(oFecha->date())); })) return false;
@@ -210,6 +206,7 @@ bool TFeriados::fvalopcion() {
 }
 
 void TFeriados::fgrabar() {
+  const widgets::MethodTrace trace;
   const Panel mode = panel_;
   if (mode == Panel::Showing) return;
   const auto folder = platform::workingFolder();
@@ -266,6 +263,7 @@ void TFeriados::fgrabar() {
 }
 
 void TFeriados::fanular() {
+  const widgets::MethodTrace trace;
   const auto row = selectedRow();
   if (oFeriados->rows().empty() || !row) return;
   const int position = oFeriados->currentIndex().row();
@@ -290,6 +288,7 @@ void TFeriados::fanular() {
 }
 
 void TFeriados::flistados() {
+  const widgets::MethodTrace trace;
   widgets::PrintLayout layout;
   layout.title = QStringLiteral("REPORTE DE FERIADOS ");
   layout.font = {QStringLiteral("Arial"), 8, true};
@@ -306,7 +305,10 @@ void TFeriados::flistados() {
   }
 }
 
-void TFeriados::fsalir() { close(); }
+void TFeriados::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 std::unique_ptr<widgets::TForm> makeTFeriados(QWidget* owner) { return std::make_unique<TFeriados>(owner); }
 

@@ -32,15 +32,15 @@ public:
   explicit TFeriados(QWidget* owner = nullptr);
 
   void CreateForm();
-  void fcargar();
-  void fmostrar();
-  void fagregar();
-  void feditar();
-  void flistados();
-  void fsalir();
-  void fanular();
-  void fgrabar();
-  bool fvalopcion();
+  Q_INVOKABLE void fcargar();
+  Q_INVOKABLE void fmostrar();
+  Q_INVOKABLE void fagregar();
+  Q_INVOKABLE void feditar();
+  Q_INVOKABLE void flistados();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fanular();
+  Q_INVOKABLE void fgrabar();
+  Q_INVOKABLE bool fvalopcion();
 
   bool lnuevo = false; // a new holiday is being entered
   Panel panel() const { return panel_; }

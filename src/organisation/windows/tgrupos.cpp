@@ -24,8 +24,8 @@ CodeWindowDesign groupSpec() {
   s.listingTitle = QStringLiteral("REPORTE DE GRUPOS DE TRABAJO");
   s.listingColumns = {QStringLiteral("Codigo"), QStringLiteral("Descripcion"), QStringLiteral("Informacion "),
                       QStringLiteral("Complemento")};
-  s.names = {"finicio", "fmuestrag",    "fnuevogrupo", "feditargrupo", "feliminargrupo", "flistado",
-             "fsalir",  "fvalidagrupo", "fvalidagrup", "fgrabar",      "fsugierenuevo"};
+  s.names = {"finicio",  "fmuestrag", "fnuevogrupo",  "feditargrupo", "feliminargrupo",
+             "flistado", "fsalir",    "fvalidagrupo", "fvalidagrup",  "fgrabar"};
   s.hideDeletedOnLoad = true;
   s.codeLockedAtCreation = true;
   s.emptyCodeMayLeave = true;
@@ -44,7 +44,6 @@ TGrupos::TGrupos(QWidget* owner) : CodeTableWindow(groupSpec(), owner) {
 }
 
 void TGrupos::CreateForm() {
-  registerFamilyMethods();
   buildForm();
   Agrupos = list();
   ocGgrupo = detailField(0);

@@ -25,8 +25,8 @@ CodeWindowDesign optionSpec() {
   s.listingTitle = QStringLiteral("REPORTE DE OPCIONES DE TRABAJO");
   s.listingColumns = {QStringLiteral("Codigo"), QStringLiteral("Descripcion"), QStringLiteral("Informacion "),
                       QStringLiteral("Complemento")};
-  s.names = {"finicio", "fmuestrao",     "fnuevogrupo", "feditargrupo", "feliminargrupo", "flistado",
-             "fsalir",  "fvalidaopcion", "fvalidaopc",  "fgrabar",      "fsugierenuevo"};
+  s.names = {"finicio",  "fmuestrao", "fnuevogrupo",   "feditargrupo", "feliminargrupo",
+             "flistado", "fsalir",    "fvalidaopcion", "fvalidaopc",   "fgrabar"};
   s.zeroFillCode = true;
   s.emptyCodeMayLeave = true;
   s.reloadAfterAdd = true;
@@ -45,7 +45,6 @@ TOpciones::TOpciones(QWidget* owner) : CodeTableWindow(optionSpec(), owner) {
 }
 
 void TOpciones::CreateForm() {
-  registerFamilyMethods();
   buildForm();
   aopciones = list();
   ocgopcion = detailField(0);

@@ -15,16 +15,46 @@ public:
   explicit TOpciones(QWidget* owner = nullptr);
 
   void CreateForm();
-  void finicio() { load(); }
-  void fmuestrao() { showSelected(); }
-  void fvalidaopcion() { checkTyping(); }
-  bool fvalidaopc() { return checkLeaving(); }
-  void fgrabar() { save(); }
-  void fnuevogrupo() { startAdd(); }
-  void feditargrupo() { startEdit(); }
-  void feliminargrupo() { remove(); }
-  void flistado() { printListing(); }
-  void fsalir() { close(); }
+  Q_INVOKABLE void finicio() {
+    const widgets::MethodTrace trace;
+    load();
+  }
+  Q_INVOKABLE void fmuestrao() {
+    const widgets::MethodTrace trace;
+    showSelected();
+  }
+  Q_INVOKABLE void fvalidaopcion() {
+    const widgets::MethodTrace trace;
+    checkTyping();
+  }
+  Q_INVOKABLE bool fvalidaopc() {
+    const widgets::MethodTrace trace;
+    return checkLeaving();
+  }
+  Q_INVOKABLE void fgrabar() {
+    const widgets::MethodTrace trace;
+    save();
+  }
+  Q_INVOKABLE void fnuevogrupo() {
+    const widgets::MethodTrace trace;
+    startAdd();
+  }
+  Q_INVOKABLE void feditargrupo() {
+    const widgets::MethodTrace trace;
+    startEdit();
+  }
+  Q_INVOKABLE void feliminargrupo() {
+    const widgets::MethodTrace trace;
+    remove();
+  }
+  Q_INVOKABLE void flistado() {
+    const widgets::MethodTrace trace;
+    printListing();
+  }
+  Q_INVOKABLE void fsalir() {
+    const widgets::MethodTrace trace;
+    close();
+  }
   std::string fsugierenuevo() { return suggest(); }
 
   widgets::ArrayGrid* aopciones = nullptr;
