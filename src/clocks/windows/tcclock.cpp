@@ -5,7 +5,6 @@
 #include "platform/errors.h"
 #include "platform/errorsys.h"
 #include "platform/settings.h"
-#include "widgets/form.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -65,13 +64,6 @@ QMetaType metaTypeOf(clockproto::Kind kind) {
   case clockproto::Kind::Text: break;
   }
   return QMetaType::fromType<QString>();
-}
-
-// "TMONITOR:FMARCA", as the error log names a window's method.
-QByteArray routineName(const QObject& window, const QString& method) {
-  QByteArray name = window.metaObject()->className();
-  if (const auto colons = name.lastIndexOf("::"); colons >= 0) name.remove(0, colons + 2);
-  return (name + ':' + method.toUtf8()).toUpper();
 }
 
 } // namespace
@@ -207,9 +199,6 @@ std::optional<TCCLOCK::Binding> TCCLOCK::find(const QString& event, const QStrin
     }
     return Binding{QString::fromLatin1(found.name()), found};
   }
-  if (const auto* form = qobject_cast<const widgets::TForm*>(window_.data());
-      form && form->hasMethod(method.toStdString()))
-    return Binding{method, QMetaMethod()};
   *why = QStringLiteral("la ventana no tiene el metodo %1").arg(method);
   return std::nullopt;
 }
@@ -257,15 +246,7 @@ void TCCLOCK::deliver(const QString& event, const Values& args) {
 void TCCLOCK::invoke(const Binding& binding, const Values& args) {
   QWidget* window = window_.data();
   if (!window) return;
-  if (!binding.meta.isValid()) {
-    auto* form = qobject_cast<widgets::TForm*>(window);
-    if (form && form->hasMethod(binding.method.toStdString())) form->call(binding.method.toStdString());
-    return;
-  }
-  const QByteArray routine = routineName(*window, binding.method);
-  // A slot of the window has no line of its own to show; the log shows
-  // where the event enters it.
-  const platform::Trace trace(routine.constData());
+  // The method names itself in the error log with its own trace.
   const int count = binding.meta.parameterCount();
   QObject* sender = this;
   std::vector<QVariant> values;

@@ -30,9 +30,9 @@ class TCCLOCK;
 // The method is found by name on the window: a method of its meta-object
 // (Q_INVOKABLE or a slot) taking the clock object first and then the event's
 // parameters in order (as many of them as it wants, each as a type the value
-// converts to), or else an event method the window registered by that name
-// (widgets::TForm::registerMethod), which reads the parameters through
-// TCCLOCK::eventArgs() while it runs.
+// converts to); one that takes none reads them through TCCLOCK::eventArgs()
+// while it runs. Like every window method it starts with its
+// widgets::MethodTrace.
 class EventProperty {
 public:
   EventProperty(TCCLOCK* owner, const char* event) : owner_(owner), event_(event) {}
@@ -151,7 +151,7 @@ public:
 private:
   struct Binding {
     QString method;
-    QMetaMethod meta; // invalid: a method the window registered by name
+    QMetaMethod meta;
   };
 
   // The component's object; nothing when it is not created and the person

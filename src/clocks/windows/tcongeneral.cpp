@@ -42,19 +42,10 @@ QRadioButton* radio(const QString& text, const char* name, QWidget* parent) {
 
 } // namespace
 
-TConGeneral::TConGeneral(QWidget* owner) : widgets::TForm(owner) {
-  registerMethod("CreateForm", [this] { CreateForm(); });
-  registerMethod("fprobar", [this] { fprobar(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fguardar", [this] { fguardar(); });
-  registerMethod("fcargarpantalla", [this] { fcargarpantalla(); });
-  registerMethod("fcargarlapant", [this] { fcargarlapant(); });
-  registerMethod("borraadmin", [this] { borraadmin(); });
-  registerMethod("fextraer", [this] { fextraer(); });
-  CreateForm();
-}
+TConGeneral::TConGeneral(QWidget* owner) : widgets::TForm(owner) { CreateForm(); }
 
 void TConGeneral::CreateForm() {
+  const widgets::MethodTrace trace;
   if (oHeader) return;
   setWindowTitle(QStringLiteral("Configuracion General"));
   auto* layout = new QVBoxLayout(this);
@@ -175,6 +166,7 @@ bool TConGeneral::showSlot(int n, SlotRecord* record) {
 }
 
 void TConGeneral::fprobar() {
+  const widgets::MethodTrace trace;
   const int n = slot();
   SlotRecord record;
   if (!showSlot(n, &record)) return;
@@ -188,9 +180,13 @@ void TConGeneral::fprobar() {
   oequipo->show();
 }
 
-void TConGeneral::fsalir() { close(); }
+void TConGeneral::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 void TConGeneral::fguardar() {
+  const widgets::MethodTrace trace;
   const int n = slot();
   const bool network = oeternet->isChecked();
   const QString address = oIp->text();
@@ -215,14 +211,16 @@ void TConGeneral::fguardar() {
   platform::dialogs().information(this, version(), QStringLiteral("Configuracion Actualizada "));
 }
 
-void TConGeneral::fcargarpantalla() {}
+void TConGeneral::fcargarpantalla() { const widgets::MethodTrace trace; }
 
 void TConGeneral::fcargarlapant() {
+  const widgets::MethodTrace trace;
   oReloj1->setChecked(true);
   oAsistencia->setChecked(true);
 }
 
 void TConGeneral::borraadmin() {
+  const widgets::MethodTrace trace;
   const int n = slot();
   SlotRecord record;
   if (!showSlot(n, &record)) return;
@@ -241,7 +239,10 @@ void TConGeneral::borraadmin() {
                                     QStringLiteral("El reloj no quito los supervisores"));
 }
 
-void TConGeneral::fextraer() { fprobar(); }
+void TConGeneral::fextraer() {
+  const widgets::MethodTrace trace;
+  fprobar();
+}
 
 std::unique_ptr<widgets::TForm> makeTConGeneral(QWidget* owner) { return std::make_unique<TConGeneral>(owner); }
 

@@ -28,19 +28,19 @@ class TConGeneral : public widgets::TForm {
 public:
   explicit TConGeneral(QWidget* owner = nullptr);
 
-  void CreateForm();
+  Q_INVOKABLE void CreateForm();
   // "Probar " and, through fextraer, "Leer": the slot's record into the
   // window and the program-wide LET and CIP, then a connection test.
-  void fprobar();
-  void fsalir();
+  Q_INVOKABLE void fprobar();
+  Q_INVOKABLE void fsalir();
   // "Grabar": the window's settings into the slot's record, without a question.
-  void fguardar();
-  void fcargarpantalla();
-  void fcargarlapant();
+  Q_INVOKABLE void fguardar();
+  Q_INVOKABLE void fcargarpantalla();
+  Q_INVOKABLE void fcargarlapant();
   // "Borrar Supervisor" (a double click): the clock drops the administrator
   // rights of its users.
-  void borraadmin();
-  void fextraer();
+  Q_INVOKABLE void borraadmin();
+  Q_INVOKABLE void fextraer();
 
   widgets::HeaderBar* oHeader = nullptr;
   QGroupBox* oGroupBox2 = nullptr;

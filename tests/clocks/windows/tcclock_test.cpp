@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -54,6 +55,10 @@ public:
   std::vector<qint64> plainPunches;
   std::vector<TCCLOCK*> senders;
   std::function<void(TCCLOCK*)> afterCard;
+  // The object whose events fdedo reads, and what it read.
+  TCCLOCK* fingerClock = nullptr;
+  std::vector<clockkeeper::Values> fingers;
+  std::vector<std::vector<platform::TraceFrame>> fingerStacks;
 
   Q_INVOKABLE void fltarjeta(clocks::TCCLOCK* oClock, qint64 nCardNumber) {
     senders.push_back(oClock);
@@ -68,6 +73,12 @@ public:
   // Takes only the first parameters it needs.
   Q_INVOKABLE void fmarcaplana(clocks::TCCLOCK*, qint64 nEnrollNumber) { plainPunches.push_back(nEnrollNumber); }
   Q_INVOKABLE void fmal(clocks::TCCLOCK*, QWidget*) {}
+  // Takes no parameters: reads them from the object.
+  Q_INVOKABLE void fdedo() {
+    const widgets::MethodTrace trace;
+    fingers.push_back(fingerClock->eventArgs());
+    fingerStacks.push_back(platform::callStack());
+  }
 };
 
 namespace {
@@ -343,9 +354,9 @@ TEST_F(ClockObject, EventMethodsGetTheClockObjectAndTheEventsParameters) {
   ASSERT_TRUE(b.REGEVENT(2, 65535));
   a.OnAttTransactionEx = "fmarca";
   b.OnAttTransaction = "fmarcaplana";
-  // A method the window registered by name reads the parameters itself.
-  std::vector<clockkeeper::Values> fingers;
-  window.registerMethod("fdedo", [&] { fingers.push_back(b.eventArgs()); });
+  // A method that takes no parameters reads them itself.
+  window.fingerClock = &b;
+  const auto& fingers = window.fingers;
   b.OnFinger = "fdedo";
   b.OnHIDNum = "fdedo";
 
@@ -360,6 +371,14 @@ TEST_F(ClockObject, EventMethodsGetTheClockObjectAndTheEventsParameters) {
   EXPECT_EQ(window.plainPunches, std::vector<qint64>{12});
   EXPECT_EQ(fingers[0], clockkeeper::Values{});
   EXPECT_EQ(fingers[1], clockkeeper::Values{std::int64_t{5}});
+  // The method is on the call stack once, through its own trace.
+  for (const auto& stack : window.fingerStacks) {
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(stack.front().routine, QStringLiteral("TRELOJPRUEBA:FDEDO"));
+    EXPECT_EQ(std::count_if(stack.begin(), stack.end(),
+                            [](const platform::TraceFrame& f) { return f.routine.endsWith(QStringLiteral("FDEDO")); }),
+              1);
+  }
 }
 
 TEST_F(ClockObject, AnEventDuringABlockingCallRunsItsMethodAfterTheCall) {
