@@ -161,27 +161,6 @@ void Ehorarios::CreateForm() {
   w->addWidget(oCalcular, 9, 5);
   oFolder->addTab(week, QStringLiteral("Semana "));
 
-  registerMethod("fcarga", [this] { fcarga(); });
-  registerCheck("fvalidahor", [this] { return fvalidahor(); });
-  registerMethod("fcalcular", [this] { fcalcular(); });
-  registerMethod("fvaldescansos", [this] { fvaldescansos(); });
-  registerMethod("fvallu", [this] { fvallu(); });
-  registerMethod("fvalma", [this] { fvalma(); });
-  registerMethod("fvalmi", [this] { fvalmi(); });
-  registerMethod("fvalju", [this] { fvalju(); });
-  registerMethod("fvalvi", [this] { fvalvi(); });
-  registerMethod("fvalsa", [this] { fvalsa(); });
-  registerMethod("fvaldo", [this] { fvaldo(); });
-  registerMethod("fgenerar", [this] { fgenerar(); });
-  registerMethod("fgraba", [this] { fgraba(); });
-  registerMethod("fgrabar", [this] { fgrabar(); });
-  registerMethod("fsalvar", [this] { fsalvar(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fsale", [this] { fsale(); });
-  registerMethod("ffinal", [this] { ffinal(); });
-  registerMethod("finiciar", [this] { finiciar(); });
-  registerMethod("fcargar", [this] { fcargar(); });
-
   setLeaveCheck(oCodigo, "fvalidahor");
   const std::array<const char*, 7> dayMethods = {"fvallu", "fvalma", "fvalmi", "fvalju", "fvalvi", "fvalsa", "fvaldo"};
   for (std::size_t d = 0; d < 7; ++d) bind(oDias[d], dayMethods[d]);
@@ -195,6 +174,7 @@ void Ehorarios::CreateForm() {
 }
 
 void Ehorarios::fcarga() {
+  const widgets::MethodTrace trace;
   adding_ = shell::session().LAGREGAR;
   code_ = shell::session().CCODIGO;
   if (adding_) {
@@ -244,6 +224,7 @@ void Ehorarios::loadControls(const Schedule& s) {
 }
 
 bool Ehorarios::fvalidahor() {
+  const widgets::MethodTrace trace;
   const std::string code = oCodigo->text().toStdString();
   dbf::Table t = dbf::Table::open(horarioFile(), dbf::shared());
   t.setIndexes({platform::workingFolder() / "icodhora.ntx"});
@@ -277,6 +258,7 @@ Schedule Ehorarios::fromControls() const {
 }
 
 void Ehorarios::fcalcular() {
+  const widgets::MethodTrace trace;
   std::array<DayTimes, 7> week;
   for (std::size_t d = 0; d < 7; ++d)
     week[d] = {timeText(oSemana[d][0]), timeText(oSemana[d][1]), timeText(oSemana[d][2]), timeText(oSemana[d][3])};
@@ -285,16 +267,48 @@ void Ehorarios::fcalcular() {
   oTotalhoras->setText(q(weeklyTotal(hours)));
 }
 
-void Ehorarios::fvaldescansos() { fcalcular(); }
-void Ehorarios::fvallu() { fvaldescansos(); }
-void Ehorarios::fvalma() { fvaldescansos(); }
-void Ehorarios::fvalmi() { fvaldescansos(); }
-void Ehorarios::fvalju() { fvaldescansos(); }
-void Ehorarios::fvalvi() { fvaldescansos(); }
-void Ehorarios::fvalsa() { fvaldescansos(); }
-void Ehorarios::fvaldo() { fvaldescansos(); }
+void Ehorarios::fvaldescansos() {
+  const widgets::MethodTrace trace;
+  fcalcular();
+}
+
+void Ehorarios::fvallu() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
+
+void Ehorarios::fvalma() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
+
+void Ehorarios::fvalmi() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
+
+void Ehorarios::fvalju() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
+
+void Ehorarios::fvalvi() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
+
+void Ehorarios::fvalsa() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
+
+void Ehorarios::fvaldo() {
+  const widgets::MethodTrace trace;
+  fvaldescansos();
+}
 
 void Ehorarios::fgenerar() {
+  const widgets::MethodTrace trace;
   const std::array<widgets::TimePicker*, 4> general = {oIngreso, oRefrig, oIngresoref, oSalida};
   for (std::size_t d = 0; d < 7; ++d)
     for (std::size_t k = 0; k < 4; ++k)
@@ -310,6 +324,7 @@ void Ehorarios::extraedescanso(const std::string& descanso) {
 std::string Ehorarios::fponedescanso() const { return restDaysText(restDays()); }
 
 void Ehorarios::fgraba() {
+  const widgets::MethodTrace trace;
   if (!canSave_) return;
   fcalcular();
   const Schedule s = fromControls();
@@ -352,12 +367,33 @@ void Ehorarios::fgraba() {
   if (written) accept();
 }
 
-void Ehorarios::fgrabar() { fgraba(); }
-void Ehorarios::fsalvar() { fgraba(); }
-void Ehorarios::fsalir() { reject(); }
-void Ehorarios::fsale() { fsalir(); }
-void Ehorarios::ffinal() { fsalir(); }
-void Ehorarios::finiciar() {}
-void Ehorarios::fcargar() {}
+void Ehorarios::fgrabar() {
+  const widgets::MethodTrace trace;
+  fgraba();
+}
+
+void Ehorarios::fsalvar() {
+  const widgets::MethodTrace trace;
+  fgraba();
+}
+
+void Ehorarios::fsalir() {
+  const widgets::MethodTrace trace;
+  reject();
+}
+
+void Ehorarios::fsale() {
+  const widgets::MethodTrace trace;
+  fsalir();
+}
+
+void Ehorarios::ffinal() {
+  const widgets::MethodTrace trace;
+  fsalir();
+}
+
+void Ehorarios::finiciar() { const widgets::MethodTrace trace; }
+
+void Ehorarios::fcargar() { const widgets::MethodTrace trace; }
 
 } // namespace schedules

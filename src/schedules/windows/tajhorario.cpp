@@ -120,15 +120,6 @@ void tAjhorario::CreateForm() {
   layout->addWidget(oStatusBar);
   resize(1000, 560);
 
-  registerMethod("finicio", [this] { finicio(); });
-  registerMethod("fmostrarh", [this] { fmostrarh(); });
-  registerMethod("fmuestra", [this] { fmuestra(); });
-  registerMethod("fagrega", [this] { fagrega(); });
-  registerMethod("fagregah", [this] { fagregah(); });
-  registerMethod("fagregar", [this] { fagregar(); });
-  registerMethod("fajustahora", [this] { fajustahora(); });
-  registerMethod("fsale", [this] { fsale(); });
-  registerMethod("fsalir", [this] { fsalir(); });
   bind(oAceptar, "fagrega");
   bind(oSalirMenu, "fsale");
   bind(oHeader, aceptar, "fagregah");
@@ -141,6 +132,7 @@ void tAjhorario::CreateForm() {
 }
 
 void tAjhorario::finicio() {
+  const widgets::MethodTrace trace;
   const auto work = platform::workingFolder();
   // In code order, as the reader gives them; a deleted person is gone for
   // this window.
@@ -191,6 +183,7 @@ std::string tAjhorario::selectedSchedule() const {
 }
 
 void tAjhorario::fmostrarh() {
+  const widgets::MethodTrace trace;
   const int r = currentRow(ahorario);
   if (r < 0) return;
   const std::string code = people_->item(r, 5)->text().toStdString();
@@ -206,7 +199,10 @@ void tAjhorario::fmostrarh() {
   fmostrarch(code);
 }
 
-void tAjhorario::fmuestra() { fmostrarch(selectedSchedule()); }
+void tAjhorario::fmuestra() {
+  const widgets::MethodTrace trace;
+  fmostrarch(selectedSchedule());
+}
 
 void tAjhorario::fmostrarch(const std::string& code) {
   const auto found = std::find_if(loaded_.begin(), loaded_.end(), [&](const Schedule& s) { return s.code == code; });
@@ -223,6 +219,7 @@ void tAjhorario::showPersonRow(int row, const std::vector<std::string>& values) 
 }
 
 void tAjhorario::fajustahora() {
+  const widgets::MethodTrace trace;
   const int row = currentRow(ahorario);
   const std::string person = selectedPerson();
   const std::string schedule = selectedSchedule();
@@ -244,11 +241,30 @@ void tAjhorario::fajustahora() {
       QStringLiteral("personal"));
 }
 
-void tAjhorario::fagregar() { fajustahora(); }
-void tAjhorario::fagrega() { fagregar(); }
-void tAjhorario::fagregah() { fagregar(); }
-void tAjhorario::fsale() { close(); }
-void tAjhorario::fsalir() { close(); }
+void tAjhorario::fagregar() {
+  const widgets::MethodTrace trace;
+  fajustahora();
+}
+
+void tAjhorario::fagrega() {
+  const widgets::MethodTrace trace;
+  fagregar();
+}
+
+void tAjhorario::fagregah() {
+  const widgets::MethodTrace trace;
+  fagregar();
+}
+
+void tAjhorario::fsale() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void tAjhorario::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 std::unique_ptr<widgets::TForm> makeTAjhorario(QWidget* owner) { return std::make_unique<tAjhorario>(owner); }
 

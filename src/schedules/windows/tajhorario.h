@@ -33,16 +33,16 @@ public:
   ~tAjhorario() override;
 
   void CreateForm();
-  void finicio();
-  void fmostrarh();
-  void fmuestra();
+  Q_INVOKABLE void finicio();
+  Q_INVOKABLE void fmostrarh();
+  Q_INVOKABLE void fmuestra();
   void fmostrarch(const std::string& code);
-  void fagrega();
-  void fagregah();
-  void fagregar();
-  void fajustahora();
-  void fsale();
-  void fsalir();
+  Q_INVOKABLE void fagrega();
+  Q_INVOKABLE void fagregah();
+  Q_INVOKABLE void fagregar();
+  Q_INVOKABLE void fajustahora();
+  Q_INVOKABLE void fsale();
+  Q_INVOKABLE void fsalir();
 
   QMenuBar* oMenu = nullptr;
   QMenu* oArchivo = nullptr;

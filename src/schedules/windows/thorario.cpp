@@ -111,19 +111,6 @@ void THorario::CreateForm() {
   layout->addWidget(oStatusBar);
   resize(900, 520);
 
-  registerMethod("finicio", [this] { finicio(); });
-  registerMethod("fmostrarh", [this] { fmostrarh(); });
-  registerMethod("fagregar", [this] { fagregar(); });
-  registerMethod("feditar", [this] { feditar(); });
-  registerMethod("feditarh", [this] { feditarh(); });
-  registerMethod("fanular", [this] { fanular(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fsale", [this] { fsale(); });
-  registerMethod("fagrega", [this] { fagrega(); });
-  registerMethod("fagregah", [this] { fagregah(); });
-  registerMethod("fedita", [this] { fedita(); });
-  registerMethod("feditah", [this] { feditah(); });
-  registerMethod("fanula", [this] { fanula(); });
   bind(oAgregar, "fagrega");
   bind(oEditar, "fedita");
   bind(oAnular, "fanula");
@@ -152,6 +139,7 @@ void THorario::load() {
 }
 
 void THorario::finicio() {
+  const widgets::MethodTrace trace;
   load();
   if (rows_->rowCount() > 0) {
     selectRow(0);
@@ -187,6 +175,7 @@ void THorario::selectRow(int row) {
 }
 
 void THorario::fmostrarh() {
+  const widgets::MethodTrace trace;
   for (QCheckBox* c : oDias) c->setChecked(false);
   oTotal->setText(QStringLiteral("00:00"));
   const int r = selectedRow();
@@ -225,16 +214,24 @@ void THorario::openEditor(bool adding) {
   else fmostrarh();
 }
 
-void THorario::fagregar() { openEditor(true); }
+void THorario::fagregar() {
+  const widgets::MethodTrace trace;
+  openEditor(true);
+}
 
 void THorario::feditar() {
+  const widgets::MethodTrace trace;
   if (selectedRow() < 0) return;
   openEditor(false);
 }
 
-void THorario::feditarh() { feditar(); }
+void THorario::feditarh() {
+  const widgets::MethodTrace trace;
+  feditar();
+}
 
 void THorario::fanular() {
+  const widgets::MethodTrace trace;
   const std::string code = selectedCode();
   if (code.empty()) return;
   const int row = selectedRow();
@@ -253,13 +250,40 @@ void THorario::fanular() {
   selectRow(row);
 }
 
-void THorario::fsalir() { close(); }
-void THorario::fsale() { fsalir(); }
-void THorario::fagrega() { fagregar(); }
-void THorario::fagregah() { fagregar(); }
-void THorario::fedita() { feditar(); }
-void THorario::feditah() { feditar(); }
-void THorario::fanula() { fanular(); }
+void THorario::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void THorario::fsale() {
+  const widgets::MethodTrace trace;
+  fsalir();
+}
+
+void THorario::fagrega() {
+  const widgets::MethodTrace trace;
+  fagregar();
+}
+
+void THorario::fagregah() {
+  const widgets::MethodTrace trace;
+  fagregar();
+}
+
+void THorario::fedita() {
+  const widgets::MethodTrace trace;
+  feditar();
+}
+
+void THorario::feditah() {
+  const widgets::MethodTrace trace;
+  feditar();
+}
+
+void THorario::fanula() {
+  const widgets::MethodTrace trace;
+  fanular();
+}
 
 std::unique_ptr<widgets::TForm> makeTHorario(QWidget* owner) { return std::make_unique<THorario>(owner); }
 

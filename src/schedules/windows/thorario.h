@@ -39,19 +39,19 @@ public:
   ~THorario() override;
 
   void CreateForm();
-  void finicio();
-  void fmostrarh();
-  void fagregar();
-  void feditar();
-  void feditarh();
-  void fanular();
-  void fsalir();
-  void fsale();
-  void fagrega();
-  void fagregah();
-  void fedita();
-  void feditah();
-  void fanula();
+  Q_INVOKABLE void finicio();
+  Q_INVOKABLE void fmostrarh();
+  Q_INVOKABLE void fagregar();
+  Q_INVOKABLE void feditar();
+  Q_INVOKABLE void feditarh();
+  Q_INVOKABLE void fanular();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fsale();
+  Q_INVOKABLE void fagrega();
+  Q_INVOKABLE void fagregah();
+  Q_INVOKABLE void fedita();
+  Q_INVOKABLE void feditah();
+  Q_INVOKABLE void fanula();
 
   QMenuBar* oMenu = nullptr;
   QMenu* oArchivo = nullptr;

@@ -187,20 +187,6 @@ void Ttareos::CreateForm() {
   layout->addWidget(oStatusBar);
   resize(1200, 700);
 
-  registerMethod("fasignar", [this] { fasignar(); });
-  registerMethod("faplicarhor", [this] { faplicarhor(); });
-  registerMethod("flimpiar", [this] { flimpiar(); });
-  registerMethod("faplicar", [this] { faplicar(); });
-  registerMethod("feditatareo", [this] { feditatareo(); });
-  registerMethod("ajustafechas", [this] { ajustafechas(); });
-  registerMethod("ffiltrado", [this] { ffiltrado(); });
-  registerMethod("programa", [this] { programa(); });
-  registerMethod("frevisar", [this] { frevisar(); });
-  registerMethod("fmuestra", [this] { fmuestra(); });
-  registerMethod("fretirar", [this] { fretirar(); });
-  registerMethod("fterminapersl", [this] { fterminapersl(); });
-  registerMethod("flistado", [this] { flistado(); });
-  registerMethod("fsalir", [this] { fsalir(); });
   for (std::size_t i = 0; i < items.size(); ++i) bind(oHeader, itemNumbers[i], items[i].method);
   bind(oAplicarPeriodo, "ajustafechas");
   bind(oFiltrado, "ffiltrado", On::Change);
@@ -304,6 +290,7 @@ bool Ttareos::setTimes(const DayTimes& times, const std::string& code) {
 }
 
 void Ttareos::fasignar() {
+  const widgets::MethodTrace trace;
   const QModelIndex i = aHorarios->currentIndex();
   if (!i.isValid()) return;
   const Schedule& s = schedules_.at(static_cast<std::size_t>(aHorarios->loadedRow(i.row())));
@@ -314,14 +301,19 @@ void Ttareos::fasignar() {
   setTime(oT[3], s.general.exit);
 }
 
-void Ttareos::faplicarhor() { setTimes({timeText(oT[0]), timeText(oT[1]), timeText(oT[2]), timeText(oT[3])}, "**"); }
+void Ttareos::faplicarhor() {
+  const widgets::MethodTrace trace;
+  setTimes({timeText(oT[0]), timeText(oT[1]), timeText(oT[2]), timeText(oT[3])}, "**");
+}
 
 void Ttareos::flimpiar() {
+  const widgets::MethodTrace trace;
   clearDays(days_, chosenDays());
   showDays(aTareos, days_);
 }
 
 void Ttareos::faplicar() {
+  const widgets::MethodTrace trace;
   const auto persons = chosenPersons();
   if (persons.empty()) return;
   oAvance->setValue(0);
@@ -344,6 +336,7 @@ void Ttareos::faplicar() {
 void Ttareos::fgenerar(const std::string& person) { work_->apply(person, days_); }
 
 void Ttareos::feditatareo() {
+  const widgets::MethodTrace trace;
   const std::string person = currentPerson();
   if (person.empty()) return;
   days_ = work_->load(person, days_);
@@ -351,14 +344,19 @@ void Ttareos::feditatareo() {
 }
 
 void Ttareos::ajustafechas() {
+  const widgets::MethodTrace trace;
   days_ = blankDays(periodStart(), periodEnd());
   showDays(aTareos, days_);
   if (!keepWorkTable(QStringLiteral("Existe Un Archivo de Programacion de Horarios "))) work_->rebuild(periodStart(), periodEnd());
 }
 
-void Ttareos::ffiltrado() { apersonal->setFilterRowVisible(oFiltrado->isChecked()); }
+void Ttareos::ffiltrado() {
+  const widgets::MethodTrace trace;
+  apersonal->setFilterRowVisible(oFiltrado->isChecked());
+}
 
 void Ttareos::programa() {
+  const widgets::MethodTrace trace;
   oProgramacion->show();
   oHorarios->show();
   oRevision->hide();
@@ -366,6 +364,7 @@ void Ttareos::programa() {
 }
 
 void Ttareos::frevisar() {
+  const widgets::MethodTrace trace;
   oProgramacion->hide();
   oHorarios->hide();
   oRevision->show();
@@ -374,12 +373,14 @@ void Ttareos::frevisar() {
 }
 
 void Ttareos::fmuestra() {
+  const widgets::MethodTrace trace;
   if (!lrevision) return;
   const std::string person = currentPerson();
   showDays(oRevision, person.empty() ? std::vector<RosterDay>{} : work_->review(person));
 }
 
 void Ttareos::fretirar() {
+  const widgets::MethodTrace trace;
   if (!lrevision) {
     platform::dialogs().information(this, QStringLiteral("Aviso "),
                                     QStringLiteral("Solo se puede retirar cuando la opcion de revision esta activada "));
@@ -407,6 +408,7 @@ void Ttareos::fretirartareo(const std::string& person, const dbf::Date& first, c
 }
 
 void Ttareos::fterminapersl() {
+  const widgets::MethodTrace trace;
   try {
     widgets::tableStep([&] {
       const Busy busy(*this, {oHeader});
@@ -423,6 +425,7 @@ void Ttareos::fterminapersl() {
 }
 
 void Ttareos::flistado() {
+  const widgets::MethodTrace trace;
   if (apersonal->rows().empty()) return;
   tProgramacion report(this);
   report.setWindowTitle(QStringLiteral("Listado de Programacion de Horarios comprendido entre el %1 y el %2")
@@ -431,7 +434,10 @@ void Ttareos::flistado() {
   runReport_(report);
 }
 
-void Ttareos::fsalir() { close(); }
+void Ttareos::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 // --- tProgramacion -----------------------------------------------------------
 
@@ -459,11 +465,6 @@ void tProgramacion::CreateForm() {
   layout->addWidget(oStatusBar);
   resize(1100, 600);
 
-  registerMethod("fgenerar", [this] { fgenerar(); });
-  registerMethod("fproceshora", [this] { fproceshora(); });
-  registerMethod("ProcHoras", [this] { ProcHoras(); });
-  registerMethod("fimprimir", [this] { fimprimir(); });
-  registerMethod("fsalir", [this] { fsalir(); });
   for (std::size_t i = 0; i < items.size(); ++i) bind(oHeader, numbers[i], items[i].second);
 }
 
@@ -487,11 +488,23 @@ void tProgramacion::build(int kind) {
   oProgramacion->setRows(std::move(rows));
 }
 
-void tProgramacion::fgenerar() { build(static_cast<int>(RosterGrid::Kind::Schedules)); }
-void tProgramacion::fproceshora() { build(static_cast<int>(RosterGrid::Kind::Hours)); }
-void tProgramacion::ProcHoras() { build(static_cast<int>(RosterGrid::Kind::Times)); }
+void tProgramacion::fgenerar() {
+  const widgets::MethodTrace trace;
+  build(static_cast<int>(RosterGrid::Kind::Schedules));
+}
+
+void tProgramacion::fproceshora() {
+  const widgets::MethodTrace trace;
+  build(static_cast<int>(RosterGrid::Kind::Hours));
+}
+
+void tProgramacion::ProcHoras() {
+  const widgets::MethodTrace trace;
+  build(static_cast<int>(RosterGrid::Kind::Times));
+}
 
 void tProgramacion::fimprimir() {
+  const widgets::MethodTrace trace;
   if (!oProgramacion || oProgramacion->heldRowCount() == 0) return;
   widgets::PrintLayout layout;
   layout.title = QStringLiteral("LISTADO DE PROGRAMACION DE HORARIOS ");
@@ -509,7 +522,10 @@ void tProgramacion::fimprimir() {
   widgets::printRows(this, layout, rows);
 }
 
-void tProgramacion::fsalir() { close(); }
+void tProgramacion::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 std::unique_ptr<widgets::TForm> makeTtareos(QWidget* owner) { return std::make_unique<Ttareos>(owner); }
 

@@ -45,22 +45,22 @@ public:
   ~Ttareos() override;
 
   void CreateForm();
-  void fasignar();
-  void faplicarhor();
-  void flimpiar();
-  void faplicar();
+  Q_INVOKABLE void fasignar();
+  Q_INVOKABLE void faplicarhor();
+  Q_INVOKABLE void flimpiar();
+  Q_INVOKABLE void faplicar();
   void fgenerar(const std::string& person);
-  void feditatareo();
-  void ajustafechas();
-  void ffiltrado();
-  void programa();
-  void frevisar();
-  void fmuestra();
-  void fretirar();
+  Q_INVOKABLE void feditatareo();
+  Q_INVOKABLE void ajustafechas();
+  Q_INVOKABLE void ffiltrado();
+  Q_INVOKABLE void programa();
+  Q_INVOKABLE void frevisar();
+  Q_INVOKABLE void fmuestra();
+  Q_INVOKABLE void fretirar();
   void fretirartareo(const std::string& person, const dbf::Date& first, const dbf::Date& last);
-  void fterminapersl();
-  void flistado();
-  void fsalir();
+  Q_INVOKABLE void fterminapersl();
+  Q_INVOKABLE void flistado();
+  Q_INVOKABLE void fsalir();
 
   bool lrevision = false;
 
@@ -112,11 +112,11 @@ public:
   ~tProgramacion() override;
 
   void CreateForm();
-  void fgenerar();
-  void fproceshora();
-  void ProcHoras();
-  void fimprimir();
-  void fsalir();
+  Q_INVOKABLE void fgenerar();
+  Q_INVOKABLE void fproceshora();
+  Q_INVOKABLE void ProcHoras();
+  Q_INVOKABLE void fimprimir();
+  Q_INVOKABLE void fsalir();
 
   std::vector<std::string> atitulos; // the day columns of the grid last built
   widgets::HeaderBar* oHeader = nullptr;
