@@ -135,8 +135,9 @@ NtxHeader decodeHeader(const File& file) {
 
 struct NtxFile::Page {
   std::uint32_t offset = 0;
-  // Its entries in order as read: a walk still meets every one of a page
-  // that is not, but a search through it would miss some, and is refused.
+  // Its entries in order as read. A search through a page that is not
+  // would miss some, and a walk would show keys out of order: both refuse
+  // it when they reach it, while the check reads it to say what is wrong.
   bool ordered = true;
   int n = 0;
   std::string keys;                    // n keys of keySize bytes
@@ -560,6 +561,7 @@ void NtxFile::descendLeftmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
+    searchable(p);
     c.path.emplace_back(offset, 0);
     if (p.leaf()) return;
     offset = p.children[0];
@@ -570,6 +572,7 @@ void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
+    searchable(p);
     if (p.leaf()) {
       c.path.emplace_back(offset, p.n - 1);
       return;
@@ -603,8 +606,42 @@ bool NtxFile::last(Cursor& c) {
   return c.valid();
 }
 
+// A walk meets every page through a descent, which refuses one whose
+// entries are out of order, as a search does; this tells entries out of
+// order across pages (a branch entry against its children's), met one
+// step at a time.
+void NtxFile::stepInOrder(const char* fromKey, std::uint32_t fromRecno, const Cursor& to, int step) {
+  const auto& [offset, i] = to.path.back();
+  const Page& p = page(offset);
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  const int c = compareEntry(fromKey, ks, fromRecno, std::string_view(p.keyAt(i, ks), ks),
+                             p.recnos[static_cast<std::size_t>(i)]);
+  if (step > 0 ? c >= 0 : c <= 0) badIndex(file_.path(), "sus claves están fuera de orden");
+}
+
 bool NtxFile::next(Cursor& c) {
   if (!c.valid()) return false;
+  const auto& [offset, i] = c.path.back();
+  const Page& from = page(offset);
+  const char* fromKey = from.keyAt(i, static_cast<std::size_t>(header_.keySize));
+  const std::uint32_t fromRecno = from.recnos[static_cast<std::size_t>(i)];
+  if (!stepNext(c)) return false;
+  stepInOrder(fromKey, fromRecno, c, +1);
+  return true;
+}
+
+bool NtxFile::prev(Cursor& c) {
+  if (!c.valid()) return false;
+  const auto& [offset, i] = c.path.back();
+  const Page& from = page(offset);
+  const char* fromKey = from.keyAt(i, static_cast<std::size_t>(header_.keySize));
+  const std::uint32_t fromRecno = from.recnos[static_cast<std::size_t>(i)];
+  if (!stepPrev(c)) return false;
+  stepInOrder(fromKey, fromRecno, c, -1);
+  return true;
+}
+
+bool NtxFile::stepNext(Cursor& c) {
   auto& [offset, i] = c.path.back();
   Page& p = page(offset);
   if (!p.leaf()) {
@@ -627,8 +664,7 @@ bool NtxFile::next(Cursor& c) {
   return false;
 }
 
-bool NtxFile::prev(Cursor& c) {
-  if (!c.valid()) return false;
+bool NtxFile::stepPrev(Cursor& c) {
   auto& [offset, i] = c.path.back();
   Page& p = page(offset);
   if (!p.leaf()) {
@@ -659,15 +695,36 @@ bool NtxFile::lowerBound(std::string_view key, std::uint32_t recno, Cursor& c) {
   const auto ks = static_cast<std::size_t>(header_.keySize);
   std::size_t best = 0; // depth + 1 of the last candidate entry
   std::uint32_t offset = header_.root;
+  // The parent's entries on either side of the child gone down into: every
+  // entry of the child lies between them, or the search may pass by the
+  // page that holds what it looks for.
+  const char* lowKey = nullptr;
+  const char* highKey = nullptr;
+  std::uint32_t lowRecno = 0, highRecno = 0;
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
     searchable(p);
+    if (p.n > 0) {
+      const auto last = static_cast<std::size_t>(p.n - 1);
+      if ((lowKey && compareEntry(lowKey, ks, lowRecno, {p.keyAt(0, ks), ks}, p.recnos[0]) >= 0) ||
+          (highKey && compareEntry(p.keyAt(p.n - 1, ks), ks, p.recnos[last], {highKey, ks}, highRecno) >= 0))
+        badIndex(file_.path(), "sus claves están fuera de orden");
+    }
     const int i = p.lowerBound(key, recno, ks);
     c.path.emplace_back(offset, i);
     if (i < p.n) best = c.path.size();
     if (p.leaf()) break;
-    offset = p.children[static_cast<std::size_t>(i)];
+    const auto ii = static_cast<std::size_t>(i);
+    if (i > 0) {
+      lowKey = p.keyAt(i - 1, ks);
+      lowRecno = p.recnos[ii - 1];
+    }
+    if (i < p.n) {
+      highKey = p.keyAt(i, ks);
+      highRecno = p.recnos[ii];
+    }
+    offset = p.children[ii];
   }
   if (best == 0) {
     c.path.clear();

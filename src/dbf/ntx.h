@@ -196,8 +196,15 @@ private:
   bool removeFrom(std::uint32_t offset, std::string_view key, std::uint32_t recno);
   // Refuses the file when a descent is deeper than any tree it can hold.
   void deeper(std::size_t depth) const;
-  // Refuses a page whose entries are out of order before a search in it.
+  // Refuses a page whose entries are out of order before a search or a
+  // walk goes through it.
   void searchable(const Page& p) const;
+  // One entry on or back without a look at the order.
+  bool stepNext(Cursor& c);
+  bool stepPrev(Cursor& c);
+  // Refuses the file when the entry a step reached is not past the one it
+  // left in that direction.
+  void stepInOrder(const char* fromKey, std::uint32_t fromRecno, const Cursor& to, int step);
   void descendLeftmost(Cursor& c, std::uint32_t offset);
   void descendRightmost(Cursor& c, std::uint32_t offset);
 

@@ -72,7 +72,7 @@ struct IndexBytes {
   std::uint32_t child(std::uint32_t page, int j) const { return u32(entry(page, j)); }
 };
 
-enum class Damage { Cycle, EmptyLeaf, EmptyBranch, RecordPastTheEnd, KeysOutOfOrder };
+enum class Damage { Cycle, EmptyLeaf, EmptyBranch, RecordPastTheEnd, KeysOutOfOrder, KeysOutOfOrderAcrossPages };
 
 void damage(const fs::path& index, Damage d) {
   IndexBytes ix(index);
@@ -87,6 +87,17 @@ void damage(const fs::path& index, Damage d) {
   case Damage::KeysOutOfOrder: {
     // Two keys of a leaf swapped, with their records.
     const std::size_t a = ix.entry(leaf, 1) + 4, b = ix.entry(leaf, 20) + 4;
+    const std::string first = ix.bytes.substr(a, 20);
+    ix.bytes.replace(a, 20, ix.bytes.substr(b, 20));
+    ix.bytes.replace(b, 20, first);
+    break;
+  }
+  case Damage::KeysOutOfOrderAcrossPages: {
+    // The last entry of the first leaf and the first of the second
+    // swapped: each page stays in order, the tree does not.
+    const std::uint32_t left = ix.child(root, 0);
+    const int lastOfLeft = static_cast<unsigned char>(ix.bytes[left]) | static_cast<unsigned char>(ix.bytes[left + 1]) << 8;
+    const std::size_t a = ix.entry(left, lastOfLeft - 1) + 4, b = ix.entry(leaf, 0) + 4;
     const std::string first = ix.bytes.substr(a, 20);
     ix.bytes.replace(a, 20, ix.bytes.substr(b, 20));
     ix.bytes.replace(b, 20, first);
@@ -112,8 +123,9 @@ TEST(DamagedIndex, AWalkOrASeekEndsInAnErrorNamingItNeverInMissingRecords) {
       {Damage::EmptyLeaf, "empty leaf", true},
       {Damage::EmptyBranch, "empty branch", true},
       {Damage::RecordPastTheEnd, "record past the end", true},
-      // A walk still meets every entry; a search through the page would not.
-      {Damage::KeysOutOfOrder, "keys out of order", false},
+      // A walk would meet every entry, but not in key order.
+      {Damage::KeysOutOfOrder, "keys out of order", true},
+      {Damage::KeysOutOfOrderAcrossPages, "keys out of order across pages", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -184,7 +184,14 @@ TEST(Check, FindsWhatIsWrong) {
     f.seekp(1024);
     f.write(page.data(), 1024);
   }
-  const auto disordered = problems();
+  // A walk refuses it as soon as it meets that page; the check says why.
+  std::vector<std::string> disordered;
+  {
+    auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    t.addIndex(dir / "iasiscod");
+    EXPECT_THROW(t.goTop(), dbf::Error);
+    disordered = t.check();
+  }
   EXPECT_TRUE(std::any_of(disordered.begin(), disordered.end(),
                           [](const std::string& p) { return p.find("fuera de orden") != std::string::npos; }))
       << (disordered.empty() ? "" : disordered[0]);
