@@ -3,7 +3,12 @@
 #include "dbf/table.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -71,17 +76,11 @@ TEST(Procasiste, NumbersThePunchesOfTheTablesInPlace) {
   a.goTop();
   datastore::FPROCASISTE(ymd(2026, 3, 3), ymd(2026, 3, 5), "00000001", a, r, h, "01");
 
-  struct Expected {
-    const char* tipo;
-    const char* tareo;
-    int order;
-  } expected[] = {{"01", " ", 1}, {"01", " ", 2}, {"02", "S", 1}, {"02", "S", 2}};
-  std::size_t i = 0;
-  for (a.goTop(); !a.eof(); a.skip(), ++i) {
-    ASSERT_LT(i, std::size(expected));
-    EXPECT_EQ(a.text("TIPO"), expected[i].tipo) << i;
-    EXPECT_EQ(a.text("TAREO"), expected[i].tareo) << i;
-    EXPECT_EQ(a.number("TORDENAC"), expected[i].order) << i;
-  }
-  EXPECT_EQ(i, punches.size());
+  // TIPO, TAREO and TORDENAC of each punch in key order.
+  using Marks = std::tuple<std::string, std::string, double>;
+  std::vector<Marks> marks;
+  for (a.goTop(); !a.eof(); a.skip()) marks.emplace_back(a.text("TIPO"), a.text("TAREO"), a.number("TORDENAC"));
+  EXPECT_THAT(marks,
+              testing::ElementsAre(Marks{"01", " ", 1}, Marks{"01", " ", 2}, Marks{"02", "S", 1}, Marks{"02", "S", 2}));
+  EXPECT_EQ(marks.size(), punches.size());
 }

@@ -3,6 +3,7 @@
 #include "dbf/table.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -103,8 +105,11 @@ INSTANTIATE_TEST_SUITE_P(All, SchemaTable, testing::ValuesIn(kLayouts),
 
 TEST(Schema, TablesComeInRevisionOrder) {
   const auto& tables = datastore::persistentTables();
-  ASSERT_EQ(tables.size(), std::size(kLayouts));
-  for (std::size_t i = 0; i < tables.size(); ++i) EXPECT_EQ(tables[i].file, kLayouts[i].file);
+  std::vector<std::string_view> files;
+  for (const auto& t : tables) files.push_back(t.file);
+  std::vector<std::string_view> expected;
+  for (const Layout& l : kLayouts) expected.push_back(l.file);
+  EXPECT_THAT(files, testing::ElementsAreArray(expected));
 }
 
 TEST(Schema, UnknownTableIsRefused) {

@@ -1,15 +1,24 @@
 #include "datastore/shiftdays.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 using namespace datastore;
+
+namespace datastore {
+// A punch's marks as the table shows them, for the messages of a failed walk.
+void PrintTo(const ShiftMark& m, std::ostream* os) {
+  *os << "{tipo \"" << m.tipo << "\", tareo \"" << m.tareo << "\", tordenac " << m.tordenac << '}';
+}
+} // namespace datastore
 
 namespace {
 
@@ -95,13 +104,8 @@ void runCases(const std::vector<Case>& cases) {
     };
     const auto marks =
         numberShiftDays(punches, c.first, c.last, "00001234", c.own, roster, findSchedule);
-    ASSERT_EQ(marks.size(), c.expected.size()) << c.name;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-      EXPECT_EQ(marks[i].tipo, c.expected[i].tipo) << c.name << " punch " << i;
-      EXPECT_EQ(marks[i].tareo, c.expected[i].tareo) << c.name << " punch " << i;
-      EXPECT_EQ(marks[i].tordenac, c.expected[i].tordenac) << c.name << " punch " << i;
-    }
-    for (const auto& a : asked) EXPECT_EQ(a.first, "00001234") << c.name;
+    EXPECT_THAT(marks, testing::ElementsAreArray(c.expected)) << c.name;
+    EXPECT_THAT(asked, testing::Each(testing::Key("00001234"))) << c.name;
   }
 }
 

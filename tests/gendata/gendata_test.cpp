@@ -7,6 +7,7 @@
 #include "state.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -409,12 +411,15 @@ TEST(GendataHandful, TheClockStateLoadsInTheEmulatorAndHoldsThePeriodsPunches) {
   const gendata::Result r = gendata::build(request);
 
   const clockemu::State state = clockemu::loadState(QString::fromStdString(request.clockState.string()));
-  ASSERT_EQ(state.users.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(state.users[i].id.toStdString(), std::to_string(1001 + i));
-    EXPECT_EQ(state.users[i].name.toStdString(), r.persons[i].dni);
-    EXPECT_TRUE(state.users[i].enabled);
-  }
+  // Each user's number, name and whether it may punch: the first five
+  // persons, numbered from 1001, named by their DNI.
+  using User = std::tuple<std::string, std::string, bool>;
+  std::vector<User> users;
+  for (const auto& u : state.users) users.emplace_back(u.id.toStdString(), u.name.toStdString(), u.enabled);
+  ASSERT_GE(r.persons.size(), 5u);
+  std::vector<User> expected;
+  for (std::size_t i = 0; i < 5; ++i) expected.emplace_back(std::to_string(1001 + i), r.persons[i].dni, true);
+  EXPECT_THAT(users, testing::ElementsAreArray(expected));
   EXPECT_EQ(state.log.size(), r.summary.clockPunches);
   // Four persons on six days of four punches, five night shifts of four, one
   // punch forgotten.

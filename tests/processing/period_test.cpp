@@ -6,6 +6,7 @@
 #include "schedules/schedule.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -174,7 +175,11 @@ TEST_F(Period, EveryCalendarDayOfAPersonWithPunchesGetsOneRow) {
   ASSERT_EQ(rows.size(), 62u);
   EXPECT_EQ(rows[61].at("NOMBRE"), "ÑAHUI ÑAUPA DE LA PEÑA, MARÍA");
   rows.resize(31);
-  for (int d = 1; d <= 31; ++d) EXPECT_EQ(rows[static_cast<std::size_t>(d - 1)].at("FECHA"), day(d).dtos());
+  std::vector<std::string> dates;
+  for (const auto& row : rows) dates.push_back(row.at("FECHA"));
+  std::vector<std::string> month;
+  for (int d = 1; d <= 31; ++d) month.push_back(day(d).dtos());
+  EXPECT_THAT(dates, testing::ElementsAreArray(month));
   const auto tenth = rows[9];
   EXPECT_EQ(tenth.at("NOMBRE"), "ANA MUÑOZ");
   EXPECT_EQ(tenth.at("DIA"), "Jue");
