@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -300,13 +301,20 @@ TEST_F(ErrorSysTest, DialogShownThroughTheChooser) {
     EXPECT_EQ(f.oMemo2->toPlainText(), QStringLiteral("Registro anterior\n"));
     EXPECT_EQ(f.cMessage, QStringLiteral("Mensaje"));
     const auto& b = f.buttons();
-    EXPECT_EQ(b.size(), 3u);
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      EXPECT_EQ(b[i]->text(), kAll[static_cast<qsizetype>(i)]);
-      EXPECT_EQ(b[i]->geometry().left(), 5 + 80 * static_cast<int>(i));
-      EXPECT_EQ(b[i]->size(), QSize(75, 25));
-      EXPECT_EQ(b[i]->isDefault(), i == 0);
-    }
+    // One button per choice, 75 by 25, side by side from the left; the first
+    // is the default.
+    const auto button = [](const QString& caption, int left, bool isDefault) {
+      const auto text = [](const QPushButton& p) { return p.text().toStdString(); };
+      const auto leftEdge = [](const QPushButton& p) { return p.geometry().left(); };
+      const auto size = [](const QPushButton& p) { return std::pair(p.width(), p.height()); };
+      const auto isTheDefault = [](const QPushButton& p) { return p.isDefault(); };
+      return testing::Pointee(testing::AllOf(testing::ResultOf("caption", text, caption.toStdString()),
+                                             testing::ResultOf("left edge", leftEdge, left),
+                                             testing::ResultOf("width and height", size, std::pair(75, 25)),
+                                             testing::ResultOf("default", isTheDefault, isDefault)));
+    };
+    EXPECT_THAT(
+        b, testing::ElementsAre(button(kAll[0], 5, true), button(kAll[1], 85, false), button(kAll[2], 165, false)));
     b[2]->click(); // the dialog's own answer for that button
     return f.result();
   });

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -889,7 +890,7 @@ TEST_F(MainWindowTest, AnErrorUnderAnEntryIsLoggedWithTheVersionAndWhereEachMeth
   ASSERT_EQ(calls.size(), 2u) << log.toStdString();
   EXPECT_EQ(calls[0].routine, u8("MENUVELMORA:FDESCARGAR"));
   EXPECT_EQ(calls[1].routine, u8("MENUVELMORA:FTRASLADARDATOSSISTEM1"));
-  for (const LoggedCall& c : calls) EXPECT_GT(c.line, 0) << c.routine.toStdString();
+  EXPECT_THAT(calls, testing::Each(testing::Field("line", &LoggedCall::line, testing::Gt(0)))) << log.toStdString();
   EXPECT_NE(calls[0].line, calls[1].line);
 }
 

@@ -5,8 +5,10 @@
 #include "support/run.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -16,6 +18,9 @@ using shell::Operators;
 namespace {
 
 constexpr const char* kKey = "#71%";
+
+// The C library's test, asked of the byte rather than of a signed char.
+bool isLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 // A working folder with the shipped operators table and a few operators.
 class OperatorsTest : public ::testing::Test {
@@ -64,7 +69,7 @@ TEST(OperatorCipher, IsItsOwnInverseKeepsLengthAndDependsOnTheKey) {
 TEST(OperatorCipher, PasswordsAreKeptOneWay) {
   const std::string v = shell::passwordValue("clave123", kKey, "ADMIN");
   ASSERT_EQ(v.size(), 8u);
-  for (char c : v) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/') << v;
+  EXPECT_THAT(v, testing::Each(testing::AnyOf(testing::Truly(isLetterOrDigit), '+', '/')));
   EXPECT_EQ(shell::passwordValue("clave123", kKey, "admin"), v);
   EXPECT_NE(shell::passwordValue("clave124", kKey, "ADMIN"), v);
   EXPECT_NE(shell::passwordValue("clave1234", kKey, "ADMIN"), v); // every character counts
@@ -82,8 +87,9 @@ TEST(OperatorCipher, FirstPasswordsAreRandomAndEasyToReadBack) {
     letters.insert(p.begin(), p.end());
   }
   EXPECT_EQ(seen.size(), 200u);
-  for (char c : {'I', 'l', 'O', '0', '1'}) EXPECT_EQ(letters.count(c), 0u) << c; // easily taken for another
-  for (char c : letters) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
+  // None easily taken for another.
+  EXPECT_THAT(letters, testing::Each(testing::Not(testing::AnyOf('I', 'l', 'O', '0', '1'))));
+  EXPECT_THAT(letters, testing::Each(testing::Truly(isLetterOrDigit)));
   EXPECT_GT(letters.size(), 50u); // 1,600 draws reach nearly every one of the 57
 }
 
@@ -92,7 +98,7 @@ TEST_F(OperatorsTest, TheShippedAdministratorLogsInAndHoldsEverything) {
   ASSERT_TRUE(admin);
   EXPECT_EQ(admin->code, "ADMIN");
   EXPECT_EQ(admin->type, 'A');
-  for (bool p : admin->permissions) EXPECT_TRUE(p);
+  EXPECT_THAT(admin->permissions, testing::Each(true));
   EXPECT_TRUE(ops.checkPassword("ADMIN", "secreto1"));
   EXPECT_FALSE(ops.checkPassword("ADMIN", "secreto2"));
   EXPECT_FALSE(ops.checkPassword("ADMIN", "secreto"));

@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -190,9 +191,9 @@ TEST_F(OperatorsWindowTest, ListsTheOperatorsAndShowsTheFirstWithoutItsPassword)
   EXPECT_EQ(boxes(w), first.permissions);
   EXPECT_TRUE(w.oClave->text().isEmpty());
   EXPECT_TRUE(w.oReclave->text().isEmpty());
-  for (QWidget* field : std::initializer_list<QWidget*>{w.oCodigo, w.oTipo, w.oNombre, w.oClave, w.oReclave})
-    EXPECT_FALSE(field->isEnabled());
-  for (QCheckBox* b : w.oPermisos) EXPECT_FALSE(b->isEnabled());
+  const auto disabled = testing::Pointee(testing::Property("isEnabled", &QWidget::isEnabled, false));
+  EXPECT_THAT((std::vector<QWidget*>{w.oCodigo, w.oTipo, w.oNombre, w.oClave, w.oReclave}), testing::Each(disabled));
+  EXPECT_THAT(w.oPermisos, testing::Each(disabled));
   EXPECT_TRUE(w.oGrabar->isHidden());
   EXPECT_TRUE(w.oSalir->isHidden());
   EXPECT_FALSE(w.lagregar);
@@ -395,7 +396,9 @@ TEST_F(OperatorsWindowTest, DeletingPacksTheTableAndReloadsTheList) {
 
   scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de Anular el Usuario"));
   w.oEliminar->trigger(); // the menu's "Eliminar" does as the header's "Anular"
-  for (const auto& shown : scripted.dialogs().shown()) EXPECT_EQ(shown.title, QStringLiteral("Confirme "));
+  EXPECT_THAT(
+      scripted.dialogs().shown(),
+      testing::Each(testing::Field("title", &platform::ScriptedDialogs::Shown::title, QStringLiteral("Confirme "))));
 
   EXPECT_FALSE(operators().find("PEDRO"));
   EXPECT_EQ(dbf::Table::readHeader(dir / "voperado.dbf").recordCount, 2u); // packed
