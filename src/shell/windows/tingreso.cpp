@@ -115,15 +115,13 @@ void Tingreso::CreateForm() {
   setTabOrder(oClave, oIngresar);
   oLogin->setFocus();
 
-  registerCheck("fvalidaop", [this] { return fvalidaop(); });
-  registerCheck("fvalclave", [this] { return fvalclave(); });
-  registerMethod("fingresar", [this] { fingresar(); });
   setLeaveCheck(oLogin, "fvalidaop");
   setLeaveCheck(oClave, "fvalclave");
   bind(oIngresar, "fingresar");
 }
 
 bool Tingreso::fvalidaop() {
+  const widgets::MethodTrace trace;
   Session& s = session();
   s.LINGRESO = false;
   s.CDIRL = currentFolder();
@@ -179,6 +177,7 @@ void Tingreso::fleedatos() {
 }
 
 bool Tingreso::fvalclave() {
+  const widgets::MethodTrace trace;
   bool right = false;
   if (lokuser) {
     try {
@@ -206,6 +205,7 @@ bool Tingreso::fvalclave() {
 }
 
 void Tingreso::fingresar() {
+  const widgets::MethodTrace trace;
   makeCurrent(session().CDIRL);
   FAPROBAR();
   close();

@@ -32,10 +32,10 @@ public:
   explicit Tingreso(QWidget* owner = nullptr);
 
   void CreateForm();
-  bool fvalidaop();
+  Q_INVOKABLE bool fvalidaop();
   void fleedatos();
-  bool fvalclave();
-  void fingresar();
+  Q_INVOKABLE bool fvalclave();
+  Q_INVOKABLE void fingresar();
   void FAPROBAR();
 
   bool lok = false;     // the last field check passed

@@ -210,25 +210,6 @@ void TOperadores::CreateForm() {
   oStatusBar->addWidget(oStatusText, 1);
   layout->addWidget(oStatusBar);
 
-  registerMethod("fagregar", [this] { fagregar(); });
-  registerMethod("finiciar", [this] { finiciar(); });
-  registerMethod("fmuestraop", [this] { fmuestraop(); });
-  registerMethod("fnuevooperador", [this] { fnuevooperador(); });
-  registerMethod("feditar", [this] { feditar(); });
-  registerMethod("fgrabar", [this] { fgrabar(); });
-  registerMethod("fnuevo", [this] { fnuevo(); });
-  registerMethod("fedita", [this] { fedita(); });
-  registerMethod("fsaledicion", [this] { fsaledicion(); });
-  registerCheck("fvalcodigo", [this] { return fvalcodigo(); });
-  registerMethod("fmodifica", [this] { fmodifica(); });
-  registerMethod("fadiciona", [this] { fadiciona(); });
-  registerMethod("felimina", [this] { felimina(); });
-  registerMethod("fsalida", [this] { fsalida(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerCheck("fvalclave", [this] { return fvalclave(); });
-  registerMethod("fvalitipo", [this] { fvalitipo(); });
-  registerMethod("fanulare", [this] { fanulare(); });
-
   bind(oAgregar, "fadiciona");
   bind(oModificar, "fmodifica");
   bind(oEliminar, "fanulare");
@@ -246,9 +227,13 @@ void TOperadores::CreateForm() {
           [this] { platform::runGuarded([this] { call("fmuestraop"); }); });
 }
 
-void TOperadores::fagregar() { fnuevo(); }
+void TOperadores::fagregar() {
+  const widgets::MethodTrace trace;
+  fnuevo();
+}
 
 void TOperadores::finiciar() {
+  const widgets::MethodTrace trace;
   dbf::setHideDeleted(true);
   std::vector<OperatorRow> loaded;
   try {
@@ -283,16 +268,24 @@ bool TOperadores::showCurrentRow() {
 }
 
 void TOperadores::fmuestraop() {
+  const widgets::MethodTrace trace;
   if (oBrowse->currentIndex().row() < 0) return;
   setEditing(false);
   showCurrentRow();
 }
 
-void TOperadores::fnuevooperador() { fnuevo(); }
+void TOperadores::fnuevooperador() {
+  const widgets::MethodTrace trace;
+  fnuevo();
+}
 
-void TOperadores::feditar() { fedita(); }
+void TOperadores::feditar() {
+  const widgets::MethodTrace trace;
+  fedita();
+}
 
 void TOperadores::fgrabar() {
+  const widgets::MethodTrace trace;
   // The retype may have been made before the first field was changed again.
   if (!passwordsMatch()) {
     platform::dialogs().information(this, QStringLiteral("Aviso"), QStringLiteral("Las Claves deben ser iguales"));
@@ -335,6 +328,7 @@ void TOperadores::fgrabar() {
 }
 
 void TOperadores::fnuevo() {
+  const widgets::MethodTrace trace;
   setEditing(true);
   lagregar = true;
   // Empty rather than filled with blanks: a full masked field takes no typing.
@@ -347,6 +341,7 @@ void TOperadores::fnuevo() {
 }
 
 void TOperadores::fedita() {
+  const widgets::MethodTrace trace;
   if (oBrowse->currentIndex().row() < 0) return;
   setEditing(true);
   oCodigo->setEnabled(false);
@@ -357,9 +352,10 @@ void TOperadores::fedita() {
 
 // The edit group's own "Salir" is hidden for good once the window is up, so
 // there is nothing for it to do.
-void TOperadores::fsaledicion() {}
+void TOperadores::fsaledicion() { const widgets::MethodTrace trace; }
 
 bool TOperadores::fvalcodigo() {
+  const widgets::MethodTrace trace;
   if (!lagregar) return true;
   try {
     if (Operators(platform::workingFolder(), key_).find(oCodigo->text().toStdString())) {
@@ -373,11 +369,18 @@ bool TOperadores::fvalcodigo() {
   return true;
 }
 
-void TOperadores::fmodifica() { fedita(); }
+void TOperadores::fmodifica() {
+  const widgets::MethodTrace trace;
+  fedita();
+}
 
-void TOperadores::fadiciona() { fnuevo(); }
+void TOperadores::fadiciona() {
+  const widgets::MethodTrace trace;
+  fnuevo();
+}
 
 void TOperadores::felimina() {
+  const widgets::MethodTrace trace;
   const std::uint32_t recno = currentRecno();
   if (recno == 0) return;
   if (!platform::dialogs().question(this, QStringLiteral("Confirme "), QStringLiteral("Esta seguro de Anular el Usuario")))
@@ -397,24 +400,35 @@ void TOperadores::felimina() {
   finiciar();
 }
 
-void TOperadores::fsalida() { close(); }
+void TOperadores::fsalida() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
-void TOperadores::fsalir() { close(); }
+void TOperadores::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 bool TOperadores::fvalclave() {
+  const widgets::MethodTrace trace;
   if (passwordsMatch()) return true;
   platform::dialogs().information(this, QStringLiteral("Aviso"), QStringLiteral("Las Claves deben ser iguales"));
   return false;
 }
 
 void TOperadores::fvalitipo() {
+  const widgets::MethodTrace trace;
   // An operator starts with every permission, an administrator with none;
   // each box may be changed afterwards.
   const bool all = oTipo->currentIndex() == kOperador;
   for (QCheckBox* box : oPermisos) box->setChecked(all);
 }
 
-void TOperadores::fanulare() { felimina(); }
+void TOperadores::fanulare() {
+  const widgets::MethodTrace trace;
+  felimina();
+}
 
 std::uint32_t TOperadores::currentRecno() const {
   const QModelIndex current = oBrowse->currentIndex();

@@ -39,24 +39,24 @@ public:
   ~TOperadores() override;
 
   void CreateForm();
-  void fagregar();
-  void finiciar();
-  void fmuestraop();
-  void fnuevooperador();
-  void feditar();
-  void fgrabar();
-  void fnuevo();
-  void fedita();
-  void fsaledicion();
-  bool fvalcodigo();
-  void fmodifica();
-  void fadiciona();
-  void felimina();
-  void fsalida();
-  void fsalir();
-  bool fvalclave();
-  void fvalitipo();
-  void fanulare();
+  Q_INVOKABLE void fagregar();
+  Q_INVOKABLE void finiciar();
+  Q_INVOKABLE void fmuestraop();
+  Q_INVOKABLE void fnuevooperador();
+  Q_INVOKABLE void feditar();
+  Q_INVOKABLE void fgrabar();
+  Q_INVOKABLE void fnuevo();
+  Q_INVOKABLE void fedita();
+  Q_INVOKABLE void fsaledicion();
+  Q_INVOKABLE bool fvalcodigo();
+  Q_INVOKABLE void fmodifica();
+  Q_INVOKABLE void fadiciona();
+  Q_INVOKABLE void felimina();
+  Q_INVOKABLE void fsalida();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE bool fvalclave();
+  Q_INVOKABLE void fvalitipo();
+  Q_INVOKABLE void fanulare();
 
   bool lagregar = false; // the edit group is adding an operator
 
