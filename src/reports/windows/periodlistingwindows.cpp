@@ -53,10 +53,6 @@ TListTardanza::TListTardanza(QWidget* owner) : ListingWindow(owner) {
 }
 
 void TListTardanza::CreateForm() {
-  registerMethod("fcambiar", [this] { fcambiar(); });
-  registerMethod("fimprimir", [this] { fimprimir(); });
-  registerMethod("fexportar", [this] { fexportar(); });
-  registerMethod("fsalir", [this] { fsalir(); });
   buildFrame({QStringLiteral("Dia"), QStringLiteral("Fecha"), QStringLiteral("Dni "), QStringLiteral("Nombres"),
               QStringLiteral("Hora Ingreso"), QStringLiteral("Hora de Llegada"), QStringLiteral("Atraso")},
              QStringLiteral("Activar Filtrado Especial "), "fcambiar", QStringLiteral("Listado  de Tardanzas "), false);
@@ -75,9 +71,13 @@ void TListTardanza::fcargar() {
   otardanzas->setRows(std::move(rows));
 }
 
-void TListTardanza::fcambiar() { followFilterBox(); }
+void TListTardanza::fcambiar() {
+  const widgets::MethodTrace trace;
+  followFilterBox();
+}
 
 void TListTardanza::fimprimir() {
+  const widgets::MethodTrace trace;
   widgets::PrintLayout p;
   p.title = QStringLiteral("REPORTE DE TARDANZAS REGISTRADAS");
   p.font = {QStringLiteral("Arial"), 8, true};
@@ -90,6 +90,7 @@ void TListTardanza::fimprimir() {
 }
 
 void TListTardanza::fexportar() {
+  const widgets::MethodTrace trace;
   ExportLayout e;
   e.headings = {QStringLiteral("Dia"),     QStringLiteral("Fecha"),   QStringLiteral("DNI"),
                 QStringLiteral("Nombre"),  QStringLiteral("Entrada"), QStringLiteral("Ingreso"),
@@ -100,7 +101,10 @@ void TListTardanza::fexportar() {
                  platform::MessageKind::Plain});
 }
 
-void TListTardanza::fsalir() { close(); }
+void TListTardanza::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
 
 // --- TListMarcErroneas ---------------------------------------------------
 
@@ -110,11 +114,6 @@ TListMarcErroneas::TListMarcErroneas(QWidget* owner) : ListingWindow(owner) {
 }
 
 void TListMarcErroneas::CreateForm() {
-  registerMethod("fcargar", [this] { fcargar(); });
-  registerMethod("fimprimir", [this] { fimprimir(); });
-  registerMethod("fexportar", [this] { fexportar(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("fcambiarfiltro", [this] { fcambiarfiltro(); });
   buildFrame({QStringLiteral("Dia"), QStringLiteral("Fecha(a/m/d)"), QStringLiteral("DNI"), QStringLiteral("Nombre"),
               QStringLiteral("Entrada"), QStringLiteral("Ingreso"), QStringLiteral("Salida"), QStringLiteral("Ingreso "),
               QStringLiteral("Salida"), QStringLiteral("Ingreso"), QStringLiteral("Salida"), QStringLiteral("Estado")},
@@ -128,6 +127,7 @@ void TListMarcErroneas::CreateForm() {
 }
 
 void TListMarcErroneas::fcargar() {
+  const widgets::MethodTrace trace;
   if (!periodReady(*this)) return;
   std::vector<widgets::GridRow> rows;
   for (const auto& d : incompleteDays(CFILER())) {
@@ -140,6 +140,7 @@ void TListMarcErroneas::fcargar() {
 }
 
 void TListMarcErroneas::fimprimir() {
+  const widgets::MethodTrace trace;
   widgets::PrintLayout p;
   p.title = QStringLiteral("REPORTE DE MARCAS ERRONEAS REGISTRADAS");
   p.font = {QStringLiteral("Arial"), 8, true};
@@ -153,6 +154,7 @@ void TListMarcErroneas::fimprimir() {
 }
 
 void TListMarcErroneas::fexportar() {
+  const widgets::MethodTrace trace;
   ExportLayout e;
   e.headings = {QStringLiteral("Dia"),     QStringLiteral("Fecha"),   QStringLiteral("DNI"),
                 QStringLiteral("Nombre"),  QStringLiteral("Entrada"), QStringLiteral("Ingreso"),
@@ -162,8 +164,15 @@ void TListMarcErroneas::fexportar() {
   exportListing(QStringLiteral("Listado de marcas erroneas.xls"), e, {QStringLiteral("Proceso Finalizado "), {}});
 }
 
-void TListMarcErroneas::fsalir() { close(); }
-void TListMarcErroneas::fcambiarfiltro() { followFilterBox(); }
+void TListMarcErroneas::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void TListMarcErroneas::fcambiarfiltro() {
+  const widgets::MethodTrace trace;
+  followFilterBox();
+}
 
 // --- TListIncidencias ----------------------------------------------------
 
@@ -173,11 +182,6 @@ TListIncidencias::TListIncidencias(QWidget* owner) : ListingWindow(owner) {
 }
 
 void TListIncidencias::CreateForm() {
-  registerMethod("fcargar", [this] { fcargar(); });
-  registerMethod("fimprimir", [this] { fimprimir(); });
-  registerMethod("fexportar", [this] { fexportar(); });
-  registerMethod("fsalir", [this] { fsalir(); });
-  registerMethod("factivar", [this] { factivar(); });
   buildFrame({QStringLiteral("Dia"), QStringLiteral("Fecha"), QStringLiteral("Hora"), QStringLiteral("Codigo"),
               QStringLiteral("DNI"), QStringLiteral("Nombre "), QStringLiteral("Descripcion"), QStringLiteral("Operador")},
              QStringLiteral("Activar Filtrado Especial"), "factivar", QStringLiteral("Reporte General de Incidencias "),
@@ -190,6 +194,7 @@ void TListIncidencias::CreateForm() {
 }
 
 void TListIncidencias::fcargar() {
+  const widgets::MethodTrace trace;
   std::vector<widgets::GridRow> rows;
   for (const auto& i : incidents(platform::workingFolder()))
     rows.push_back({q(i.dia), qdate(i.fecha), q(i.hora), q(i.codigo), q(i.dni), q(i.nombre), q(i.descripcion),
@@ -198,6 +203,7 @@ void TListIncidencias::fcargar() {
 }
 
 void TListIncidencias::fimprimir() {
+  const widgets::MethodTrace trace;
   widgets::PrintLayout p;
   p.title = QStringLiteral("REPORTE DIARIO DE INCIDENCIAS ");
   p.font = {QStringLiteral("Arial"), 8, false};
@@ -213,6 +219,7 @@ void TListIncidencias::fimprimir() {
 }
 
 void TListIncidencias::fexportar() {
+  const widgets::MethodTrace trace;
   ExportLayout e;
   e.form = ExportLayout::Form::Run;
   e.title = QStringLiteral("Reporte de Incidencias en el Personal ");
@@ -222,8 +229,15 @@ void TListIncidencias::fexportar() {
   exportListing(QStringLiteral("Listado de Incidencias.xls"), e, {QStringLiteral("Proceso finalizado "), {}});
 }
 
-void TListIncidencias::fsalir() { close(); }
-void TListIncidencias::factivar() { followFilterBox(); }
+void TListIncidencias::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void TListIncidencias::factivar() {
+  const widgets::MethodTrace trace;
+  followFilterBox();
+}
 
 // --- TListPersonal -------------------------------------------------------
 

@@ -19,10 +19,10 @@ class TListTardanza : public ListingWindow {
 public:
   explicit TListTardanza(QWidget* owner = nullptr);
   void CreateForm();
-  void fcambiar();
-  void fimprimir();
-  void fexportar();
-  void fsalir();
+  Q_INVOKABLE void fcambiar();
+  Q_INVOKABLE void fimprimir();
+  Q_INVOKABLE void fexportar();
+  Q_INVOKABLE void fsalir();
   void fcargar();
 
   widgets::ArrayGrid* otardanzas = nullptr;
@@ -36,11 +36,11 @@ class TListMarcErroneas : public ListingWindow {
 public:
   explicit TListMarcErroneas(QWidget* owner = nullptr);
   void CreateForm();
-  void fcargar();
-  void fimprimir();
-  void fexportar();
-  void fsalir();
-  void fcambiarfiltro();
+  Q_INVOKABLE void fcargar();
+  Q_INVOKABLE void fimprimir();
+  Q_INVOKABLE void fexportar();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fcambiarfiltro();
 
   widgets::ArrayGrid* oErroneas = nullptr;
   QCheckBox* oActivar = nullptr;
@@ -53,11 +53,11 @@ class TListIncidencias : public ListingWindow {
 public:
   explicit TListIncidencias(QWidget* owner = nullptr);
   void CreateForm();
-  void fcargar();
-  void fimprimir();
-  void fexportar();
-  void fsalir();
-  void factivar();
+  Q_INVOKABLE void fcargar();
+  Q_INVOKABLE void fimprimir();
+  Q_INVOKABLE void fexportar();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void factivar();
 
   widgets::ArrayGrid* omarcacion = nullptr;
   QCheckBox* oActivar = nullptr;

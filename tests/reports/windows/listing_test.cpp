@@ -25,6 +25,8 @@ namespace {
 // A listing as the listing windows build theirs: loaded when it is made,
 // header buttons bound to its methods by name, a filter box, a status text.
 class TListPrueba final : public ListingWindow {
+  Q_OBJECT
+
 public:
   TListPrueba() {
     CreateForm();
@@ -32,9 +34,6 @@ public:
   }
 
   void CreateForm() {
-    registerMethod("fimprimir", [this] { fimprimir(); });
-    registerMethod("fexportar", [this] { fexportar(); });
-    registerMethod("fsalir", [this] { close(); });
     buildFrame({"Dia", "Fecha", "DNI", "Nombres", "Atraso"}, QStringLiteral("Activar Filtrado Especial"), "fcambiar",
                QStringLiteral("Listado  de Tardanzas "), true);
     addHeaderButton(QStringLiteral("Imprimir"), "fimprimir");
@@ -68,8 +67,22 @@ public:
     return e;
   }
 
-  void fimprimir() { printListing(printLayout()); }
-  void fexportar() { exportListing(QStringLiteral("Listado de tardanzas.xls"), exportLayout()); }
+  Q_INVOKABLE void fimprimir() {
+    const widgets::MethodTrace trace;
+    printListing(printLayout());
+  }
+  Q_INVOKABLE void fexportar() {
+    const widgets::MethodTrace trace;
+    exportListing(QStringLiteral("Listado de tardanzas.xls"), exportLayout());
+  }
+  Q_INVOKABLE void fsalir() {
+    const widgets::MethodTrace trace;
+    close();
+  }
+  Q_INVOKABLE void fcambiar() {
+    const widgets::MethodTrace trace;
+    followFilterBox();
+  }
 };
 
 void press(ListingWindow& w, const QString& caption) { testsupport::press(w.header(), caption); }
@@ -226,3 +239,5 @@ TEST_F(Listing, TheFrameHoldsItsControls) {
   EXPECT_EQ(w.grid()->heldRowCount(), 3);
   EXPECT_TRUE(w.grid()->sortable());
 }
+
+#include "listing_test.moc"
