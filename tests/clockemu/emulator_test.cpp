@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTcpSocket>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -187,7 +188,7 @@ TEST(ClockEmulator, DeviceStatusCountsAdministratorsUsersTemplatesPasswordsAndRe
   EXPECT_EQ(c->call("GETSERIALNUMBER", v({n(1)})).out, v({t("EMU0000001")}));
 
   EXPECT_TRUE(c->ok("CLEARADMINISTRATORS", v({n(1)})));
-  for (const auto& u : clock.emu->state().users) EXPECT_EQ(u.privilege, 0) << u.id.toStdString();
+  EXPECT_THAT(clock.emu->state().users, testing::Each(testing::Field("privilege", &clockemu::User::privilege, 0)));
 }
 
 TEST(ClockEmulator, DeviceTimeFollowsTheHostWithItsOffsetAndTakesTheCallersTime) {

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -170,7 +171,7 @@ TEST_P(OverEitherLink, DeviceCallsReachTheClockAndBringBackTheirOuts) {
   EXPECT_LE(std::llabs(clock.emu->time().secsTo(QDateTime::currentDateTime())), 5);
 
   ASSERT_TRUE(c->CLEARADMINISTRATORS(1));
-  for (const auto& u : clock.emu->state().users) EXPECT_EQ(u.privilege, 0);
+  EXPECT_THAT(clock.emu->state().users, testing::Each(testing::Field("privilege", &clockemu::User::privilege, 0)));
 
   ASSERT_TRUE(c->ENABLEDEVICE(1, false));
   EXPECT_FALSE(clock.emu->enabled());
