@@ -12,6 +12,7 @@
 #include "organisation/windows/topciones.h"
 #include "processing/windows/tprocperiodo.h"
 #include "reports/windows/periodlistingwindows.h"
+#include "reports/windows/summarywindows.h"
 #include "schedules/windows/tajhorario.h"
 #include "schedules/windows/thorario.h"
 #include "schedules/windows/ttareos.h"
@@ -38,6 +39,8 @@ void registerProgramWindows() {
   shell::registerWindow("TListTardanza", reports::makeTListTardanza);
   shell::registerWindow("TListMarcErroneas", reports::makeTListMarcErroneas);
   shell::registerWindow("TListIncidencias", reports::makeTListIncidencias);
+  shell::registerWindow("TListHorasEx", reports::makeTListHorasEx);
+  shell::registerWindow("TListSemanal", reports::makeTListSemanal);
   shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
 }
 

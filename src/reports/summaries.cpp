@@ -280,28 +280,6 @@ std::string weeklyName(std::string_view element2) { return utf8Substr(element2, 
 
 namespace {
 
-// The earliest and the latest shift date of the shift-day rows.
-std::optional<std::pair<dbf::Date, dbf::Date>> shiftDateRange(const fs::path& bppasist, bool& opened) {
-  dbf::Table t = dbf::Table::open(bppasist, dbf::exclusive("bppasist"));
-  opened = t.isOpen();
-  if (!opened) return std::nullopt;
-  const std::vector<dbf::Field> fields = t.fields();
-  const int fechain = fieldIn(fields, bppasist, "FECHAIN");
-  std::optional<std::pair<dbf::Date, dbf::Date>> range;
-  t.scan(1, t.recCount(), [&](std::uint32_t, std::string_view stored) {
-    const dbf::RecordView r(fields, stored);
-    if (r.deleted()) return;
-    // A row without a date starts no week: it would sort first and make
-    // every window a blank one.
-    const auto d = r.date(fechain);
-    if (!d || d->empty()) return;
-    if (!range) range.emplace(*d, *d);
-    range->first = std::min(range->first, *d);
-    range->second = std::max(range->second, *d);
-  });
-  return range;
-}
-
 struct Person {
   std::string code, dni, name, group, company; // as stored, padded
 };
@@ -338,25 +316,37 @@ std::vector<Person> personsInCodeOrder(const fs::path& work, bool& opened) {
 
 } // namespace
 
-std::optional<WeeklySummary> weeklySummary(const fs::path& bppasist, const fs::path& preporte, const fs::path& work) {
-  WeeklySummary out;
-  bool opened = false;
-  const auto range = shiftDateRange(bppasist, opened);
-  if (!opened) return std::nullopt;
-  if (range) {
-    out.first = range->first;
-    out.last = range->second;
-  }
-  out.headings = weeklyHeadings(out.first);
-  if (!range) return out;
+std::optional<WeekSpan> weekSpan(const fs::path& bppasist) {
+  dbf::Table t = dbf::Table::open(bppasist, dbf::exclusive("bppasist"));
+  if (!t.isOpen()) return std::nullopt;
+  const std::vector<dbf::Field> fields = t.fields();
+  const int fechain = fieldIn(fields, bppasist, "FECHAIN");
+  WeekSpan span;
+  t.scan(1, t.recCount(), [&](std::uint32_t, std::string_view stored) {
+    const dbf::RecordView r(fields, stored);
+    if (r.deleted()) return;
+    // A row without a date starts no week: it would sort first and make
+    // every window a blank one.
+    const auto d = r.date(fechain);
+    if (!d || d->empty()) return;
+    if (span.first.empty() || *d < span.first) span.first = *d;
+    if (span.last.empty() || *d > span.last) span.last = *d;
+  });
+  return span;
+}
 
+std::optional<std::vector<SummaryRow>> weeklyRows(const WeekSpan& span, const fs::path& preporte,
+                                                  const fs::path& work) {
+  std::vector<SummaryRow> out;
+  if (span.first.empty()) return out;
+  bool opened = false;
   const std::vector<Person> persons = personsInCodeOrder(work, opened);
   if (!opened) return std::nullopt;
   const ProcessedHours processed(preporte);
   if (!processed.opened()) return std::nullopt;
 
   int week = 0;
-  for (dbf::Date start = out.first;; start = start.addDays(7)) {
+  for (dbf::Date start = span.first;; start = start.addDays(7)) {
     ++week;
     const std::string label = weekLabel(week);
     const std::string period = weekPeriodText(start);
@@ -382,13 +372,21 @@ std::optional<WeeklySummary> weeklySummary(const fs::path& bppasist, const fs::p
       row.push_back(period);
       row.push_back(p.group);
       row.push_back(p.company);
-      out.rows.push_back(std::move(row));
+      out.push_back(std::move(row));
     }
     // The first window always; a later one only when it ends by the latest
     // shift date.
-    if (start.addDays(7 + 6) > out.last) break;
+    if (start.addDays(7 + 6) > span.last) break;
   }
   return out;
+}
+
+std::optional<WeeklySummary> weeklySummary(const fs::path& bppasist, const fs::path& preporte, const fs::path& work) {
+  const auto span = weekSpan(bppasist);
+  if (!span) return std::nullopt;
+  auto rows = weeklyRows(*span, preporte, work);
+  if (!rows) return std::nullopt;
+  return WeeklySummary{span->first, span->last, weeklyHeadings(span->first), std::move(*rows)};
 }
 
 } // namespace reports

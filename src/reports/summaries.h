@@ -105,19 +105,33 @@ std::string weekPeriodText(dbf::Date first);
 // "S", the week number in one character ("*" from the tenth), a blank.
 std::string weekLabel(int week);
 
+// The earliest and the latest shift date of the shift-day rows; both empty
+// when there is none.
+struct WeekSpan {
+  dbf::Date first, last;
+};
+// Nothing when the table could not be opened and the error handler was told
+// to go on without it.
+std::optional<WeekSpan> weekSpan(const std::filesystem::path& bppasist);
+
+// The weekly rows over the persons of the working folder's `personal` in
+// code order, the hours from the processed period `preporte`: the first
+// window starts on the span's first date; each later one is listed while
+// its seventh day is not after the last. No rows for an empty span. Nothing
+// when a table could not be opened and the error handler was told to go on
+// without it.
+std::optional<std::vector<SummaryRow>> weeklyRows(const WeekSpan& span, const std::filesystem::path& preporte,
+                                                  const std::filesystem::path& workFolder);
+
 struct WeeklySummary {
-  dbf::Date first, last;             // the earliest and the latest shift date; empty without rows
+  dbf::Date first, last;             // the span
   std::vector<std::string> headings; // aTitulo: fourteen
   std::vector<SummaryRow> rows;      // 14 elements each
 };
 
-// The weekly summary of the shift-day rows `bppasist` and the processed
-// period `preporte`, over the persons of the working folder's `personal` in
-// code order: the first window starts on the earliest shift date; each
-// later one is listed while its seventh day is not after the latest. No
-// shift-day row gives no window. Nothing when a table could not be opened
-// and the error handler was told to go on without it.
-std::optional<WeeklySummary> weeklySummary(const std::filesystem::path& bppasist, const std::filesystem::path& preporte,
+// Both steps at once.
+std::optional<WeeklySummary> weeklySummary(const std::filesystem::path& bppasist,
+                                           const std::filesystem::path& preporte,
                                            const std::filesystem::path& workFolder);
 
 // The weekly export's and printout's DNI: element 1 from its fourth

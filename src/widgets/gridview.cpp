@@ -57,10 +57,16 @@ void GridView::setModel(QAbstractItemModel* model) {
 
 void GridView::setFixedColumnWidth(int column, int width) {
   kept_[column] = width;
+  fixedByWindow_.insert(column);
   fit(Fit::Widen);
 }
 
 void GridView::fitColumns() { fit(Fit::Measure); }
+
+void GridView::refit() {
+  std::erase_if(kept_, [this](const auto& kept) { return fixedByWindow_.count(kept.first) == 0; });
+  fit(Fit::Measure);
+}
 
 int GridView::fittedWidthLimit() const {
   return fontMetrics().horizontalAdvance(QString(kFittedCharacters, QLatin1Char('N')));

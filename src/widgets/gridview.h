@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include <map>
+#include <set>
 #include <vector>
 
 class QHeaderView;
@@ -35,6 +36,10 @@ public:
   // Measures the columns again (the view does it by itself as its contents
   // and size change).
   void fitColumns();
+  // Gives the columns the operator dragged their fitted widths back and
+  // measures every column again: the grid fitted to the window anew. Widths
+  // the window fixed stay.
+  void refit();
 
   // The widest a fitted column grows for the rows it holds.
   int fittedWidthLimit() const;
@@ -54,6 +59,7 @@ private:
   int lastShownColumn() const;
 
   std::map<int, int> kept_;
+  std::set<int> fixedByWindow_; // of the kept ones
   // Each column's width for its contents, before the last one is stretched.
   std::vector<int> natural_;
   std::vector<QMetaObject::Connection> modelLinks_;

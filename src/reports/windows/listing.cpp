@@ -11,10 +11,13 @@
 #include "shell/session.h"
 #include "widgets/headerbar.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -88,6 +91,28 @@ widgets::ListingRows ListingWindow::heldRows() const {
 }
 
 QString ListingWindow::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }
+
+void ListingWindow::setStatusText(const QString& text) {
+  if (statusLabel_) statusLabel_->setText(text);
+}
+
+bool ListingWindow::periodTablesReady(const std::vector<fs::path>& tables) {
+  if (std::all_of(tables.begin(), tables.end(), [](const fs::path& t) { return fs::exists(t); })) return true;
+  if (findChild<QLabel*>(QStringLiteral("oAvisoPeriodo"))) return false;
+  auto* notice = new QLabel(QStringLiteral("Aun no se ha preparado un periodo de control"), this);
+  notice->setObjectName(QStringLiteral("oAvisoPeriodo"));
+  notice->setAlignment(Qt::AlignCenter);
+  notice->setWordWrap(true);
+  QFont bold = notice->font();
+  bold.setBold(true);
+  notice->setFont(bold);
+  auto* box = qobject_cast<QBoxLayout*>(layout());
+  if (box && grid_) box->insertWidget(box->indexOf(grid_), notice);
+  // A window already on screen shows it now, not once its events are next
+  // seen to.
+  notice->show();
+  return false;
+}
 
 void ListingWindow::followFilterBox() {
   if (grid_ && filterBox_) grid_->setFilterRowVisible(filterBox_->isChecked());

@@ -76,6 +76,15 @@ public:
   QStatusBar* statusBar() const { return statusBar_; }
   // The status bar's fixed text (some listings print it as their title).
   QString statusText() const;
+  // A listing whose status line tells what it loaded (the condensed
+  // summary's period) replaces it.
+  void setStatusText(const QString& text);
+
+  // Whether the tables that the period processing leaves are there to be
+  // listed. A period not yet prepared is an ordinary state of a new
+  // installation, not a fault: it is told in a line of its own above the
+  // empty grid, clear of the status line, and the answer is false.
+  bool periodTablesReady(const std::vector<std::filesystem::path>& tables);
 
   // The rows the grid holds, in its order.
   widgets::ListingRows heldRows() const;
