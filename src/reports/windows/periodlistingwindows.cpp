@@ -6,10 +6,8 @@
 #include "platform/workfolder.h"
 #include "reports/periodlistings.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDate>
-#include <QLabel>
 
 namespace fs = std::filesystem;
 
@@ -19,24 +17,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QDate qdate(dbf::Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
-
-// Whether the processed period is there to be listed. A period not yet
-// prepared is an ordinary state of a new installation, not a fault, so it
-// is told in a line of its own above the empty grid: the status line keeps
-// its text and nothing is drawn over it.
-bool periodReady(ListingWindow& w) {
-  if (fs::exists(CFILER())) return true;
-  auto* notice = new QLabel(QStringLiteral("Aun no se ha preparado un periodo de control"), &w);
-  notice->setObjectName(QStringLiteral("oAvisoPeriodo"));
-  notice->setAlignment(Qt::AlignCenter);
-  notice->setWordWrap(true);
-  QFont bold = notice->font();
-  bold.setBold(true);
-  notice->setFont(bold);
-  auto* layout = qobject_cast<QBoxLayout*>(w.layout());
-  layout->insertWidget(layout->indexOf(w.grid()), notice);
-  return false;
-}
 
 } // namespace
 
@@ -64,7 +44,7 @@ void TListTardanza::CreateForm() {
 }
 
 void TListTardanza::fcargar() {
-  if (!periodReady(*this)) return;
+  if (!periodTablesReady({CFILER()})) return;
   std::vector<widgets::GridRow> rows;
   for (const auto& d : lateDays(CFILER()))
     rows.push_back({q(d.dia), qdate(d.fecha), q(d.dni), q(d.nombre), q(d.entrada), q(d.llegada), q(d.atraso)});
@@ -128,7 +108,7 @@ void TListMarcErroneas::CreateForm() {
 
 void TListMarcErroneas::fcargar() {
   const widgets::MethodTrace trace;
-  if (!periodReady(*this)) return;
+  if (!periodTablesReady({CFILER()})) return;
   std::vector<widgets::GridRow> rows;
   for (const auto& d : incompleteDays(CFILER())) {
     widgets::GridRow r{q(d.dia), qdate(d.fecha), q(d.dni), q(d.nombre), q(d.entrada)};
