@@ -174,12 +174,6 @@ struct NtxFile::Page {
     --n;
   }
 
-  std::string encode(std::size_t ks, int maxItems) const {
-    std::string b(kPageSize, '\0');
-    encodeTo(b.data(), ks, maxItems);
-    return b;
-  }
-
   // Into kPageSize bytes that are all zeros.
   void encodeTo(char* b, std::size_t ks, int maxItems) const {
     putU16(&b[0], static_cast<std::uint16_t>(n));
@@ -529,12 +523,22 @@ void NtxFile::flush() {
   for (auto& [offset, p] : pages_)
     if (p->dirty) changed.push_back(p.get());
   std::sort(changed.begin(), changed.end(), [](const Page* a, const Page* b) { return a->offset < b->offset; });
-  for (Page* p : changed) {
-    const std::uint32_t offset = p->offset;
-    if (p->children.size() != static_cast<std::size_t>(p->n) + 1) p->children.resize(static_cast<std::size_t>(p->n) + 1, 0);
-    const std::string b = p->encode(ks, header_.maxItems);
-    file_.writeAt(offset, b.data(), b.size());
-    p->dirty = false;
+  // Pages side by side go out in one write: a batch's new pages lie at the
+  // end of the file, one after the other.
+  constexpr std::size_t kRun = 256;
+  std::string run;
+  for (std::size_t i = 0; i < changed.size();) {
+    std::size_t end = i + 1;
+    while (end < changed.size() && end - i < kRun && changed[end]->offset == changed[end - 1]->offset + kPageSize) ++end;
+    run.assign((end - i) * kPageSize, '\0');
+    for (std::size_t j = i; j < end; ++j) {
+      Page* p = changed[j];
+      if (p->children.size() != static_cast<std::size_t>(p->n) + 1) p->children.resize(static_cast<std::size_t>(p->n) + 1, 0);
+      p->encodeTo(run.data() + (j - i) * kPageSize, ks, header_.maxItems);
+    }
+    file_.writeAt(changed[i]->offset, run.data(), run.size());
+    for (std::size_t j = i; j < end; ++j) changed[j]->dirty = false;
+    i = end;
   }
   ++header_.version;
   header_.dirty = false;
@@ -935,13 +939,16 @@ void NtxFile::insertBatch(const KeyBlock& block) {
     throw Error(ErrorKind::InvalidArgument, file_.path().string(), "Clave de longitud distinta a la del índice");
   if (count == 0) return;
   std::vector<BatchEntry> batch(count);
+  const std::size_t secondSize = ks > 8 ? std::min<std::size_t>(ks - 8, 8) : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const char* k = block.keys.data() + i * ks;
-    batch[i] = {keyWord(k, std::min<std::size_t>(ks, 8)), k, block.recno(i)};
+    batch[i] = {keyWord(k, std::min<std::size_t>(ks, 8)), secondSize ? keyWord(k + 8, secondSize) : 0, k,
+                block.recno(i)};
   }
   const auto before = [ks](const BatchEntry& a, const BatchEntry& b) {
     if (a.head != b.head) return a.head < b.head;
-    const int c = ks > 8 ? compareKeys(a.key + 8, b.key + 8, ks - 8) : 0;
+    if (a.second != b.second) return a.second < b.second;
+    const int c = ks > 16 ? compareKeys(a.key + 16, b.key + 16, ks - 16) : 0;
     return c != 0 ? c < 0 : a.recno < b.recno;
   };
   // Appends mostly come in key order already.
@@ -950,7 +957,7 @@ void NtxFile::insertBatch(const KeyBlock& block) {
     // The first of each key, and none the index holds already: as the same
     // keys entered one by one in record order would leave it.
     const auto sameKey = [ks](const BatchEntry& a, const BatchEntry& b) {
-      return a.head == b.head && compareKeys(a.key, b.key, ks) == 0;
+      return a.head == b.head && a.second == b.second && compareKeys(a.key, b.key, ks) == 0;
     };
     batch.erase(std::unique(batch.begin(), batch.end(), sameKey), batch.end());
     Cursor c;

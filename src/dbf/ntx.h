@@ -173,9 +173,10 @@ private:
   void writeHeader();
   int minDegree() const;
   void splitChild(Page& parent, int i);
-  // A batch's entries in key order, the key's first eight bytes as a number.
+  // A batch's entry, the key's first sixteen bytes also held as two
+  // numbers: most keys are told apart by them without a look at the key.
   struct BatchEntry {
-    std::uint64_t head;
+    std::uint64_t head, second;
     const char* key;
     std::uint32_t recno;
   };
