@@ -11,6 +11,7 @@
 #include "dbf/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +28,22 @@ namespace {
 
 using dbf::trimmed;
 
+// `n` as printf's "%0<width>d" shows it, a minus sign counted in the width:
+// a clock's log runs to a hundred thousand rows, each formatted so.
+void appendPadded(std::string& out, int n, std::size_t width) {
+  const long long v = n;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v).ptr;
+  const auto length = static_cast<std::size_t>(end - digits) + (v < 0 ? 1 : 0);
+  if (v < 0) out += '-';
+  if (length < width) out.append(width - length, '0');
+  out.append(digits, end);
+}
+
 std::string two(int n) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", n);
-  return b;
+  std::string out;
+  appendPadded(out, n, 2);
+  return out;
 }
 
 bool digitsOnly(std::string_view s) {
@@ -103,10 +116,16 @@ DownloadRow rowFromRecord(std::string_view userId, int year, int month, int day,
                           int slot, bool control, const Persons& persons) {
   DownloadRow r;
   r.codigo = std::string(userId);
-  char date[32];
-  std::snprintf(date, sizeof date, "%04d-%s-%s", year, two(month).c_str(), two(day).c_str());
-  r.fecha = date;
-  r.hora = two(hour) + ":" + two(minute) + ":" + two(second);
+  appendPadded(r.fecha, year, 4);
+  r.fecha += '-';
+  appendPadded(r.fecha, month, 2);
+  r.fecha += '-';
+  appendPadded(r.fecha, day, 2);
+  appendPadded(r.hora, hour, 2);
+  r.hora += ':';
+  appendPadded(r.hora, minute, 2);
+  r.hora += ':';
+  appendPadded(r.hora, second, 2);
   r.slot = slot;
   r.control = control;
   return withPerson(std::move(r), userId, persons);
@@ -281,37 +300,54 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
   // One pass in key order: each person and date's punches on file, read from
   // the index keys alone, then that day's new punches in the order given,
   // each stored one seen by the next as a later seek would see it.
+  // Sorted as numbers held side by side, the order given breaking ties.
+  struct Place {
+    std::uint64_t high, low;
+    std::size_t at;
+  };
+  std::vector<Place> places;
+  places.reserve(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) places.push_back({candidates[i].high, candidates[i].low, i});
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    return a.high != b.high ? a.high < b.high : a.low != b.low ? a.low < b.low : a.at < b.at;
+  });
   std::vector<Candidate*> byKey;
   byKey.reserve(candidates.size());
-  for (auto& c : candidates) byKey.push_back(&c);
-  std::stable_sort(byKey.begin(), byKey.end(), [](const Candidate* a, const Candidate* b) {
-    return a->high != b->high ? a->high < b->high : a->low < b->low;
-  });
+  for (const Place& p : places) byKey.push_back(&candidates[p.at]);
   std::vector<dbf::Table::KeyBounds> days;
   for (std::size_t i = 0; i < byKey.size(); ++i)
     if (i == 0 || byKey[i]->key != byKey[i - 1]->key) days.push_back({byKey[i]->key, byKey[i]->key});
   const std::vector<std::string> onFile = days.empty() ? std::vector<std::string>{} : t.keysInRanges(days);
   std::size_t next = 0;
-  std::vector<std::string> seen; // the times of the day in hand, as stored
+  // The times of the day in hand, as stored, each with its seconds once
+  // counted (none for leave and event rows, which are no punches).
+  struct Seen {
+    std::string hora;
+    std::optional<int> seconds;
+  };
+  std::vector<Seen> seen;
   for (std::size_t i = 0; i < byKey.size();) {
     const std::string_view day = byKey[i]->key;
     seen.clear();
     while (next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) < day) ++next;
-    for (; next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) == day; ++next)
-      seen.push_back(onFile[next].substr(16));
+    for (; next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) == day; ++next) {
+      std::string hora = onFile[next].substr(16);
+      std::optional<int> seconds;
+      if (secondsOf(hora)) seconds = datastore::FSEG(trimmed(hora), "00:00");
+      seen.push_back({std::move(hora), seconds});
+    }
     for (; i < byKey.size() && byKey[i]->key == day; ++i) {
       Candidate& c = *byKey[i];
-      const bool duplicate = std::any_of(seen.begin(), seen.end(), [&](const std::string& other) {
-        if (other == c.hora) return true;
-        if (!secondsOf(other)) return false; // leave and event rows are no punches
-        return std::abs(datastore::FSEG(trimmed(other), "00:00") - c.seconds) < interval;
+      const bool duplicate = std::any_of(seen.begin(), seen.end(), [&](const Seen& other) {
+        if (other.hora == c.hora) return true;
+        return other.seconds && std::abs(*other.seconds - c.seconds) < interval;
       });
       if (duplicate) {
         ++result.duplicates;
         continue;
       }
       c.added = true;
-      seen.push_back(c.hora);
+      seen.push_back({c.hora, c.seconds});
     }
   }
 

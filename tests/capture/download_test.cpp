@@ -84,6 +84,29 @@ TEST_F(Download, ClockNumbersMatchPersonsOnlyAsOneToEightDigits) {
   EXPECT_EQ(capture::memoLine(unknown).substr(0, 18), "123456789---     2");
 }
 
+// Whatever numbers a clock sends, the row shows them as the log copy has
+// always shown them: zero-padded to four and two places, wider numbers
+// whole, a sign counted in the width.
+TEST_F(Download, ARecordsDateAndTimeReadAsTheClockSentThem) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* fecha;
+    const char* hora;
+  };
+  const Case cases[] = {
+      {2026, 12, 1, 8, 5, 9, "2026-12-01", "08:05:09"},
+      {2026, 1, 31, 0, 0, 0, "2026-01-31", "00:00:00"},
+      {999, 10, 10, 23, 59, 59, "0999-10-10", "23:59:59"},
+      {12026, 100, 7, 124, 60, 5, "12026-100-07", "124:60:05"},
+      {-5, -1, 0, -12, 7, -3, "-005--1-00", "-12:07:-3"},
+  };
+  for (const auto& c : cases) {
+    const auto r = capture::rowFromRecord("7", c.year, c.month, c.day, c.hour, c.minute, c.second, 1, false, persons);
+    EXPECT_EQ(r.fecha, c.fecha);
+    EXPECT_EQ(r.hora, c.hora);
+  }
+}
+
 TEST_F(Download, TheCopyHoldsEveryRowAndNeverReplacesAnEarlierOne) {
   const std::vector<capture::DownloadRow> rows = {capture::rowFromRecord("7", 2026, 12, 1, 8, 0, 0, 2, false, persons),
                                                   capture::rowFromRecord("99", 2026, 12, 1, 9, 0, 0, 2, false, persons)};
