@@ -1,8 +1,10 @@
 #include "velmoralite/windows.h"
 
 #include "clocks/windows/driverinstall.h"
+#include "clocks/windows/tchequeousuarios.h"
 #include "clocks/windows/tcongeneral.h"
 #include "clocks/windows/trelojes.h"
+#include "clocks/windows/tsincrelojpc.h"
 #include "capture/windows/timportarreloji.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
@@ -10,6 +12,7 @@
 #include "organisation/windows/tferiados.h"
 #include "organisation/windows/tgrupos.h"
 #include "organisation/windows/topciones.h"
+#include "organisation/windows/tpersonal.h"
 #include "processing/windows/tprocperiodo.h"
 #include "reports/windows/periodlistingwindows.h"
 #include "reports/windows/summarywindows.h"
@@ -25,6 +28,8 @@ void registerProgramWindows() {
   shell::registerWindow("TOperadores", shell::makeTOperadores);
   shell::registerWindow("TConGeneral", clocks::makeTConGeneral);
   shell::registerWindow("Trelojes", clocks::makeTrelojes);
+  shell::registerWindow("TChequeousuarios", clocks::makeTChequeousuarios);
+  shell::registerWindow("TSincRelojPc", clocks::makeTSincRelojPc);
   shell::setDriverInstallation(clocks::fregistrardriver);
   shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
@@ -34,6 +39,7 @@ void registerProgramWindows() {
   shell::registerWindow("TGrupos", organisation::makeTGrupos);
   shell::registerWindow("TOpciones", organisation::makeTOpciones);
   shell::registerWindow("TFeriados", organisation::makeTFeriados);
+  shell::registerWindow("TPERSONAL", organisation::makeTPERSONAL);
   shell::registerWindow("Ttareos", schedules::makeTtareos);
   shell::registerWindow("TProcPeriodo", processing::makeTProcPeriodo);
   shell::registerWindow("TListTardanza", reports::makeTListTardanza);
