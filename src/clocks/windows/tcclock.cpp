@@ -120,6 +120,8 @@ void TCCLOCK::Create() {
 
 QString TCCLOCK::lastError() const { return clock_ ? clock_->lastError() : creationError_; }
 
+bool TCCLOCK::connected() const { return clock_ && clock_->connected(); }
+
 void TCCLOCK::setTimeouts(int connectMs, int callMs) {
   connectMs_ = std::max(1, connectMs);
   callMs_ = std::max(1, callMs);

@@ -70,6 +70,10 @@ public:
   QString creationError() const { return creationError_; }
   // Why the last call failed, as the component says.
   QString lastError() const;
+  // Whether the object holds a link to a clock: false before a connection,
+  // after DISCONNECT, and once the link was lost (a walk that ended early
+  // tells a dropped link from the end of the list by it).
+  bool connected() const;
   // Waits of the component's calls (tests shorten them); before or after Create.
   void setTimeouts(int connectMs, int callMs);
 

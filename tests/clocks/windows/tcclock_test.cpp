@@ -226,6 +226,7 @@ TEST_F(ClockObject, AnUnregisteredProgIdLeavesTheObjectUncreatedAndItsCallsRaise
   EXPECT_FALSE(oClock.isCreated());
   EXPECT_TRUE(oClock.creationError().contains(QStringLiteral("no esta registrado")));
   EXPECT_TRUE(errors.empty()); // nothing shows at creation
+  EXPECT_FALSE(oClock.connected()); // asked without a run-time error
 
   answers = {3}; // ignore: the call returns false
   EXPECT_FALSE(oClock.CONNECT_NET(address(0), 4370));
@@ -239,6 +240,9 @@ TEST_F(ClockObject, AnUnregisteredProgIdLeavesTheObjectUncreatedAndItsCallsRaise
   EXPECT_TRUE(oClock.CONNECT_NET(address(0), 4370));
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_TRUE(oClock.isCreated());
+  EXPECT_TRUE(oClock.connected());
+  emu->dropSessions(); // the link is lost, and the object finds out
+  EXPECT_TRUE(platform::runUntil([&] { return !oClock.connected(); }, 5000));
 
   // Quit ends the operation under way.
   TCCLOCK other(&window);
