@@ -141,7 +141,6 @@ void ListingWindow::buildFrame(const QStringList& headings, const QString& filte
   statusLabel_ = new QLabel(statusText, statusBar_);
   statusBar_->addWidget(statusLabel_, 1);
   layout->addWidget(statusBar_);
-  registerMethod(filterMethod, [this] { followFilterBox(); });
   bind(filterBox_, filterMethod, On::Change);
   resize(1000, 600);
 }

@@ -100,10 +100,11 @@ public:
 protected:
   // Builds the frame's controls: the header bar, the grid with its
   // headings, the filter box with its caption bound to `filterMethod`, and
-  // the status bar with its text.
+  // the status bar with its text. Each listing names its filter method its
+  // own way, so it declares the method itself (calling followFilterBox).
   void buildFrame(const QStringList& headings, const QString& filterCaption, std::string_view filterMethod,
                   const QString& statusText, bool sortable);
-  // A header-bar button bound to a registered method.
+  // A header-bar button bound to one of the window's methods, by name.
   int addHeaderButton(const QString& caption, std::string_view method,
                       QStyle::StandardPixmap icon = QStyle::SP_FileIcon);
 
