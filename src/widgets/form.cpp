@@ -1,7 +1,6 @@
 #include "widgets/form.h"
 
 #include "platform/errors.h"
-#include "platform/errorsys.h"
 
 #include "widgets/headerbar.h"
 #include "widgets/tedit.h"
@@ -21,7 +20,6 @@
 #include <QTextEdit>
 #include <QWindow>
 
-#include <cctype>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -278,14 +276,6 @@ int TForm::openModal() {
   return exec();
 }
 
-void TForm::registerMethod(std::string_view name, std::function<void()> method, std::source_location where) {
-  methods_.insert_or_assign(std::string(name), Registered<void>{std::move(method), static_cast<int>(where.line())});
-}
-
-void TForm::registerCheck(std::string_view name, std::function<bool()> check, std::source_location where) {
-  checks_.insert_or_assign(std::string(name), Registered<bool>{std::move(check), static_cast<int>(where.line())});
-}
-
 int TForm::invokableIndex(std::string_view name, int result) const {
   QByteArray signature(name.data(), static_cast<qsizetype>(name.size()));
   signature += "()";
@@ -298,27 +288,9 @@ int TForm::invokableIndex(std::string_view name, int result) const {
   return index;
 }
 
-bool TForm::hasMethod(std::string_view name) const {
-  return invokableIndex(name, QMetaType::Void) >= 0 || methods_.find(name) != methods_.end();
-}
+bool TForm::hasMethod(std::string_view name) const { return invokableIndex(name, QMetaType::Void) >= 0; }
 
-bool TForm::hasCheck(std::string_view name) const {
-  return invokableIndex(name, QMetaType::Bool) >= 0 || checks_.find(name) != checks_.end();
-}
-
-namespace {
-
-// "TOPERADORES:FGRABAR": how the error log names a window's method.
-std::string routineName(const QObject& form, std::string_view method) {
-  std::string name = form.metaObject()->className();
-  if (const auto colons = name.rfind("::"); colons != std::string::npos) name.erase(0, colons + 2);
-  name += ':';
-  name += method;
-  for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-} // namespace
+bool TForm::hasCheck(std::string_view name) const { return invokableIndex(name, QMetaType::Bool) >= 0; }
 
 // The calls go through the window's own generated dispatcher rather than
 // through QMetaMethod::invoke, so that an error the method throws unwinds
@@ -329,11 +301,7 @@ void TForm::call(std::string_view method) {
     qt_metacall(QMetaObject::InvokeMetaMethod, index, argv);
     return;
   }
-  const auto found = methods_.find(method);
-  if (found == methods_.end()) throw std::out_of_range("no method " + std::string(method));
-  const auto run = found->second.run; // the method may register another under its name
-  const platform::Trace trace(routineName(*this, method).c_str(), found->second.line);
-  run();
+  throw std::out_of_range("no method " + std::string(method));
 }
 
 bool TForm::callCheck(std::string_view check) {
@@ -343,11 +311,7 @@ bool TForm::callCheck(std::string_view check) {
     qt_metacall(QMetaObject::InvokeMetaMethod, index, argv);
     return passed;
   }
-  const auto found = checks_.find(check);
-  if (found == checks_.end()) throw std::out_of_range("no check " + std::string(check));
-  const auto run = found->second.run;
-  const platform::Trace trace(routineName(*this, check).c_str(), found->second.line);
-  return run();
+  throw std::out_of_range("no check " + std::string(check));
 }
 
 void TForm::requireMethod(std::string_view name) const {

@@ -6,8 +6,6 @@
 #include "widgets/methodtrace.h"
 
 #include <functional>
-#include <map>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,14 +87,7 @@ public:
   int openModal();
 
   // Event methods and field checks, found by name among the window's
-  // invokable members (void for a method, bool for a check). A method the
-  // window registered by hand is found too, for the windows not yet written
-  // the invokable way; registering a name again replaces its method, and the
-  // error log lists it at the line of its registration.
-  void registerMethod(std::string_view name, std::function<void()> method,
-                      std::source_location where = std::source_location::current());
-  void registerCheck(std::string_view name, std::function<bool()> check,
-                     std::source_location where = std::source_location::current());
+  // invokable members (void for a method, bool for a check).
   bool hasMethod(std::string_view name) const;
   bool hasCheck(std::string_view name) const;
   // Runs the method or check itself, which names itself in the error log
@@ -149,12 +140,6 @@ private:
   // returns `result`; -1 when there is none.
   int invokableIndex(std::string_view name, int result) const;
 
-  template <typename Result> struct Registered {
-    std::function<Result()> run;
-    int line = 0;
-  };
-  std::map<std::string, Registered<void>, std::less<>> methods_;
-  std::map<std::string, Registered<bool>, std::less<>> checks_;
   int busy_ = 0;
 };
 

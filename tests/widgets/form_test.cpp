@@ -150,23 +150,6 @@ TEST(FormTest, ControlsCallTheirMethodsByName) {
                                              "fsalir"}));
 }
 
-TEST(FormTest, RegisteringANameAgainReplacesItsMethod) {
-  TForm form;
-  int first = 0;
-  int second = 0;
-  form.registerMethod("fgrabar", [&first] { ++first; });
-  auto* grabar = new QPushButton(&form);
-  form.bind(grabar, "fgrabar");
-  form.registerMethod("fgrabar", [&second] { ++second; });
-  grabar->click();
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 1);
-  form.registerCheck("fvalida", [] { return false; });
-  EXPECT_FALSE(form.callCheck("fvalida"));
-  form.registerCheck("fvalida", [] { return true; });
-  EXPECT_TRUE(form.callCheck("fvalida"));
-}
-
 TEST(FormTest, UnknownNamesAndEventsAreRefused) {
   Recorder form;
   auto* label = new TEdit(&form);
