@@ -3,6 +3,7 @@
 #include "clocks/windows/driverinstall.h"
 #include "clocks/windows/tcongeneral.h"
 #include "clocks/windows/trelojes.h"
+#include "clocks/windows/tuserhuella.h"
 #include "capture/windows/timportarreloji.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
@@ -26,6 +27,7 @@ void registerProgramWindows() {
   shell::registerWindow("TOperadores", shell::makeTOperadores);
   shell::registerWindow("TConGeneral", clocks::makeTConGeneral);
   shell::registerWindow("Trelojes", clocks::makeTrelojes);
+  shell::registerWindow("Tuserhuella", clocks::makeTuserhuella);
   shell::setDriverInstallation(clocks::fregistrardriver);
   shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
