@@ -2,7 +2,6 @@
 
 #include "datastore/hidedeleted.h"
 #include "datastore/personnel.h"
-#include "datastore/timerules.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
 #include "dbf/paths.h"
@@ -18,6 +17,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,9 +77,20 @@ std::optional<int> secondsOf(std::string_view t) {
 std::optional<dbf::Date> dateOf(std::string_view t) {
   const std::string s = trimmed(t);
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
-  if (!digitsOnly(s.substr(0, 4)) || !digitsOnly(s.substr(5, 2)) || !digitsOnly(s.substr(8, 2))) return std::nullopt;
-  return dbf::Date::fromYmd(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2)));
+  const std::string_view v(s);
+  if (!digitsOnly(v.substr(0, 4)) || !digitsOnly(v.substr(5, 2)) || !digitsOnly(v.substr(8, 2))) return std::nullopt;
+  const auto number = [&](std::size_t at, std::size_t width) {
+    int n = 0;
+    for (std::size_t i = at; i < at + width; ++i) n = n * 10 + (s[i] - '0');
+    return n;
+  };
+  return dbf::Date::fromYmd(number(0, 4), number(5, 2), number(8, 2));
 }
+
+// The seconds the duplicate rule counts for a valid "hh:mm:ss" of those
+// seconds, as FSEG counts them against midnight: a time of the day's first
+// minute counts as midnight itself.
+int ruleSeconds(std::string_view hora, int seconds) { return hora.starts_with("00:00") ? 0 : seconds; }
 
 } // namespace
 
@@ -255,18 +266,23 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
     for (int i = 0; i < 8; ++i) w = (w << 8) | static_cast<unsigned char>(b[i]);
     return w;
   };
+  // The persons by code, looked up once for each of many punches.
+  std::unordered_map<std::string_view, const PersonInfo*> byCode;
+  byCode.reserve(persons.size());
+  for (const auto& [code, info] : persons) byCode.emplace(code, &info);
   std::vector<Candidate> candidates;
+  candidates.reserve(rows.size());
   std::size_t done = 0;
   for (const auto& r : rows) {
     ++done;
     if (progress) progress(done, rows.size());
     const auto code = personCode(r.codigo);
-    const auto person = code ? persons.find(*code) : persons.end();
-    if (person == persons.end()) {
+    const auto person = code ? byCode.find(*code) : byCode.end();
+    if (person == byCode.end()) {
       ++result.unknown;
       continue;
     }
-    const PersonInfo& p = person->second;
+    const PersonInfo& p = *person->second;
     if (p.deleted && hidden) {
       // Left out as the personnel table shows it, but never silently: the
       // count says so and the log copy still holds the punch.
@@ -290,7 +306,7 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
     c.high = word(c.key.data());
     c.low = word(c.key.data() + 8);
     c.hora = trimmed(r.hora);
-    c.seconds = datastore::FSEG(c.hora, "00:00");
+    c.seconds = ruleSeconds(c.hora, *seconds);
     c.row = done - 1;
     c.person = &p;
     c.date = *date;
@@ -332,8 +348,8 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
     while (next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) < day) ++next;
     for (; next < onFile.size() && std::string_view(onFile[next]).substr(0, 16) == day; ++next) {
       std::string hora = onFile[next].substr(16);
-      std::optional<int> seconds;
-      if (secondsOf(hora)) seconds = datastore::FSEG(trimmed(hora), "00:00");
+      std::optional<int> seconds = secondsOf(hora);
+      if (seconds) seconds = ruleSeconds(trimmed(hora), *seconds);
       seen.push_back({std::move(hora), seconds});
     }
     for (; i < byKey.size() && byKey[i]->key == day; ++i) {
@@ -366,20 +382,27 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
   const int codsoc = column("CODSOC"), fecha = column("FECHA"), nombre = column("NOMBRE"), acceso = column("ACCESO"),
             hora = column("HORA"), tipo = column("TIPO"), aempresa = column("AEMPRESA"), agrupo = column("AGRUPO"),
             codpersona = column("CODPERSONA"), equipo = column("EQUIPO"), tipomarca = column("TIPOMARCA");
+  // What a person's punches share is made once for each person.
+  std::unordered_map<const PersonInfo*, std::string> shared;
   std::string batch;
   for (const auto& c : candidates) {
     if (!c.added) continue;
     const PersonInfo& p = *c.person;
-    punch.clear();
-    punch.setText(codsoc, p.dni);
+    auto [made, fresh] = shared.try_emplace(&p);
+    if (fresh) {
+      punch.clear();
+      punch.setText(codsoc, p.dni);
+      punch.setText(nombre, trimmed(p.name));
+      punch.setText(acceso, "S");
+      punch.setText(tipo, p.schedule);
+      punch.setText(aempresa, p.company);
+      punch.setText(agrupo, p.group);
+      punch.setText(codpersona, p.code);
+      made->second = punch.bytes();
+    }
+    punch.assign(made->second);
     punch.setDate(fecha, c.date);
-    punch.setText(nombre, trimmed(p.name));
-    punch.setText(acceso, "S");
     punch.setText(hora, c.hora);
-    punch.setText(tipo, p.schedule);
-    punch.setText(aempresa, p.company);
-    punch.setText(agrupo, p.group);
-    punch.setText(codpersona, p.code);
     punch.setText(equipo, std::to_string(rows[c.row].slot));
     punch.setText(tipomarca, rows[c.row].control ? "M" : " ");
     if (batch.empty()) batch.reserve(static_cast<std::size_t>(candidates.size()) * punch.bytes().size());

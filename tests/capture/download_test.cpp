@@ -221,6 +221,22 @@ TEST_F(Download, LeaveRowsNeverHideAPunchAndIntervalsFollowTheChoice) {
   }
 }
 
+// The rule counts a punch of the day's first minute as midnight itself, as
+// the program always has: it stands apart from one 5:10 minutes later, and
+// close to one 4:50 later, whatever its own seconds.
+TEST_F(Download, APunchOfTheFirstMinuteCountsAsMidnight) {
+  struct Case {
+    const char* date;
+    const char* onFile;
+    std::size_t added;
+  };
+  for (const auto& c : {Case{"2026-12-05", "00:05:10", 1}, Case{"2026-12-06", "00:04:59", 0},
+                        Case{"2026-12-07", "00:05:00", 1}}) {
+    capture::storePunches(dir.path(), {row("7", c.date, c.onFile)}, 300);
+    EXPECT_EQ(capture::storePunches(dir.path(), {row("7", c.date, "00:00:30")}, 300).added, c.added) << c.onFile;
+  }
+}
+
 TEST_F(Download, APersonMarkedDeletedCountsAsTheSwitchShowsThemAndIsNeverLostSilently) {
   {
     // Person 9 deleted but not yet packed away; person 7's old deleted
