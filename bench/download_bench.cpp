@@ -129,7 +129,7 @@ void download(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(download)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(download)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
