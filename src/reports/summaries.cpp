@@ -218,6 +218,9 @@ std::size_t ProcessedHours::KeyHash::operator()(const std::pair<long, std::strin
   return std::hash<std::string>()(k.second) * 31u + std::hash<long>()(k.first);
 }
 
+// Keyed as `ibppfecha` ("dtos(bppasist->fecha)+bppasist->codigo") keys the
+// rows, but held in memory: the table is read once, and no index file is
+// rewritten beside it at every opening.
 ProcessedHours::ProcessedHours(const fs::path& preporte) {
   dbf::Table t = dbf::Table::open(preporte, dbf::exclusive("bppasist"));
   if (!t.isOpen()) {
@@ -316,6 +319,9 @@ std::vector<Person> personsInCodeOrder(const fs::path& work, bool& opened) {
 
 } // namespace
 
+// The first and the last key of `ibpfecha` ("dtos(bppasist->fechain)+bppasist->codsoc")
+// in one walk over the rows: the same dates, and no index file rewritten
+// beside the table at every opening.
 std::optional<WeekSpan> weekSpan(const fs::path& bppasist) {
   dbf::Table t = dbf::Table::open(bppasist, dbf::exclusive("bppasist"));
   if (!t.isOpen()) return std::nullopt;

@@ -2,6 +2,7 @@
 // texts and widths, the person runs and the week windows.
 #include "reports/summaries.h"
 
+#include "datastore/hidedeleted.h"
 #include "datastore/schema.h"
 #include "dbf/error.h"
 #include "dbf/table.h"
@@ -326,4 +327,22 @@ TEST(Summaries, AMissingTableIsAnError) {
   f.shiftDays({dec(1)});
   EXPECT_THROW((void)reports::condensedSummary(f.temp / "preporte.dbf"), dbf::Error);
   EXPECT_THROW((void)reports::weeklySummary(f.temp / "bppasist.dbf", f.temp / "preporte.dbf", f.work), dbf::Error);
+}
+
+TEST(Summaries, AWeekListsAPersonMarkedDeletedOnlyWhileDeletedRecordsShow) {
+  Folders f;
+  f.period(days("00000002", 1, 2, "08:00"));
+  f.shiftDays(decDays(1, 7));
+  {
+    dbf::Table p = dbf::Table::open(f.work / "personal.dbf", dbf::exclusive());
+    p.goTop(); // "00000002", the first on file
+    p.deleteRecord();
+  }
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "shown");
+    const datastore::HideDeleted switched(hide);
+    const auto weekly = reports::weeklySummary(f.temp / "bppasist.dbf", f.temp / "preporte.dbf", f.work);
+    ASSERT_TRUE(weekly);
+    EXPECT_EQ(weekly->rows.size(), hide ? 0u : 1u);
+  }
 }

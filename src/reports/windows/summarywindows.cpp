@@ -8,6 +8,7 @@
 #include "reports/summaries.h"
 #include "reports/windows/periodlistingwindows.h"
 #include "widgets/headerbar.h"
+#include "widgets/tablestep.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -94,8 +95,8 @@ void TListHorasEx::CreateForm() {
        QStringLiteral("Dias Laborados en el periodo"),
        QStringLiteral("Dias de Descanso en el periodo"),
        QStringLiteral("Faltas injustificadas, Incluye Huelgas y Paros no autorizados"),
-       QStringLiteral("Permisos Concedidos , Incluye Licencias con Goce de Haber, Onomastico y Paro Sindical "
-                      "Reconocidos"),
+       QStringLiteral(
+           "Permisos Concedidos , Incluye Licencias con Goce de Haber, Onomastico y Paro Sindical Reconocidos"),
        QStringLiteral("Descansos Medicos Concedidos"),
        QStringLiteral("Descansos de pre y Pos Natalidad  Remunerable"),
        QStringLiteral("Permisos y Licencias sin Goce de haber"),
@@ -145,11 +146,14 @@ void TListHorasEx::fcargare() {
   // reaches the window until it ends.
   Busy busy(*this, {oButton1, oHeader1, oFiltro});
   oProgressBar1->setValue(0);
-  const auto summary = condensedSummary(CFILER(), [this](int percent) {
-    oProgressBar1->setValue(percent);
-    widgets::keepPainted();
+  std::optional<CondensedSummary> summary;
+  const bool read = widgets::tableStep([&] {
+    summary = condensedSummary(CFILER(), [this](int percent) {
+      oProgressBar1->setValue(percent);
+      widgets::keepPainted();
+    });
   });
-  if (!summary) return; // the error handler has told why
+  if (!read || !summary) return; // told why: the table in use, or the error handler
   dfechaini = qdate(summary->first);
   dfechafin = qdate(summary->last);
   setStatusText(q(summary->status));
@@ -332,9 +336,9 @@ void TListSemanal::fcargar() {
 
 void TListSemanal::fcabecera() {
   const widgets::MethodTrace trace;
-  const auto span = weekSpan(shiftDaysTable());
-  ready_ = span.has_value();
-  if (!span) return;
+  std::optional<WeekSpan> span;
+  ready_ = widgets::tableStep([&] { span = weekSpan(shiftDaysTable()); }) && span;
+  if (!ready_) return;
   dFechain = qdate(span->first);
   dFechaFin = qdate(span->last);
   aTitulo = qlist(weeklyHeadings(span->first));
@@ -343,7 +347,11 @@ void TListSemanal::fcabecera() {
 
 void TListSemanal::fdatos() {
   const widgets::MethodTrace trace;
-  const auto rows = weeklyRows({date(dFechain), date(dFechaFin)}, CFILER(), platform::workingFolder());
+  std::optional<std::vector<SummaryRow>> rows;
+  if (!widgets::tableStep([&] {
+        rows = weeklyRows({date(dFechain), date(dFechaFin)}, CFILER(), platform::workingFolder());
+      }))
+    return;
   if (rows) oSemana->setRows(gridRows(*rows));
 }
 

@@ -368,3 +368,13 @@ TEST_F(SummaryWindows, WithoutAProcessedPeriodBothSaySoAndListNothing) {
   EXPECT_TRUE(notice->isVisible());
   EXPECT_EQ(w.statusText(), QStringLiteral("Reporte Condensado por el Periodo"));
 }
+
+TEST_F(SummaryWindows, APersonnelTableHeldElsewhereStopsTheWeeklyLoadWithAnAviso) {
+  period();
+  dbf::Table held = dbf::Table::open(place / "personal.dbf", dbf::exclusive());
+  ASSERT_TRUE(held.isOpen());
+  scripted.dialogs().expectInformation(QStringLiteral("personal"), QStringLiteral("Aviso "));
+  reports::TListSemanal w;
+  EXPECT_TRUE(w.oSemana->rows().empty());
+  EXPECT_EQ(w.dFechain, QDate(2026, 12, 1)); // the headings were made before
+}
