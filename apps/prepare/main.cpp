@@ -1,15 +1,20 @@
 // velmoralite-prepare FOLDER: makes FOLDER ready to be the program's working
 // folder on its first use, with the tables the installer ships: the
 // operators table (one administrator, ADMIN), the clock connection
-// settings and every data table, empty. Tables already there are left as
-// they are.
+// settings and every data table, empty; and the picture the personnel
+// windows show for a person without a photo, "imagen\logito.jpg". Files
+// already there are left as they are.
 
 #include "datastore/schema.h"
 #include "dbf/paths.h"
 #include "platform/settings.h"
 #include "shell/operators.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 
 #include <exception>
 #include <filesystem>
@@ -22,6 +27,24 @@ namespace {
 
 bool present(const fs::path& folder, const char* file) {
   return dbf::findExisting(folder / file).has_value();
+}
+
+// Our own picture for a person without a photo: a grey head and shoulders
+// on a pale ground, in the proportions of a badge photo.
+bool writeNoPhotoPicture(const fs::path& file) {
+  QImage picture(240, 300, QImage::Format_RGB32);
+  picture.fill(QColor(236, 239, 242));
+  {
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(150, 158, 168));
+    painter.drawEllipse(QRectF(75, 50, 90, 100));
+    painter.drawEllipse(QRectF(30, 170, 180, 190));
+  }
+  QImageWriter writer(QString::fromStdString(file.string()), "jpg");
+  writer.setQuality(90);
+  return writer.write(picture);
 }
 
 } // namespace
@@ -51,6 +74,14 @@ int main(int argc, char** argv) {
     if (!present(folder, "user020.dat")) shell::createShippedClockSettings(folder);
     datastore::registerStandardIndexes();
     datastore::createMissingTables(folder);
+
+    const auto images = dbf::findExisting(folder / "imagen");
+    const fs::path imageFolder = images ? *images : folder / "imagen";
+    fs::create_directories(imageFolder);
+    if (!present(imageFolder, "logito.jpg") && !writeNoPhotoPicture(imageFolder / "logito.jpg")) {
+      std::cerr << "velmoralite-prepare: no se pudo escribir " << (imageFolder / "logito.jpg").string() << "\n";
+      return 1;
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmoralite-prepare: " << e.what() << "\n";

@@ -5,6 +5,7 @@
 #include "shell/operators.h"
 #include "support/tempdir.h"
 
+#include <QImageReader>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -111,6 +112,10 @@ TEST_F(ProgramTest, PreparingAFolderWithAGivenPasswordShowsNoPassword) {
   // Every data table is there, empty, with its indexes.
   for (const char* file : {"asiste.dbf", "personal.dbf", "horario.dbf", "bpmodal.dbf", "icodpers.ntx", "iasiscod.ntx"})
     EXPECT_TRUE(fs::exists(work / file)) << file;
+  // The picture for a person without a photo, a JPEG of our own.
+  QImageReader logo(q(work / "imagen" / "logito.jpg"));
+  EXPECT_EQ(logo.format(), "jpeg");
+  EXPECT_FALSE(logo.read().isNull());
 }
 
 TEST_F(ProgramTest, WithoutAGivenPasswordARandomOneIsShownOnceAndTheFolderKept) {
@@ -126,12 +131,15 @@ TEST_F(ProgramTest, WithoutAGivenPasswordARandomOneIsShownOnceAndTheFolderKept) 
 
   const std::string operatorsBefore = contents(work / "voperado.dbf");
   const std::string clocksBefore = contents(work / "user020.dat");
+  // A picture the office put in its place stays.
+  { std::ofstream(work / "imagen" / "logito.jpg", std::ios::trunc) << "nuestro logo"; }
   const Ran again = run(VELMORALITE_PREPARE, {q(work)}, env());
   ASSERT_TRUE(again.finished);
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_TRUE(again.out.isEmpty()) << "the password is shown once: " << again.out.toStdString();
   EXPECT_EQ(contents(work / "voperado.dbf"), operatorsBefore);
   EXPECT_EQ(contents(work / "user020.dat"), clocksBefore);
+  EXPECT_EQ(contents(work / "imagen" / "logito.jpg"), "nuestro logo");
 
   // Another folder gets another password.
   const Ran other = run(VELMORALITE_PREPARE, {q(dir_ / "otro")}, env());
