@@ -561,11 +561,41 @@ void NtxFile::searchable(const Page& p) const {
   if (!p.ordered) badIndex(file_.path(), "sus claves están fuera de orden");
 }
 
+void NtxFile::enter(const Cursor& c, const Page& p) {
+  searchable(p);
+  if (p.n == 0) return;
+  const auto ks = static_cast<std::size_t>(header_.keySize);
+  // The nearest entries of the pages above on either side of the child the
+  // path goes down into: every entry of that child lies between them, or a
+  // search may pass by the page that holds what it looks for and a walk
+  // show its entries out of order.
+  const char* lowKey = nullptr;
+  const char* highKey = nullptr;
+  std::uint32_t lowRecno = 0, highRecno = 0;
+  for (auto it = c.path.rbegin(); it != c.path.rend() && !(lowKey && highKey); ++it) {
+    const Page& up = page(it->first);
+    const int i = it->second;
+    const auto ii = static_cast<std::size_t>(i);
+    if (!lowKey && i > 0) {
+      lowKey = up.keyAt(i - 1, ks);
+      lowRecno = up.recnos[ii - 1];
+    }
+    if (!highKey && i < up.n) {
+      highKey = up.keyAt(i, ks);
+      highRecno = up.recnos[ii];
+    }
+  }
+  const auto last = static_cast<std::size_t>(p.n - 1);
+  if ((lowKey && compareEntry(lowKey, ks, lowRecno, {p.keyAt(0, ks), ks}, p.recnos[0]) >= 0) ||
+      (highKey && compareEntry(p.keyAt(p.n - 1, ks), ks, p.recnos[last], {highKey, ks}, highRecno) >= 0))
+    badIndex(file_.path(), "sus claves están fuera de orden");
+}
+
 void NtxFile::descendLeftmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
-    searchable(p);
+    enter(c, p);
     c.path.emplace_back(offset, 0);
     if (p.leaf()) return;
     offset = p.children[0];
@@ -576,7 +606,7 @@ void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
-    searchable(p);
+    enter(c, p);
     if (p.leaf()) {
       c.path.emplace_back(offset, p.n - 1);
       return;
@@ -610,10 +640,10 @@ bool NtxFile::last(Cursor& c) {
   return c.valid();
 }
 
-// A walk meets every page through a descent, which refuses one whose
-// entries are out of order, as a search does; this tells entries out of
-// order across pages (a branch entry against its children's), met one
-// step at a time.
+// Every page a walk enters is checked against the entries around it
+// first, so that no entry out of order is shown before the damage is
+// found; each step is checked as well, against a path that is not the
+// tree it claims to be.
 void NtxFile::stepInOrder(const char* fromKey, std::uint32_t fromRecno, const Cursor& to, int step) {
   const auto& [offset, i] = to.path.back();
   const Page& p = page(offset);
@@ -699,36 +729,15 @@ bool NtxFile::lowerBound(std::string_view key, std::uint32_t recno, Cursor& c) {
   const auto ks = static_cast<std::size_t>(header_.keySize);
   std::size_t best = 0; // depth + 1 of the last candidate entry
   std::uint32_t offset = header_.root;
-  // The parent's entries on either side of the child gone down into: every
-  // entry of the child lies between them, or the search may pass by the
-  // page that holds what it looks for.
-  const char* lowKey = nullptr;
-  const char* highKey = nullptr;
-  std::uint32_t lowRecno = 0, highRecno = 0;
   for (;;) {
     deeper(c.path.size());
     Page& p = page(offset);
-    searchable(p);
-    if (p.n > 0) {
-      const auto last = static_cast<std::size_t>(p.n - 1);
-      if ((lowKey && compareEntry(lowKey, ks, lowRecno, {p.keyAt(0, ks), ks}, p.recnos[0]) >= 0) ||
-          (highKey && compareEntry(p.keyAt(p.n - 1, ks), ks, p.recnos[last], {highKey, ks}, highRecno) >= 0))
-        badIndex(file_.path(), "sus claves están fuera de orden");
-    }
+    enter(c, p);
     const int i = p.lowerBound(key, recno, ks);
     c.path.emplace_back(offset, i);
     if (i < p.n) best = c.path.size();
     if (p.leaf()) break;
-    const auto ii = static_cast<std::size_t>(i);
-    if (i > 0) {
-      lowKey = p.keyAt(i - 1, ks);
-      lowRecno = p.recnos[ii - 1];
-    }
-    if (i < p.n) {
-      highKey = p.keyAt(i, ks);
-      highRecno = p.recnos[ii];
-    }
-    offset = p.children[ii];
+    offset = p.children[static_cast<std::size_t>(i)];
   }
   if (best == 0) {
     c.path.clear();

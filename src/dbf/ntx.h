@@ -200,6 +200,9 @@ private:
   // Refuses a page whose entries are out of order before a search or a
   // walk goes through it.
   void searchable(const Page& p) const;
+  // The same, and refuses a page whose entries do not all lie between the
+  // entries around it on the path `c` took down to it.
+  void enter(const Cursor& c, const Page& p);
   // One entry on or back without a look at the order.
   bool stepNext(Cursor& c);
   bool stepPrev(Cursor& c);
