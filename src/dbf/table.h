@@ -193,7 +193,11 @@ public:
 
   // Indexes. Names without an extension mean ".ntx"; relative names resolve
   // against the working folder. While an index controls the order,
-  // navigation follows it.
+  // navigation follows it. An index that a read finds left half-updated,
+  // or a standard one it finds damaged, is built again from the table, even
+  // by a station that opened the table only to read, and the read goes on;
+  // where the table lock cannot be had for that, the read fails with
+  // dbf::Error(BadFile) naming the index.
   //
   // Builds an index on every record (deleted ones too; with a condition, the
   // records meeting it) and makes it the only open index of the table and

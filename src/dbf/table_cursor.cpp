@@ -94,12 +94,12 @@ bool Table::Impl::settle(OpenIndex& ix, bool ok, int step) {
   while (ok) {
     const std::uint32_t n = ix.file->recno(cursor);
     // Past the last record, a shared table's index may hold what another
-    // station appended since its count was read; in a table of our own it
-    // is damage that would otherwise hide the record it stands for.
-    if (n > count() && mode == OpenMode::Exclusive)
-      throw Error(ErrorKind::BadFile, ix.path.string(),
-                  "El índice " + ix.path.string() +
-                      " no se puede usar: una entrada apunta más allá del último registro");
+    // station appended since its count was read: it writes its records and
+    // their count before their keys, so the count on disk covers them now.
+    // Past that count it is damage that would otherwise hide the record the
+    // entry stands for.
+    if (n > count() && mode == OpenMode::Shared) recount();
+    if (n > count()) indexUnusable(ix.path, "una entrada apunta más allá del último registro");
     if (n >= 1 && n <= count()) {
       load(n, false);
       if (visible()) {
@@ -135,27 +135,35 @@ bool Table::deleted() const { return !d_->eof && d_->rec[0] != kLive; }
 void Table::goTop() {
   d_->requireOpen();
   d_->flushRecord();
-  d_->refreshForReading();
-  if (!d_->edge(+1)) {
-    d_->phantom();
-    d_->bof = true;
-  }
+  d_->throughIndexes([&] {
+    d_->refreshForReading();
+    if (!d_->edge(+1)) {
+      d_->phantom();
+      d_->bof = true;
+    }
+  });
 }
 
 void Table::goBottom() {
   d_->requireOpen();
   d_->flushRecord();
-  d_->refreshForReading();
-  if (!d_->edge(-1)) {
-    d_->phantom();
-    d_->bof = true;
-  }
+  d_->throughIndexes([&] {
+    d_->refreshForReading();
+    if (!d_->edge(-1)) {
+      d_->phantom();
+      d_->bof = true;
+    }
+  });
 }
 
 void Table::skip(long n) {
   d_->requireOpen();
   d_->flushRecord();
-  auto& d = *d_;
+  d_->throughIndexes([&] { d_->skipFrom(n); });
+}
+
+void Table::Impl::skipFrom(long n) {
+  auto& d = *this;
   if (n == 0) {
     if (!d.eof) d.load(d.recno, false);
     return;
@@ -223,9 +231,13 @@ bool Table::seek(double key, bool soft) {
 }
 
 bool Table::seekRaw(std::string_view keyBytes, bool soft) {
-  auto& d = *d_;
-  d.requireOpen();
-  d.flushRecord();
+  d_->requireOpen();
+  d_->flushRecord();
+  return d_->throughIndexes([&] { return d_->seekFrom(keyBytes, soft); });
+}
+
+bool Table::Impl::seekFrom(std::string_view keyBytes, bool soft) {
+  auto& d = *this;
   d.refreshForReading();
   OpenIndex* ix = d.controlling();
   if (!ix)
@@ -266,7 +278,11 @@ bool Table::seekExact(std::string_view key) {
 bool Table::found() const { return d_->found; }
 
 std::vector<std::string> Table::keysInRanges(const std::vector<KeyBounds>& ranges) {
-  NtxFile& ix = d_->indexForReading();
+  return d_->throughIndexes([&] { return d_->keysFrom(ranges); });
+}
+
+std::vector<std::string> Table::Impl::keysFrom(const std::vector<KeyBounds>& ranges) {
+  NtxFile& ix = indexForReading();
   const auto ks = static_cast<std::size_t>(ix.keySize());
   std::vector<std::string> out;
   NtxFile::Cursor c;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ TableHeader parseHeader(const File& file);
 // --- stations sharing a table (table_locks.cpp) -----------------------------
 
 [[noreturn]] void inUse(const std::filesystem::path& path);
+// An index this station cannot use as it stands, nor build again.
+[[noreturn]] void indexUnusable(const std::filesystem::path& index, const std::string& why);
+// Takes a write lock on one byte, waiting a moment for another holder.
+bool waitForLock(File& file, std::uint64_t offset);
 // A table about to be replaced must not be open anywhere: the lock taken
 // here keeps it so until the new file is in place.
 File holdForReplacing(const std::filesystem::path& target);
@@ -236,6 +241,11 @@ struct Table::Impl {
   bool move(int step);
   bool settle(OpenIndex& ix, bool ok, int step);
   std::uint32_t seekVisible(std::uint32_t n, int step);
+  // Takes the record count on disk for the one read before.
+  void recount();
+  void skipFrom(long n);
+  bool seekFrom(std::string_view keyBytes, bool soft);
+  std::vector<std::string> keysFrom(const std::vector<KeyBounds>& ranges);
   bool cached(std::uint32_t n) const { return cacheCount && n >= cacheFirst && n - cacheFirst < cacheCount; }
 
   // The current record (table_record.cpp)
@@ -267,12 +277,18 @@ struct Table::Impl {
              bool unique);
   OpenIndex openIndex(const std::filesystem::path& where, bool hidden);
   void attachStandard();
+  // A standard index of this table that it keeps current (opened for
+  // writing)...
   bool isStandard(const std::filesystem::path& index) const;
+  // ... or one of its standard index files, however it was opened.
+  bool isStandardFile(const std::filesystem::path& index) const;
   void leaveOpenList(const std::filesystem::path& rebuilt);
   std::size_t openCount() const;
   OpenIndex* controlling() { return order > 0 ? &indexes[static_cast<std::size_t>(order - 1)] : nullptr; }
   void rebuildIndexes();
   void rebuildIndex(OpenIndex& ix);
+  // The same, the file it had left open when the build fails.
+  void renewIndex(OpenIndex& ix);
   NtxFile& indexForReading();
 
   // Stations sharing the table (table_locks.cpp)
@@ -281,7 +297,42 @@ struct Table::Impl {
   void reconcile();
   void refreshIndexes();
   void refreshForReading();
-  void waitUntilClean(const std::filesystem::path& index) const;
+  // Runs `work` while no other station can change the table or its index
+  // files: at once on a table that is ours alone or under the lock held
+  // already, otherwise under the whole-table lock, taken for the moment
+  // through a handle of its own by a station that opened the table only to
+  // read. False, without running it, when the lock cannot be had.
+  bool withTableLock(const std::function<void()>& work);
+  // Builds again from the table an open index left half-updated by a
+  // station that stopped, once nobody is updating it.
+  void rebuildOwed(OpenIndex& ix);
+  // A standard index that `e` says is damaged is built again from the
+  // table; false when `e` is no such error or the lock cannot be had.
+  bool repairDamaged(const Error& e);
+
+  // Runs a read that goes through the open indexes. A standard index found
+  // damaged on the way is built again from the table and the read runs
+  // once more from the record it started on; damage found again, or where
+  // the index cannot be rebuilt, is the error naming it.
+  template <class F> decltype(auto) throughIndexes(F&& read) {
+    const std::uint32_t atRecno = recno;
+    const bool atEof = eof, atBof = bof, atFound = found;
+    try {
+      return read();
+    } catch (const Error& e) {
+      if (!repairDamaged(e)) throw;
+    }
+    recno = atRecno;
+    eof = atEof;
+    bof = atBof;
+    found = atFound;
+    if (!eof && recno >= 1 && recno <= count())
+      load(recno, false);
+    else
+      rec.assign(recLen(), ' ');
+    cursor = {};
+    return read();
+  }
 
   // Runs a change that touches what all stations share (the record count,
   // index pages, the memo file) under the table lock when the table is

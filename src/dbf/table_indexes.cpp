@@ -94,16 +94,16 @@ OpenIndex Table::Impl::openIndex(const fs::path& where, bool hidden) {
                     std::to_string(key->size()));
   if (stored.dirty) {
     // Left half-updated, or being updated by a station that holds the
-    // table lock: only under that lock can we tell, and rebuild.
-    const auto rebuildIfStillDirty = [&] {
+    // table lock: only under that lock can we tell, and rebuild. A station
+    // that opened the table to read builds it too, as a writer would.
+    const bool settled = withTableLock([&] {
       if (NtxFile::readHeader(where).dirty) build(where, *key, condition, stored.unique);
-    };
-    if (readOnly)
-      waitUntilClean(where);
-    else if (shared() && !lockHeld)
-      underLock(rebuildIfStillDirty);
-    else
-      rebuildIfStillDirty();
+    });
+    if (!settled) {
+      if (!readOnly) inUse(path);
+      indexUnusable(where, "quedó a medio actualizar y no se puede construir de nuevo mientras otro puesto "
+                           "tiene la tabla bloqueada");
+    }
   }
   OpenIndex ix{where, std::make_unique<NtxFile>(where, !readOnly), std::move(*key), std::move(condition), hidden};
   return ix;
@@ -136,9 +136,11 @@ void Table::Impl::attachStandard() {
   }
 }
 
-bool Table::Impl::isStandard(const fs::path& index) const {
+bool Table::Impl::isStandard(const fs::path& index) const { return !readOnly && isStandardFile(index); }
+
+bool Table::Impl::isStandardFile(const fs::path& index) const {
   const auto& provide = standardIndexProvider();
-  if (readOnly || !provide) return false;
+  if (!provide) return false;
   const auto standard = provide(lowerCase(path.stem().string()));
   return standard && std::any_of(standard->indexes.begin(), standard->indexes.end(), [&](const StandardIndex& s) {
            const auto p = findExisting(path.parent_path() / withIndexExtension(s.file));
@@ -188,6 +190,26 @@ void Table::Impl::rebuildIndex(OpenIndex& ix) {
   ix.file.reset();
   build(ix.path, ix.key, ix.condition, unique);
   ix.file = std::make_unique<NtxFile>(ix.path, !readOnly);
+}
+
+void Table::Impl::renewIndex(OpenIndex& ix) {
+  build(ix.path, ix.key, ix.condition, ix.file->header().unique);
+  ix.file = std::make_unique<NtxFile>(ix.path, !readOnly);
+  cursor = {};
+}
+
+bool Table::Impl::repairDamaged(const Error& e) {
+  if (e.kind() != ErrorKind::BadFile) return false;
+  const auto named = [&](const OpenIndex& ix) { return ix.path.string() == e.path(); };
+  const auto it = std::find_if(indexes.begin(), indexes.end(), named);
+  // Only a standard index is the table's own to build again; any other is
+  // a file a window made, and its damage the window's to hear of.
+  if (it == indexes.end() || !isStandardFile(it->path)) return false;
+  // Taking the lock may rebuild indexes and reopen them: found again after.
+  return withTableLock([&] {
+    const auto again = std::find_if(indexes.begin(), indexes.end(), named);
+    if (again != indexes.end()) renewIndex(*again);
+  });
 }
 
 // --- the open list -----------------------------------------------------------
@@ -293,20 +315,24 @@ NtxFile& Table::Impl::indexForReading() {
 }
 
 std::vector<std::uint32_t> Table::keyRange(std::string_view low, std::string_view high) {
-  std::vector<std::uint32_t> out;
-  d_->indexForReading().range(low, high, out);
-  return out;
+  return d_->throughIndexes([&] {
+    std::vector<std::uint32_t> out;
+    d_->indexForReading().range(low, high, out);
+    return out;
+  });
 }
 
 std::vector<std::uint32_t> Table::keyRanges(const std::vector<KeyBounds>& ranges) {
-  NtxFile& ix = d_->indexForReading();
-  std::vector<std::uint32_t> out;
-  for (const auto& r : ranges) ix.range(r.low, r.high, out);
-  return out;
+  return d_->throughIndexes([&] {
+    NtxFile& ix = d_->indexForReading();
+    std::vector<std::uint32_t> out;
+    for (const auto& r : ranges) ix.range(r.low, r.high, out);
+    return out;
+  });
 }
 
 std::vector<std::string> Table::keyPrefixes(std::size_t width, std::string_view low, std::string_view high) {
-  return d_->indexForReading().prefixes(width, low, high);
+  return d_->throughIndexes([&] { return d_->indexForReading().prefixes(width, low, high); });
 }
 
 } // namespace dbf

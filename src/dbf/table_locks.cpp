@@ -18,6 +18,22 @@ using bytes::getU32;
   throw Error(ErrorKind::InUse, p, "La tabla " + p + " está siendo usada por otro puesto");
 }
 
+void indexUnusable(const fs::path& index, const std::string& why) {
+  const auto p = index.string();
+  throw Error(ErrorKind::BadFile, p, "El índice " + p + " no se puede usar: " + why);
+}
+
+bool waitForLock(File& file, std::uint64_t offset) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  auto pause = std::chrono::microseconds(50);
+  while (!file.tryLock(offset, true)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // A table about to be replaced must not be open anywhere: the lock taken
 // here keeps it so until the new file is in place.
 File holdForReplacing(const fs::path& target) {
@@ -31,13 +47,7 @@ File holdForReplacing(const fs::path& target) {
 // changed while it was free.
 bool Table::Impl::acquireLock() {
   if (lockHeld) return true;
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-  auto pause = std::chrono::microseconds(50);
-  while (!file.tryLock(kTableLock, true)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(pause);
-    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
-  }
+  if (!waitForLock(file, kTableLock)) return false;
   lockHeld = true;
   try {
     reconcile();
@@ -105,36 +115,71 @@ void Table::Impl::refreshForReading() {
   for (auto& ix : indexes) {
     if (!thorough && &ix != ordering) continue;
     const std::uint64_t seen = ix.file->generation();
-    if (ix.file->refresh(thorough)) {
-      if (readOnly) {
-        waitUntilClean(ix.path);
-        ix.file->refresh();
-      } else if (acquireLock()) {
-        releaseLock(); // rebuilt under the lock if it is still half-updated
-      } else {
-        inUse(path);
-      }
-    }
+    if (ix.file->refresh(thorough)) rebuildOwed(ix);
     if (ix.file->generation() != seen) countMayDiffer = true;
   }
   if (!countMayDiffer) return;
+  recount();
+}
+
+void Table::Impl::recount() {
+  // Our own appends are counted already, those still to be written too.
+  if (lockHeld || !tail.empty() || (dirty && fresh)) return;
   char b[4];
   file.readExactly(4, b, sizeof b);
-  const std::uint32_t onDisk = getU32(b);
-  if (onDisk != header.recordCount && !(dirty && fresh)) {
+  if (const std::uint32_t onDisk = getU32(b); onDisk != header.recordCount) {
     header.recordCount = onDisk;
     cacheCount = 0;
   }
 }
 
-// A station that cannot write waits for the one updating an index to
-// finish with it.
-void Table::Impl::waitUntilClean(const fs::path& index) const {
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-  while (NtxFile::readHeader(index).dirty) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      badFile(index, "el índice quedó a medio actualizar y esta tabla está abierta sólo para lectura");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+bool Table::Impl::withTableLock(const std::function<void()>& work) {
+  if (mode == OpenMode::Exclusive || lockHeld) {
+    work();
+    return true;
+  }
+  if (!readOnly) {
+    if (!acquireLock()) return false;
+    try {
+      work();
+    } catch (...) {
+      try {
+        releaseLock();
+      } catch (...) {
+      }
+      throw;
+    }
+    releaseLock();
+    return true;
+  }
+  // A handle opened to read cannot hold a write lock: one that can is
+  // taken for the moment. A station that may not write the table cannot
+  // have it, and leaves the work to one that can.
+  File locking;
+  try {
+    locking = File(path, File::Mode::ReadWrite);
+  } catch (const Error&) {
+    return false;
+  }
+  if (!waitForLock(locking, kTableLock)) return false;
+  // Under the lock the count on disk is the truth: a rebuild takes the keys
+  // of every record it counts.
+  recount();
+  work(); // closing the handle lets the lock go, whatever happens
+  return true;
+}
+
+void Table::Impl::rebuildOwed(OpenIndex& ix) {
+  // Marked by a station updating it now, which holds the table lock, or
+  // by one that stopped half-way: only under that lock can it be told, and
+  // a writer rebuilds it there as it takes the lock.
+  const bool rebuilt = withTableLock([&] {
+    if (ix.file->refresh()) renewIndex(ix);
+  });
+  if (!rebuilt) {
+    if (!readOnly) inUse(path);
+    indexUnusable(ix.path, "quedó a medio actualizar y no se puede construir de nuevo mientras otro puesto "
+                           "tiene la tabla bloqueada");
   }
 }
 

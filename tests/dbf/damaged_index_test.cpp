@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -103,6 +106,49 @@ void damage(const fs::path& index, Damage d) {
     ix.bytes.replace(b, 20, first);
     break;
   }
+  }
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The punch index as the table's standard one, for a test's length.
+struct StandardPunchIndex {
+  StandardPunchIndex() {
+    dbf::setStandardIndexProvider([](std::string_view file) -> std::optional<dbf::StandardIndexes> {
+      if (file != "asiste") return std::nullopt;
+      return dbf::StandardIndexes{"asiste", {{"iasiscod", kKey, false}}};
+    });
+  }
+  ~StandardPunchIndex() { dbf::setStandardIndexProvider({}); }
+};
+
+enum class Opener { Reader, SharedWriter, Alone };
+
+Table openAs(const fs::path& dir, Opener how) {
+  dbf::OpenOptions o = how == Opener::Alone ? dbf::exclusive("asiste") : dbf::shared("asiste");
+  o.readOnly = how == Opener::Reader;
+  return Table::open(dir / "asiste", o);
+}
+
+// Every record through the controlling index, in key order, and each
+// person's punch found by a seek.
+void expectWholeAndOrdered(Table& t, int records) {
+  int walked = 0;
+  std::string previous;
+  for (t.goTop(); !t.eof(); t.skip()) {
+    const std::string key = t.text("codpersona") + t.text("hora");
+    EXPECT_LE(previous, key);
+    previous = key;
+    ++walked;
+  }
+  EXPECT_EQ(walked, records);
+  for (int i = 0; i < kRecords; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%08d", i);
+    EXPECT_TRUE(t.seek(key)) << key;
   }
 }
 
@@ -234,5 +280,106 @@ TEST(DamagedIndex, APipeInATablesPlaceIsRefusedAtOpenNotWaitedOn) {
   } catch (const dbf::Error& e) {
     EXPECT_EQ(e.kind(), dbf::ErrorKind::BadFile);
     EXPECT_NE(std::string(e.what()).find("asiste.dbf"), std::string::npos) << e.what();
+  }
+}
+
+TEST(DamagedIndex, AStandardIndexFoundDamagedByAReadIsBuiltAgainAndTheReadGoesOn) {
+  const StandardPunchIndex standard;
+  struct Case {
+    Damage damage;
+    const char* name;
+  };
+  const Case damages[] = {
+      {Damage::Cycle, "cycle"},
+      {Damage::EmptyLeaf, "empty leaf"},
+      {Damage::EmptyBranch, "empty branch"},
+      {Damage::RecordPastTheEnd, "record past the end"},
+      {Damage::KeysOutOfOrder, "keys out of order"},
+      {Damage::KeysOutOfOrderAcrossPages, "keys out of order across pages"},
+  };
+  const std::pair<Opener, const char*> openers[] = {
+      {Opener::Reader, "opened to read"}, {Opener::SharedWriter, "shared"}, {Opener::Alone, "exclusive"}};
+  for (const auto& c : damages)
+    for (const auto& [how, opened] : openers) {
+      SCOPED_TRACE(std::string(c.name) + ", " + opened);
+      TempDir dir;
+      fill(dir.path());
+      damage(dir / "iasiscod.ntx", c.damage);
+      {
+        Table t = openAs(dir.path(), how);
+        t.setIndexes({dir / "iasiscod"});
+        expectWholeAndOrdered(t, kRecords);
+      }
+      EXPECT_EQ(dbf::NtxFile(dir / "iasiscod.ntx", false).check(), std::vector<std::string>{});
+    }
+}
+
+TEST(DamagedIndex, AReaderBuildsAgainAStandardIndexLeftHalfUpdated) {
+  const StandardPunchIndex standard;
+  enum class When { BeforeItOpens, WhileItIsOpen };
+  for (const When when : {When::BeforeItOpens, When::WhileItIsOpen}) {
+    SCOPED_TRACE(when == When::BeforeItOpens ? "before the reader opens" : "while the reader has it open");
+    TempDir dir;
+    fill(dir.path());
+    Table reader;
+    if (when == When::WhileItIsOpen) {
+      reader = openAs(dir.path(), Opener::Reader);
+      reader.setIndexes({dir / "iasiscod"});
+    }
+    {
+      // A station that stopped half-way through adding a punch: the record
+      // is in the table, its key is not, and the index says so.
+      dbf::OpenOptions o = dbf::shared("asiste");
+      o.standardIndexes = false;
+      Table writer = Table::open(dir / "asiste", o);
+      writer.appendRecord(std::string("00000300") + "09:00:00");
+    }
+    dbf::NtxFile::markOwed(dir / "iasiscod.ntx");
+    if (when == When::BeforeItOpens) {
+      reader = openAs(dir.path(), Opener::Reader);
+      reader.setIndexes({dir / "iasiscod"});
+    }
+    expectWholeAndOrdered(reader, kRecords + 1);
+    ASSERT_TRUE(reader.seek("00000300"));
+    EXPECT_EQ(reader.recNo(), static_cast<std::uint32_t>(kRecords + 1));
+    EXPECT_FALSE(dbf::NtxFile::readHeader(dir / "iasiscod.ntx").dirty);
+    EXPECT_EQ(dbf::NtxFile(dir / "iasiscod.ntx", false).check(), std::vector<std::string>{});
+  }
+}
+
+TEST(DamagedIndex, WhereAnotherStationHoldsTheTableTheDamageIsAnErrorNamingTheIndex) {
+  const StandardPunchIndex standard;
+  struct Case {
+    const char* name;
+    Opener how;
+    std::function<void(const fs::path&)> harm;
+  };
+  const Case cases[] = {
+      {"left half-updated, opened to read", Opener::Reader,
+       [](const fs::path& index) { dbf::NtxFile::markOwed(index); }},
+      {"a cycle, opened to read", Opener::Reader, [](const fs::path& index) { damage(index, Damage::Cycle); }},
+      {"keys out of order, shared", Opener::SharedWriter,
+       [](const fs::path& index) { damage(index, Damage::KeysOutOfOrder); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fill(dir.path());
+    // Another station in the middle of its appends: the table lock is its.
+    Table other = Table::open(dir / "asiste", dbf::shared("asiste"));
+    ASSERT_TRUE(other.lockAppend());
+    c.harm(dir / "iasiscod.ntx");
+    const std::string before = slurp(dir / "iasiscod.ntx");
+    try {
+      Table t = openAs(dir.path(), c.how);
+      t.setIndexes({dir / "iasiscod"});
+      for (t.goTop(); !t.eof(); t.skip()) {
+      }
+      ADD_FAILURE() << "the damaged index was read through";
+    } catch (const dbf::Error& e) {
+      EXPECT_TRUE(namesIndex(e)) << e.what();
+    }
+    EXPECT_EQ(slurp(dir / "iasiscod.ntx"), before) << "rebuilt without the lock";
+    other.unlockAppend();
   }
 }
