@@ -206,10 +206,16 @@ bool Table::Impl::repairDamaged(const Error& e) {
   // a file a window made, and its damage the window's to hear of.
   if (it == indexes.end() || !isStandardFile(it->path)) return false;
   // Taking the lock may rebuild indexes and reopen them: found again after.
-  return withTableLock([&] {
-    const auto again = std::find_if(indexes.begin(), indexes.end(), named);
-    if (again != indexes.end()) renewIndex(*again);
-  });
+  try {
+    return withTableLock([&] {
+      const auto again = std::find_if(indexes.begin(), indexes.end(), named);
+      if (again != indexes.end()) renewIndex(*again);
+    });
+  } catch (const Error&) {
+    // What stopped the rebuild (a folder this station may not write) is
+    // less telling than the damage itself, which names the index.
+    return false;
+  }
 }
 
 // --- the open list -----------------------------------------------------------
