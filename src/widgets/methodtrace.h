@@ -17,7 +17,9 @@ namespace widgets {
 // For as long as the method runs, the error log's call stack lists it as
 // "TTAREOS:FASIGNAR (line)", the line being this statement's. The name comes
 // from the compiler's own name for the function, so a method renamed or
-// moved needs nothing else changed.
+// moved needs nothing else changed. A method that handles passwords or keys
+// says so (MethodTrace trace(platform::Trace::HoldsCredentials)), and no
+// error raised under it carries argument values.
 class MethodTrace {
 public:
   explicit MethodTrace(platform::Trace::Kind kind = platform::Trace::Plain,

@@ -14,6 +14,10 @@ struct Tallies {
     line = __LINE__ - 1;
     seen = platform::callStack();
   }
+  void fclave() {
+    const widgets::MethodTrace trace(platform::Trace::HoldsCredentials);
+    seen = platform::callStack();
+  }
 };
 
 } // namespace
@@ -51,4 +55,12 @@ TEST(MethodTrace, PushesItsFrameAtItsOwnLineForAsLongAsItLives) {
   EXPECT_FALSE(t.seen[0].credentials);
   EXPECT_EQ(t.seen[1].routine, QStringLiteral("FUERA"));
   EXPECT_TRUE(platform::callStack().empty());
+}
+
+TEST(MethodTrace, AMethodHoldingCredentialsSaysSoInItsFrame) {
+  Tallies t;
+  t.fclave();
+  ASSERT_EQ(t.seen.size(), 1u);
+  EXPECT_EQ(t.seen[0].routine, QStringLiteral("TALLIES:FCLAVE"));
+  EXPECT_TRUE(t.seen[0].credentials);
 }
