@@ -65,10 +65,18 @@ dbf::Date toDate(const QDate& d) {
   return dbf::Date::fromYmd(d.year(), d.month(), d.day()).value_or(dbf::Date());
 }
 
+// The list shows the texts without the blanks that pad them in the file, so
+// that a narrow column shows all of a short text rather than cutting it
+// before its padding.
 widgets::GridRow rowOf(const PersonnelRow& r) {
-  return {q(r.code),  q(r.name),   q(r.dni),      q(r.fotocheck),  q(r.company),
-          q(r.group), q(r.option), q(r.schedule), q(r.workerType), QString::number(r.recno)};
+  const auto t = [](const std::string& stored) { return q(stored).trimmed(); };
+  return {t(r.code),  t(r.name),   t(r.dni),      t(r.fotocheck),  t(r.company),
+          t(r.group), t(r.option), t(r.schedule), q(r.workerType), QString::number(r.recno)};
 }
+
+// The widths of the stored fields of positions 1 to 8 (CODPERSON to
+// HORARIO), to which the export pads its cells as the file holds them.
+constexpr std::array<int, 8> kStoredWidths = {8, 50, 9, 11, 5, 5, 5, 2};
 
 PersonnelRow personnelRowOf(const widgets::GridRow& row) {
   PersonnelRow r;
@@ -623,7 +631,13 @@ void TPERSONAL::fexportar() {
   layout.headings = {QStringLiteral("Codigo"),    QStringLiteral("Nombre"),      QStringLiteral("DNI"),
                      QStringLiteral("Fotocheck"), QStringLiteral("Empresa"),     QStringLiteral("Grupo"),
                      QStringLiteral("Opcion"),    QStringLiteral("Cod/Horario"), QStringLiteral("Cargo")};
-  layout.cells = reports::elementCells(1, 9);
+  // Cells as the file stores them, padded to their fields' widths, as
+  // spreadsheets have always received them; the worker type as shown.
+  for (std::size_t i = 0; i < kStoredWidths.size(); ++i)
+    layout.cells.push_back([i](const widgets::GridRow& row) {
+      return widgets::element(row, static_cast<int>(i) + 1).leftJustified(kStoredWidths[i], QLatin1Char(' '));
+    });
+  layout.cells.push_back([](const widgets::GridRow& row) { return widgets::element(row, 9); });
   reports::exportRows(this, QStringLiteral("Listado de Personal.xls"), layout, heldRows());
   standOnLastRow();
 }

@@ -199,11 +199,9 @@ TEST_F(PersonnelWindow, OpensOnTheLiveRecordsInCodeOrderWithTheFirstShown) {
   }
   const widgets::GridRow& first = w.apersonal->row(0);
   ASSERT_EQ(first.size(), 10);
-  const QStringList values = {"00000001",  "PEÑA ROJAS, JUAN" + QString(34, ' '),
-                              "40000001 ", "F001       ",
-                              "00001",     "00001",
-                              "00002",     "D1",
-                              "Obrero",    "1"};
+  // Shown without the blanks that pad them in the file.
+  const QStringList values = {"00000001", "PEÑA ROJAS, JUAN", "40000001", "F001", "00001", "00001", "00002",
+                              "D1",       "Obrero",           "1"};
   for (int p = 0; p < 10; ++p) EXPECT_EQ(first.value(p).toString(), values[p]) << p;
   EXPECT_EQ(column(w, TPERSONAL::WorkerType), (QStringList{"Obrero", "Empleado", "Designado"}));
   EXPECT_EQ(column(w, TPERSONAL::RecordNumber), (QStringList{"1", "2", "5"}));
@@ -741,7 +739,7 @@ TEST_F(PersonnelWindow, AjustarHandsThePersonAndThePeriodToTheChosenWindow) {
   EXPECT_EQ(opened[0].first, AdjustmentKind::Attendance);
   const AdjustmentHandOver& a = opened[0].second;
   EXPECT_EQ(a.cCodperson, "00000002");
-  EXPECT_EQ(a.cDniperson, "40000002 ");
+  EXPECT_EQ(a.cDniperson, "40000002");
   EXPECT_EQ(a.cEmpresa, "00001");
   EXPECT_EQ(a.dfechai, *dbf::Date::fromYmd(2026, 2, 1));
   EXPECT_EQ(a.dfechaf, *dbf::Date::fromYmd(2026, 2, 28));
