@@ -1,0 +1,209 @@
+// The fingerprint window timed on an emulated clock of 1,000 and 2,000 users
+// with two templates each (about 1.5 KB of template text per user): its
+// "Conectar" (the users and their fingers listed), its "Cargar Datos" into a
+// template table without templates, and its "Transferir" of every person
+// with "Ambos ". The staff and the clock's users come from the data
+// generator, once; each run starts from a fresh copy of its working folder.
+// Only the pressed command is timed.
+
+#include "clockkeeper/clock.h"
+#include "clockkeeper/registry.h"
+#include "clocks/connsettings.h"
+#include "clocks/fingerprints.h"
+#include "clocks/windows/tuserhuella.h"
+#include "datastore/schema.h"
+#include "emulator.h"
+#include "platform/scripted.h"
+#include "platform/workfolder.h"
+#include "state.h"
+#include "widgets/arraygrid.h"
+#include "widgets/headerbar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path dataRoot() {
+  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
+  return fs::temp_directory_path() / "velmora-bench";
+}
+
+// `persons` staff and a clock state holding them as users.
+fs::path generated(int persons) {
+  const fs::path f = dataRoot() / ("huellas-p" + std::to_string(persons));
+  if (fs::exists(f / "listo")) return f;
+  fs::create_directories(f);
+  const std::vector<std::string> args = {GENDATA_PROGRAM,
+                                         (f / "trabajo").string(),
+                                         "--persons",
+                                         std::to_string(persons),
+                                         "--from",
+                                         "2026-12-01",
+                                         "--to",
+                                         "2026-12-01",
+                                         "--history-days",
+                                         "0",
+                                         "--seed",
+                                         "13",
+                                         "--force",
+                                         "--admin-password",
+                                         "banco-de-pruebas",
+                                         "--clock-state",
+                                         (f / "reloj.json").string()};
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "el generador fallo para " << f << "\n";
+    std::exit(1);
+  }
+  std::ofstream(f / "listo") << "ok\n";
+  return f;
+}
+
+// A template of about 750 characters, different for each user and finger.
+QString templateText(const QString& user, int finger) {
+  QByteArray seed = user.toUtf8() + '/' + QByteArray::number(finger);
+  QByteArray text;
+  while (text.size() < 750) {
+    seed = QCryptographicHash::hash(seed, QCryptographicHash::Sha256);
+    text += seed.toBase64();
+  }
+  return QString::fromLatin1(text.left(750));
+}
+
+QString clockAddress() {
+  const auto pid = static_cast<unsigned>(::getpid());
+  return QStringLiteral("127.98.%1.%2").arg((pid >> 8) & 255).arg(pid & 255);
+}
+
+// The generated clock with two templates per user and no log.
+std::unique_ptr<clockemu::Emulator> startClock(const fs::path& base) {
+  clockemu::Emulator::Options o;
+  o.state = clockemu::loadState(QString::fromStdString((base / "reloj.json").string()));
+  o.state.log.clear();
+  for (const auto& u : o.state.users)
+    o.state.templates[u.id] = {{0, templateText(u.id, 0)}, {5, templateText(u.id, 5)}};
+  o.address = clockAddress();
+  o.tft = true;
+  o.saveDelayMs = 1000000;
+  return std::make_unique<clockemu::Emulator>(o);
+}
+
+// A fresh copy of the generated working folder, the clock on slot 1.
+fs::path freshFolder(const fs::path& base) {
+  const fs::path work = base / "copia";
+  fs::remove_all(work);
+  fs::copy(base / "trabajo", work, fs::copy_options::recursive);
+  clocks::writeSlotRecord(work, 1, true, clockAddress().toStdString(), false);
+  platform::takeWorkingFolder(QString::fromStdString(work.string()));
+  return work;
+}
+
+void press(clocks::Tuserhuella& w, const char* caption) {
+  w.oHeader1->button(w.oHeader1->indexOf(QString::fromLatin1(caption)))->click();
+}
+
+enum class Step { Connect, Load, Transfer };
+
+void run(benchmark::State& state, Step step) {
+  const int persons = static_cast<int>(state.range(0));
+  const fs::path base = generated(persons);
+  platform::ScriptedServices scripted;
+  std::size_t users = 0, listed = 0;
+  for (auto _ : state) {
+    // Each run meets the clock as generated: a transfer adds the persons it
+    // did not have.
+    const auto clock = startClock(base);
+    freshFolder(base);
+    clocks::Tuserhuella w;
+    w.setClockTimeouts(20000, 60000);
+    if (step != Step::Connect) press(w, "Conectar");
+    if (step == Step::Transfer) {
+      scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado"));
+      press(w, "Cargar Datos");
+      w.oAmbos->setChecked(true);
+      w.apersonal->selectAll();
+    }
+    if (step == Step::Load)
+      scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado"),
+                                       QStringLiteral("No se puede Procesar"));
+    if (step == Step::Transfer)
+      scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado "),
+                                       QStringLiteral("Aviso "));
+    const auto start = std::chrono::steady_clock::now();
+    press(w, step == Step::Connect ? "Conectar" : step == Step::Load ? "Cargar Datos" : "Transferir");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    users = w.clockList().size();
+    listed = w.personList().size();
+    if (!w.lconectado) state.SkipWithError("sin conexion");
+  }
+  if (!scripted.dialogs().problems().isEmpty() || scripted.dialogs().pending() != 0)
+    state.SkipWithError(scripted.dialogs().problems().join(QStringLiteral("; ")).toStdString().c_str());
+  state.counters["clock_users"] = static_cast<double>(users);
+  state.counters["persons"] = static_cast<double>(listed);
+}
+
+void connectClock(benchmark::State& state) { run(state, Step::Connect); }
+void loadTemplates(benchmark::State& state) { run(state, Step::Load); }
+void transferAll(benchmark::State& state) { run(state, Step::Transfer); }
+
+} // namespace
+
+BENCHMARK(connectClock)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(loadTemplates)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(transferAll)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Settings, the C: folder and the component registry of the run's own.
+  QTemporaryDir own;
+  if (!own.isValid()) {
+    std::cerr << "no se pudo crear una carpeta temporal\n";
+    return 1;
+  }
+  const QByteArray root = own.path().toUtf8();
+  qputenv("VELMORA_CONFIG", root + "/velmoralite.ini");
+  qputenv("VELMORA_C_ROOT", root + "/c");
+  qputenv("VELMORA_REGISTRY", root + "/componentes.ini");
+  qputenv("VELMORA_USB_FOLDER", root + "/usb");
+  QApplication app(argc, argv);
+  QString why;
+  if (!clockkeeper::registry::record(QString::fromUtf8(root + "/componentes.ini"),
+                                     QString::fromLatin1(clockkeeper::kProgId),
+                                     QStringLiteral(CLOCKKEEPER_DRIVER_DIR "/clockkeeper.dll"), &why)) {
+    std::cerr << "no se pudo registrar el componente: " << why.toStdString() << "\n";
+    return 1;
+  }
+  datastore::registerStandardIndexes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
