@@ -101,11 +101,12 @@ std::optional<std::string> personCode(std::string_view clockId) {
 }
 
 Persons readPersons(const fs::path& work) {
+  auto personnel = datastore::readPersonnel(work);
   Persons out;
-  for (auto& [code, p] : datastore::readPersonnel(work))
-    out.emplace_hint(out.end(), code,
-                     PersonInfo{std::move(p.code), std::move(p.dni), std::move(p.name), std::move(p.schedule),
-                                std::move(p.company), std::move(p.group), p.active, p.deleted});
+  out.reserve(personnel.size());
+  for (auto& [code, p] : personnel)
+    out.emplace(code, PersonInfo{std::move(p.code), std::move(p.dni), std::move(p.name), std::move(p.schedule),
+                                 std::move(p.company), std::move(p.group), p.active, p.deleted});
   return out;
 }
 
@@ -266,10 +267,6 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
     for (int i = 0; i < 8; ++i) w = (w << 8) | static_cast<unsigned char>(b[i]);
     return w;
   };
-  // The persons by code, looked up once for each of many punches.
-  std::unordered_map<std::string_view, const PersonInfo*> byCode;
-  byCode.reserve(persons.size());
-  for (const auto& [code, info] : persons) byCode.emplace(code, &info);
   std::vector<Candidate> candidates;
   candidates.reserve(rows.size());
   std::size_t done = 0;
@@ -277,12 +274,12 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
     ++done;
     if (progress) progress(done, rows.size());
     const auto code = personCode(r.codigo);
-    const auto person = code ? byCode.find(*code) : byCode.end();
-    if (person == byCode.end()) {
+    const auto person = code ? persons.find(*code) : persons.end();
+    if (person == persons.end()) {
       ++result.unknown;
       continue;
     }
-    const PersonInfo& p = *person->second;
+    const PersonInfo& p = person->second;
     if (p.deleted && hidden) {
       // Left out as the personnel table shows it, but never silently: the
       // count says so and the log copy still holds the punch.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +26,8 @@ struct PersonInfo {
   bool active = false;
   bool deleted = false; // marked deleted, not yet packed away
 };
-using Persons = std::map<std::string, PersonInfo>;
+// Looked up once for every row of a clock's log: by hash, in no order.
+using Persons = std::unordered_map<std::string, PersonInfo>;
 // The persons of the working folder by personnel code, deleted ones too
 // (a live record wins over a deleted one of the same code).
 Persons readPersons(const std::filesystem::path& workFolder);
