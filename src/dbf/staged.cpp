@@ -47,21 +47,67 @@ void removeQuietly(const fs::path& p) { (void)removeFile(p); }
 // completed by the next open in any of those folders, so the tables are
 // never left part of one run and part of the one before.
 constexpr const char* kPlacingList = "placing.lst";
+// The run placing its tables holds this byte of each of its lists locked
+// until it has removed them. A process id would tell nothing of a run on
+// another station of a network share; a lock is seen wherever the folder
+// is, and goes with the run however it ends.
+constexpr std::uint64_t kPlacingLock = 0;
 
-void writePlacingList(const fs::path& folder, const std::vector<std::pair<fs::path, fs::path>>& renames) {
+// The list, locked before it takes its name and held until the caller lets
+// the handle go. Its first line names the process that wrote it, for
+// whoever looks into the folder.
+File writePlacingList(const fs::path& folder, const std::vector<std::pair<fs::path, fs::path>>& renames) {
   std::string text = std::to_string(::getpid()) + "\n";
   for (const auto& [from, to] : renames) text += fs::absolute(from).string() + "\t" + fs::absolute(to).string() + "\n";
   const fs::path list = folder / kPlacingList;
   const fs::path scratch = scratchPath(list);
+  File f;
   try {
-    File f(scratch, File::Mode::CreateNew);
+    f = File(scratch, File::Mode::CreateNew);
+    if (!f.tryLock(kPlacingLock, true))
+      throw Error(ErrorKind::Io, scratch.string(), "No se puede bloquear " + scratch.string());
     f.writeAt(0, text.data(), text.size());
     f.sync();
+    renameOver(scratch, list);
   } catch (...) {
+    f.close();
     removeQuietly(scratch);
     throw;
   }
-  renameOver(scratch, list);
+  return f;
+}
+
+// The placing list of `folder` taken for this process: open and locked,
+// when it is there and nobody else holds it; a handle that is not open
+// otherwise. `live` tells which: true when another run (or another
+// station finishing a stopped one) holds it.
+File takeList(const fs::path& folder, bool& live) {
+  live = false;
+  const fs::path list = folder / kPlacingList;
+  File f;
+  try {
+    f = File(list, File::Mode::ReadWrite);
+  } catch (const Error& e) {
+    if (e.kind() == ErrorKind::NotFound) return {};
+    throw;
+  }
+  if (!f.tryLock(kPlacingLock, true)) {
+    live = true;
+    return {};
+  }
+  // Removed, or replaced by a new run's, between the open and the lock:
+  // the list at that name is not the one locked.
+  if (f.replacedOnDisk()) {
+    live = fs::exists(list);
+    return {};
+  }
+  return f;
+}
+
+std::string contentOf(const File& f) {
+  std::string text(f.size(), '\0');
+  text.resize(f.readAt(0, text.data(), text.size()));
+  return text;
 }
 
 } // namespace
@@ -70,17 +116,13 @@ void completePlacing(const fs::path& folder) {
   const fs::path list = folder / kPlacingList;
   std::error_code ec;
   if (!fs::exists(list, ec)) return;
-  std::string text;
-  {
-    File f(list, File::Mode::ReadOnly);
-    text.resize(f.size());
-    text.resize(f.readAt(0, text.data(), text.size()));
-  }
+  // A run still placing its tables finishes them itself.
+  bool live = false;
+  File mine = takeList(folder, live);
+  if (!mine.isOpen()) return;
+  const std::string text = contentOf(mine);
   const auto eol = text.find('\n');
   if (eol == std::string::npos) return;
-  // A run still placing its tables finishes them itself.
-  const long owner = std::strtol(text.c_str(), nullptr, 10);
-  if (owner > 0 && owner != ::getpid() && ::kill(static_cast<pid_t>(owner), 0) == 0) return;
   std::vector<std::pair<fs::path, fs::path>> renames;
   std::vector<fs::path> folders{folder};
   for (std::size_t at = eol + 1; at < text.size();) {
@@ -95,27 +137,30 @@ void completePlacing(const fs::path& folder) {
     if (std::find(folders.begin(), folders.end(), to) == folders.end()) folders.push_back(to);
   }
   // The run renames nothing until the list is in every folder: one missing
-  // anywhere means the old tables all stand, and the list is dropped.
-  const auto sameList = [&](const fs::path& f) {
+  // anywhere means the old tables all stand, and the list is dropped. Each
+  // is taken as this folder's was: one held elsewhere is a live run's, or
+  // another station's finishing this one, and left to it.
+  std::vector<File> held;
+  std::vector<fs::path> listed{folder};
+  for (std::size_t i = 1; i < folders.size(); ++i) {
+    File other = takeList(folders[i], live);
+    if (live) return;
+    if (!other.isOpen()) continue;
     try {
-      File other(f / kPlacingList, File::Mode::ReadOnly);
-      std::string t(other.size(), '\0');
-      t.resize(other.readAt(0, t.data(), t.size()));
-      return t == text;
+      if (contentOf(other) != text) continue;
     } catch (const Error&) {
-      return false;
+      continue;
     }
-  };
-  std::vector<fs::path> listed;
-  std::copy_if(folders.begin(), folders.end(), std::back_inserter(listed), sameList);
+    held.push_back(std::move(other));
+    listed.push_back(folders[i]);
+  }
   if (listed.size() == folders.size()) {
     for (const auto& [from, to] : renames)
       if (fs::exists(from, ec)) renameOver(from, to, false);
     for (const auto& f : folders) syncFolder(f);
   }
-  // This run's list is done with wherever it is.
+  // This run's list is done with wherever it is; the handles let go after.
   for (const auto& f : listed) removeQuietly(f / kPlacingList);
-  removeQuietly(list);
 }
 
 namespace {
@@ -341,7 +386,10 @@ void StagedTable::placeTogether(const std::vector<StagedTable*>& tables) {
     t->markOwed();
     for (auto& r : t->renames()) renames.push_back(std::move(r));
   }
-  for (const auto& folder : folders) writePlacingList(folder, renames);
+  // Held until every list is gone: a failure on the way lets them go, and
+  // the next open finishes or drops what this run began.
+  std::vector<File> lists;
+  for (const auto& folder : folders) lists.push_back(writePlacingList(folder, renames));
   for (StagedTable* t : tables) t->placeTable(nullptr);
   for (const auto& folder : folders) {
     syncFolder(folder);

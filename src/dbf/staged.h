@@ -30,8 +30,8 @@ namespace dbf {
 // nothing else.
 // Completes the placing of tables that a run stopped part-way through in
 // `folder` (its names listed there before the first rename), so that they
-// are all of that run; nothing when no run was stopped so. Every open
-// calls it.
+// are all of that run; nothing when no run was stopped so, or when the run
+// is still going, on this station or another. Every open calls it.
 void completePlacing(const std::filesystem::path& folder);
 
 // Removes from `folder` the files a run stopped part-way left there: its

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <csignal>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +175,93 @@ TEST(StoppedPlacing, TheNextRunRemovesWhatAStoppedOneLeftAndKeepsEverythingElse)
   EXPECT_EQ(now, (std::set<std::string>{"jasiste.dbf", "ijasiste.ntx", "personal.dbf", "back-2026.dbf", "notas.txt",
                                         "x.12.tmp"}));
   EXPECT_EQ(checkedCount(dir.path(), "jasiste"), 40u);
+}
+
+TEST(StoppedPlacing, AListARunStillHoldsIsLeftToItAndFinishedOnceTheRunIsKilled) {
+  const std::vector<std::string> tables = {"jasiste", "temp/bppasist", "temp/preporte"};
+  TempDir dir;
+  for (const auto& name : tables) makeTable(dir.path(), name, 5);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t run = ::fork();
+  if (run == 0) {
+    ::close(ready[0]);
+    // Its lists in place in both folders, the run waits before its first
+    // table as a slow station would.
+    bool listed = false;
+    dbf::setFileStepHook([&](FileStep s, const fs::path& p) {
+      if (s != FileStep::Rename) return;
+      if (p.filename() == "placing.lst") {
+        listed = true;
+      } else if (listed) {
+        (void)!::write(ready[1], "x", 1);
+        for (;;) ::pause();
+      }
+    });
+    try {
+      place(dir.path(), tables, 40);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  char signal = 0;
+  const bool waiting = ::read(ready[0], &signal, 1) == 1;
+  ::close(ready[0]);
+  if (!waiting) ::waitpid(run, nullptr, 0);
+  ASSERT_TRUE(waiting) << "the run never reached its first table";
+
+  // The process the lists name has ended, as a run's on another station
+  // means nothing here: the run is seen by the lock it holds.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  for (const fs::path& list : {dir / "placing.lst", dir / "temp" / "placing.lst"}) {
+    std::string text = slurp(list);
+    text.replace(0, text.find('\n'), std::to_string(ended));
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+  }
+  const std::string before = slurp(dir / "jasiste.dbf");
+  dbf::completePlacing(dir.path());
+  dbf::completePlacing(dir / "temp");
+  EXPECT_TRUE(fs::exists(dir / "placing.lst"));
+  EXPECT_TRUE(fs::exists(dir / "temp" / "placing.lst"));
+  EXPECT_EQ(slurp(dir / "jasiste.dbf"), before);
+
+  ::kill(run, SIGKILL);
+  ::waitpid(run, nullptr, 0);
+  dbf::completePlacing(dir / "temp");
+  EXPECT_FALSE(fs::exists(dir / "placing.lst"));
+  EXPECT_FALSE(fs::exists(dir / "temp" / "placing.lst"));
+  for (const auto& name : tables) EXPECT_EQ(checkedCount(dir.path(), name), 40u) << name;
+}
+
+TEST(StoppedPlacing, AListNobodyHoldsIsFinishedOrDroppedWhateverProcessItNames) {
+  const std::vector<std::string> tables = {"jasiste", "temp/bppasist", "temp/preporte"};
+  struct Case {
+    int stopBefore; // renames 1 and 2 put the lists in place, one folder each
+    bool inBoth;
+    std::uint32_t records; // of each table the next open finds
+  };
+  for (const Case c : {Case{2, false, 5}, Case{3, true, 40}}) {
+    SCOPED_TRACE(c.inBoth ? "listed in both folders: finished" : "listed in one folder of two: dropped");
+    TempDir dir;
+    for (const auto& name : tables) makeTable(dir.path(), name, 5);
+    ASSERT_TRUE(stoppedBefore(FileStep::Rename, c.stopBefore, [&] { place(dir.path(), tables, 40); }));
+    ASSERT_TRUE(fs::exists(dir / "placing.lst"));
+    ASSERT_EQ(fs::exists(dir / "temp" / "placing.lst"), c.inBoth);
+    // As a run on another station leaves its lists: the process they name
+    // is one that lives here.
+    for (const fs::path& list : {dir / "placing.lst", dir / "temp" / "placing.lst"}) {
+      if (!fs::exists(list)) continue;
+      std::string text = slurp(list);
+      text.replace(0, text.find('\n'), std::to_string(::getppid()));
+      std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+    }
+    for (const auto& name : tables) EXPECT_EQ(checkedCount(dir.path(), name), c.records) << name;
+    EXPECT_FALSE(fs::exists(dir / "placing.lst"));
+    EXPECT_FALSE(fs::exists(dir / "temp" / "placing.lst"));
+  }
 }
 
 TEST(FailingWrite, APackOrAnAppendThatCannotWriteLeavesTheTableAsItWas) {
