@@ -1,9 +1,11 @@
 #include "velmoralite/windows.h"
 
 #include "clocks/windows/driverinstall.h"
+#include "clocks/windows/tchequeousuarios.h"
 #include "clocks/windows/tcongeneral.h"
 #include "clocks/windows/trelojes.h"
 #include "clocks/windows/tuserhuella.h"
+#include "clocks/windows/tsincrelojpc.h"
 #include "capture/windows/timportarreloji.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
@@ -28,6 +30,8 @@ void registerProgramWindows() {
   shell::registerWindow("TConGeneral", clocks::makeTConGeneral);
   shell::registerWindow("Trelojes", clocks::makeTrelojes);
   shell::registerWindow("Tuserhuella", clocks::makeTuserhuella);
+  shell::registerWindow("TChequeousuarios", clocks::makeTChequeousuarios);
+  shell::registerWindow("TSincRelojPc", clocks::makeTSincRelojPc);
   shell::setDriverInstallation(clocks::fregistrardriver);
   shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);

@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowLabels,
                                            WindowCase{"TOpciones", 4, true}, WindowCase{"TFeriados", 2, true},
                                            WindowCase{"TConGeneral", 1, false}, WindowCase{"Ttareos", 2, true},
                                            WindowCase{"Ehorarios", 12, false}, WindowCase{"TOperadores", 5, false},
-                                           WindowCase{"Tingreso", 2, false}, WindowCase{"Timportarreloji", 0, true}),
+                                           WindowCase{"Tingreso", 2, false}, WindowCase{"Timportarreloji", 0, true},
+                                           WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
