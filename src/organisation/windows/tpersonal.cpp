@@ -535,14 +535,16 @@ void TPERSONAL::fajustar() {
   platform::dialogs().information(this, kAvisoBlank,
                                   QStringLiteral("Ingresando a Modo de ajuste de datos del Periodo "));
   ++nProceso;
-  const auto row = selectedRow();
-  if (nProceso != 1 || apersonal->heldRowCount() == 0 || !row) return;
-  // Whatever the adjustment window did, failed or not, "Ajustar" works again
-  // once it is gone.
+  if (nProceso != 1) return; // one is open already
+  // Whatever the adjustment window did, failed or not, and when there was
+  // nobody to adjust (an empty list, a filter that holds no row), "Ajustar"
+  // works again afterwards.
   struct Release {
     int& count;
     ~Release() { count = 0; }
   } release{nProceso};
+  const auto row = selectedRow();
+  if (apersonal->heldRowCount() == 0 || !row) return;
   const AdjustmentKind kind = oMarcacion->isChecked() ? AdjustmentKind::ControlPunches : AdjustmentKind::Attendance;
   AdjustmentHandOver handOver;
   const auto folder = platform::workingFolder();

@@ -36,10 +36,10 @@ enum class AdjustmentKind;
 // windows themselves as they join the program; until a window is entered,
 // the entries that open it stay disabled.
 //
-// The record editor, for an add (`lagregar`, no code) or an edit of the
-// person with code `cCodperson`; it says through the session's LAGREGADO
-// whether it appended a record. The personnel window reads the table again
-// afterwards, whatever the editor did.
+// The record editor (Foredicionpersonal), for an add (`lagregar`, no code)
+// or an edit of the person with code `cCodperson`; it says through the
+// session's LAGREGADO whether it appended a record. The personnel window
+// reads the table again afterwards, whatever the editor did.
 struct PersonnelEditorRequest {
   bool lagregar = false;
   std::string cCodperson;
@@ -48,8 +48,9 @@ struct PersonnelEditorRequest {
 using PersonnelEditor = std::function<void(QWidget* owner, const PersonnelEditorRequest& request)>;
 void setPersonnelEditor(PersonnelEditor editor);
 
-// The punch adjustment windows ("Asistencia": the attendance window,
-// "Marcacion": the control-punch review), shown modally with the hand-over.
+// The punch adjustment windows ("Asistencia": the attendance window
+// TIngresysali, "Marcacion": the control-punch review Tmarcaciones), shown
+// modally with the hand-over.
 using AdjustmentWindow = std::function<void(QWidget* owner, const AdjustmentHandOver& handOver)>;
 void setAdjustmentWindow(AdjustmentKind kind, AdjustmentWindow window);
 

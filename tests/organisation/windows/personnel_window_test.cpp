@@ -663,9 +663,8 @@ TEST_F(PersonnelWindow, TheListPrintsTheRowsOfTheGridInItsOrderAndFilter) {
   ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
   EXPECT_EQ(lines[1], "LISTADO DE PERSONAL ");
   EXPECT_EQ(lines[2], "Codigo DNI  Nombre Fotocheck Emmpresa Grupo Cargo");
-  EXPECT_TRUE(lines[3].startsWith("00000003 40000003  QUISPE <&> MAMANI")) << lines[3].toStdString();
-  EXPECT_TRUE(lines[3].endsWith("00002 00001 Designado")) << lines[3].toStdString();
-  EXPECT_TRUE(lines[4].startsWith("00000001 40000001  PEÑA ROJAS, JUAN")) << lines[4].toStdString();
+  EXPECT_EQ(lines[3], "00000003 40000003 QUISPE <&> MAMANI F003 00002 00001 Designado");
+  EXPECT_EQ(lines[4], "00000001 40000001 PEÑA ROJAS, JUAN F001 00001 00001 Obrero");
   EXPECT_EQ(lines[5], "Page: 1");
   EXPECT_EQ(currentGridRow(w), 1) << "the list stands on its last row";
   EXPECT_EQ(currentCode(w), "00000001");
@@ -794,6 +793,20 @@ TEST_F(PersonnelWindow, AjustarOpensOneWindowAtATimeAndWorksAgainAfterAFailure) 
   scripted.dialogs().expectInformation(notice);
   press(w.oHeader1, QStringLiteral("Ajustar"));
   EXPECT_EQ(opened, 3);
+
+  // A filter that holds nobody: the notice, nothing opens, and "Ajustar"
+  // still works once the filter is off.
+  QTest::mouseClick(w.oActivar, Qt::LeftButton);
+  w.apersonal->setFilterText(TPERSONAL::Name, "NADIE");
+  scripted.dialogs().expectInformation(notice);
+  press(w.oHeader1, QStringLiteral("Ajustar"));
+  EXPECT_EQ(opened, 3);
+  EXPECT_EQ(w.nProceso, 0);
+  QTest::mouseClick(w.oActivar, Qt::LeftButton);
+  w.apersonal->setCurrentIndex(w.apersonal->model()->index(0, 0));
+  scripted.dialogs().expectInformation(notice);
+  press(w.oHeader1, QStringLiteral("Ajustar"));
+  EXPECT_EQ(opened, 4);
 }
 
 // --- "Reorganizar" and the rest -----------------------------------------------------
