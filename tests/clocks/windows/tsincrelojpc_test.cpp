@@ -1,6 +1,7 @@
 #include "clocks/windows/tsincrelojpc.h"
 
 #include "clocks/connsettings.h"
+#include "datastore/datesettings.h"
 #include "platform/scripted.h"
 #include "shell/session.h"
 #include "support/clock_env.h"
@@ -118,9 +119,12 @@ TEST_P(ClockTimeKinds, VerShowsTheClocksTimeBesideTheComputersAndTheTicksFollowI
   startClock(k.tft, true);
   TSincRelojPc w;
   open(w, k.slot);
+  datastore::dateSettings() = {};
   click(w.oVer);
   EXPECT_TRUE(w.lConectado);
   EXPECT_EQ(w.nreloj, k.slot);
+  EXPECT_TRUE(datastore::dateSettings().dayFirst);
+  EXPECT_TRUE(datastore::dateSettings().century);
   EXPECT_EQ(shell::session().LET, k.slot == 1);
   EXPECT_EQ(shell::session().CIP, k.slot == 1 ? address(0).toStdString() : std::string());
   EXPECT_EQ(w.oSerie->text(), QStringLiteral("SER0000042"));
