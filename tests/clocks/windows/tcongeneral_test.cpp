@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using clocks::TConGeneral;
@@ -198,7 +199,7 @@ TEST_F(SettingsWindow, OnlyADoubleClickClearsTheSupervisors) {
 
   scripted.dialogs().expectInformation(QStringLiteral("Proceso Satisfactorio"), kVersion);
   QTest::mouseDClick(w.oButton2, Qt::LeftButton);
-  for (const auto& user : clock->state().users) EXPECT_EQ(user.privilege, 0) << user.id.toStdString();
+  EXPECT_THAT(clock->state().users, testing::Each(testing::Field("privilege", &clockemu::User::privilege, 0)));
   EXPECT_EQ(w.oSerial->text(), QStringLiteral("EMU0000001"));
   EXPECT_FALSE(w.oequipo->isHidden());
 
