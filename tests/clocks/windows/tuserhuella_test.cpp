@@ -328,6 +328,14 @@ TEST_P(FingerprintKinds, ConnectListsTheUsersWithTheirFingersAndMarksWhoIsKnown)
   EXPECT_TRUE(w->oLabel1->isHidden());
   EXPECT_TRUE(platform::runUntil([&] { return emu->sessions().empty(); }, 5000));
   EXPECT_EQ(calls(), (QStringList{"ENABLEDEVICE", "STARTIDENTIFY", "DISCONNECT"}));
+
+  // "Salir" only ends the session.
+  connect(*w, k.slot);
+  emu->clearCalls();
+  press(*w, "Salir");
+  EXPECT_FALSE(w->lconectado);
+  EXPECT_TRUE(platform::runUntil([&] { return emu->sessions().empty(); }, 5000));
+  EXPECT_EQ(calls(), (QStringList{"DISCONNECT"}));
 }
 
 TEST_P(FingerprintKinds, LoadingCopiesNewAndChangedTemplatesOfKnownUsersOnly) {
