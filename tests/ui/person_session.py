@@ -51,6 +51,8 @@ ENTRY_WINDOWS = {
     'Tareos Programacion': 'Horarios Especiales',
     'Dispositivos': 'Tabla de Relojes',
     'Trasladar Datos al Sistema': 'Descargar Registros del Reloj',
+    'Verificar Usuarios Reloj': 'Usuario en Reloj',
+    'Sincronizar Reloj Pc': 'Sincronizar Reloj a la Pc',
     'Listado de Tardanzas': 'Listado de Tardanzas',
     'Reporte de Asistencia con Marcas  Incompletas': 'Listado Marcas Erroneas',
     'Reporte de Incidencias': 'Incidencias Registradas',
