@@ -101,7 +101,7 @@ public:
   // window has no such method or the clock no such event.
   bool bindEvent(const QString& event, const QString& method);
   QString boundMethod(const QString& event) const;
-  // The parameters of the event being handled (for registered methods).
+  // The parameters of the event being handled, for a method that takes none.
   const clockkeeper::Values& eventArgs() const { return eventArgs_; }
 
   // The component's calls (see clockkeeper/clock.h).
