@@ -19,6 +19,7 @@
 #include "support/run.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -32,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -255,6 +257,15 @@ void expectOneEofMarkAfterRecords(const fs::path& file) {
 
 std::string show(const Value& v) { return v ? "\"" + *v + "\"" : "(no value)"; }
 
+// A record's values beside their fields' names, so that a difference names
+// the field.
+std::vector<std::pair<std::string, std::string>> namedValues(const Row& row, const std::vector<Column>& columns) {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (std::size_t k = 0; k < row.values.size(); ++k)
+    named.emplace_back(k < columns.size() ? columns[k].name : "#" + std::to_string(k + 1), show(row.values[k]));
+  return named;
+}
+
 void expectSameTable(const Dump& actual, const Dump& expected) {
   EXPECT_EQ(actual.count, expected.count);
   EXPECT_EQ(actual.columns, expected.columns);
@@ -265,9 +276,7 @@ void expectSameTable(const Dump& actual, const Dump& expected) {
     SCOPED_TRACE("record " + std::to_string(e.recno));
     EXPECT_EQ(a.recno, e.recno);
     EXPECT_EQ(a.deleted, e.deleted);
-    ASSERT_EQ(a.values.size(), e.values.size());
-    for (std::size_t k = 0; k < e.values.size(); ++k)
-      EXPECT_EQ(show(a.values[k]), show(e.values[k])) << "field " << expected.columns[k].name;
+    EXPECT_THAT(namedValues(a, expected.columns), testing::ElementsAreArray(namedValues(e, expected.columns)));
   }
 }
 
