@@ -53,6 +53,7 @@ ENTRY_WINDOWS = {
     'Trasladar Datos al Sistema': 'Descargar Registros del Reloj',
     'Verificar Usuarios Reloj': 'Usuario en Reloj',
     'Sincronizar Reloj Pc': 'Sincronizar Reloj a la Pc',
+    'Registro de Huellas': 'Registro de Huellas y Usuarios en Equipo',
     'Listado de Tardanzas': 'Listado de Tardanzas',
     'Reporte de Asistencia con Marcas  Incompletas': 'Listado Marcas Erroneas',
     'Reporte de Incidencias': 'Incidencias Registradas',
