@@ -97,6 +97,8 @@ TEST_F(Fingerprints, TheLoadCountsTemplatesAndGivesEveryPersonARow) {
     h.setIndexes({work / "icodhuella"});
     ASSERT_TRUE(h.seekExact("00000002"));
     EXPECT_EQ(h.trimmedText("DNIHUELLA"), "40000002");
+    h.addIndex(work / "inhuella");
+    EXPECT_EQ(h.check(), std::vector<std::string>{}); // both indexes hold every row
   }
   EXPECT_TRUE(fs::exists(work / "inhuella.ntx"));
 
@@ -216,6 +218,11 @@ TEST_F(Fingerprints, TheStoreFindsClockUsersByTheirWholeNumberAndKeepsWhatItCann
     store.close();
   }
   const auto rows = stored();
+  {
+    dbf::Table h = dbf::Table::open(work / "hphuella.dbf", dbf::shared());
+    h.setIndexes({work / "inhuella"});
+    EXPECT_EQ(h.check(), std::vector<std::string>{});
+  }
   EXPECT_EQ(rows.at("00000007"), (std::vector<std::string>{"NUEVA", "IGUAL", "", "", "", "", "", "", "", ""}));
   EXPECT_EQ(rows.at("00000008")[9], "NUEVE");
   EXPECT_EQ(rows.at("0000007A"), std::vector<std::string>(10));
