@@ -57,6 +57,8 @@ ENTRY_WINDOWS = {
     'Listado de Tardanzas': 'Listado de Tardanzas',
     'Reporte de Asistencia con Marcas  Incompletas': 'Listado Marcas Erroneas',
     'Reporte de Incidencias': 'Incidencias Registradas',
+    'Resumen Condensado por Mes': 'Listado de Horas Extra',
+    'Reporte Semanal de Asistencia': 'Listado Semanal',
     'Preparar Periodo de Control': 'Procesar Periodo',
     'Revisar la Data': 'Revision y Actualizacion',
     'Instalar y Registrar Driver Dispositivo': 'Confirme para efectuar',
