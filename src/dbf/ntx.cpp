@@ -648,8 +648,8 @@ void NtxFile::stepInOrder(const char* fromKey, std::uint32_t fromRecno, const Cu
   const auto& [offset, i] = to.path.back();
   const Page& p = page(offset);
   const auto ks = static_cast<std::size_t>(header_.keySize);
-  const int c = compareEntry(fromKey, ks, fromRecno, std::string_view(p.keyAt(i, ks), ks),
-                             p.recnos[static_cast<std::size_t>(i)]);
+  const int c =
+      compareEntry(fromKey, ks, fromRecno, std::string_view(p.keyAt(i, ks), ks), p.recnos[static_cast<std::size_t>(i)]);
   if (step > 0 ? c >= 0 : c <= 0) badIndex(file_.path(), "sus claves están fuera de orden");
 }
 

@@ -145,8 +145,7 @@ bool Table::Impl::withTableLock(const std::function<void()>& work) {
     } catch (...) {
       try {
         releaseLock();
-      } catch (...) {
-      }
+      } catch (...) {}
       throw;
     }
     releaseLock();

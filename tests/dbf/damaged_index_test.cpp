@@ -99,8 +99,8 @@ void damage(const fs::path& index, Damage d) {
     // The last entry of the first leaf and the first of the second
     // swapped: each page stays in order, the tree does not.
     const std::uint32_t left = ix.child(root, 0);
-    const int lastOfLeft = static_cast<unsigned char>(ix.bytes[left]) | static_cast<unsigned char>(ix.bytes[left + 1]) << 8;
-    const std::size_t a = ix.entry(left, lastOfLeft - 1) + 4, b = ix.entry(leaf, 0) + 4;
+    const int count = static_cast<unsigned char>(ix.bytes[left]) | static_cast<unsigned char>(ix.bytes[left + 1]) << 8;
+    const std::size_t a = ix.entry(left, count - 1) + 4, b = ix.entry(leaf, 0) + 4;
     const std::string first = ix.bytes.substr(a, 20);
     ix.bytes.replace(a, 20, ix.bytes.substr(b, 20));
     ix.bytes.replace(b, 20, first);
@@ -373,8 +373,7 @@ TEST(DamagedIndex, WhereAnotherStationHoldsTheTableTheDamageIsAnErrorNamingTheIn
     try {
       Table t = openAs(dir.path(), c.how);
       t.setIndexes({dir / "iasiscod"});
-      for (t.goTop(); !t.eof(); t.skip()) {
-      }
+      for (t.goTop(); !t.eof(); t.skip()) {}
       ADD_FAILURE() << "the damaged index was read through";
     } catch (const dbf::Error& e) {
       EXPECT_TRUE(namesIndex(e)) << e.what();

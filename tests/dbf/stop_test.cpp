@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
-#include <csignal>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,8 +200,7 @@ TEST(StoppedPlacing, AListARunStillHoldsIsLeftToItAndFinishedOnceTheRunIsKilled)
     });
     try {
       place(dir.path(), tables, 40);
-    } catch (...) {
-    }
+    } catch (...) {}
     ::_exit(1);
   }
   ::close(ready[1]);
