@@ -12,6 +12,7 @@
 #include "widgets/gridprint.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
+#include "widgets/stockicons.h"
 #include "widgets/tablestep.h"
 
 #include <QCheckBox>
@@ -107,7 +108,7 @@ void Ttareos::CreateForm() {
   }};
   std::vector<int> itemNumbers;
   for (const auto& it : items) {
-    const int n = oHeader->addItem(style()->standardIcon(it.icon), QString::fromLatin1(it.caption), {},
+    const int n = oHeader->addItem(widgets::standardIcon(it.icon), QString::fromLatin1(it.caption), {},
                                    it.doubleClick ? widgets::HeaderBar::Trigger::DoubleClick
                                                   : widgets::HeaderBar::Trigger::Click);
     if (*it.tip) oHeader->setItemToolTip(n, QString::fromLatin1(it.tip));
@@ -456,7 +457,7 @@ void tProgramacion::CreateForm() {
                                                                      {"Salir", "fsalir"}}};
   std::vector<int> numbers;
   for (const auto& [caption, method] : items)
-    numbers.push_back(oHeader->addItem(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QString::fromLatin1(caption)));
+    numbers.push_back(oHeader->addItem(widgets::standardIcon(QStyle::SP_FileDialogDetailedView), QString::fromLatin1(caption)));
   layout->addWidget(oHeader);
   layout->addStretch(1);
   oStatusBar = new QStatusBar(this);
