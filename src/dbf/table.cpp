@@ -353,8 +353,11 @@ std::size_t Table::readRecords(std::uint32_t first, std::uint32_t last, char* ou
   // requests in flight, and the reader's memory filled by several cores.
   constexpr std::size_t piece = 4 << 20;
   const std::size_t pieces = (bytes + piece - 1) / piece;
-  const auto readers = static_cast<std::size_t>(
-      std::min<std::size_t>(pieces, std::clamp(std::thread::hardware_concurrency(), 1u, 16u)));
+  // The count of cores is read from the system each time it is asked:
+  // a read of one piece, the most common by far, does without it.
+  const auto readers = pieces <= 1 ? pieces
+                                   : static_cast<std::size_t>(std::min<std::size_t>(
+                                         pieces, std::clamp(std::thread::hardware_concurrency(), 1u, 16u)));
   if (readers <= 1) {
     d.file.readExactly(at, out, bytes);
     return n;
