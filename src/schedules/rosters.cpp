@@ -119,8 +119,10 @@ bool RosterWork::exists() const { return dbf::findExisting(work_ / "temptareo.db
 
 void RosterWork::rebuild(dbf::Date first, dbf::Date last) {
   const auto& def = datastore::tableDef("tareos");
-  dbf::Table::create(tablePath(), def.fields);
-  dbf::Table to = dbf::Table::open(tablePath(), dbf::exclusive(kAlias));
+  // Found once: each look lists the folders on the way.
+  const fs::path table = tablePath();
+  dbf::Table::create(table, def.fields);
+  dbf::Table to = dbf::Table::open(table, dbf::exclusive(kAlias));
   if (!first.empty() && !last.empty() && first <= last) {
     dbf::Table from = dbf::Table::open(work_ / "tareos.dbf", dbf::shared(std::string(def.alias)));
     from.setIndexes({work_ / "itareos.ntx"});
@@ -137,6 +139,7 @@ void RosterWork::rebuild(dbf::Date first, dbf::Date last) {
     const auto length = static_cast<std::size_t>(from.recordLength());
     const auto dateAt = static_cast<std::size_t>(from.field("FECHA").offset);
     std::string run, batch;
+    batch.reserve(rows.size() * (length - 1));
     for (std::size_t i = 0, j = 0; i < rows.size(); i = j) {
       for (j = i + 1; j < rows.size() && rows[j] == rows[j - 1] + 1;) ++j;
       from.readRecords(rows[i], rows[j - 1], run);
