@@ -449,6 +449,8 @@ void TPERSONAL::fnuevoper() {
   } done{adding_};
   editor(this, {true, {}, QStringLiteral("Adicionar Personal")});
   if (!shell::session().LAGREGADO) return;
+  // The new person is found in code order, whatever order the list had.
+  apersonal->clearSort();
   replaceRows({});
   load(false);
   setOrder(QStringLiteral("Ordenado por ... "), nColumna);

@@ -423,6 +423,7 @@ TEST_F(PersonnelWindow, AnEmptyFileOpensTheEditorAndAnAddLoadsTheListInCodeOrder
   EXPECT_EQ(column(w, TPERSONAL::Code), QStringList{"00000005"});
   EXPECT_EQ(currentGridRow(w), 0);
 
+  w.apersonal->sortBy(TPERSONAL::Code, Qt::DescendingOrder);
   w.oNuevo->trigger();
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_TRUE(asked[1].lagregar);
