@@ -74,17 +74,21 @@ std::optional<int> secondsOf(std::string_view t) {
   return h * 3600 + m * 60 + sec;
 }
 
-std::optional<dbf::Date> dateOf(std::string_view t) {
+// A date "yyyy-mm-dd", or with `dayFirst` "dd/mm/yyyy".
+std::optional<dbf::Date> dateOf(std::string_view t, bool dayFirst = false) {
   const std::string s = trimmed(t);
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+  const std::size_t year = dayFirst ? 6 : 0, month = dayFirst ? 3 : 5, day = dayFirst ? 0 : 8;
+  const char mark = dayFirst ? '/' : '-';
+  if (s.size() != 10 || s[dayFirst ? 2 : 4] != mark || s[dayFirst ? 5 : 7] != mark) return std::nullopt;
   const std::string_view v(s);
-  if (!digitsOnly(v.substr(0, 4)) || !digitsOnly(v.substr(5, 2)) || !digitsOnly(v.substr(8, 2))) return std::nullopt;
+  if (!digitsOnly(v.substr(year, 4)) || !digitsOnly(v.substr(month, 2)) || !digitsOnly(v.substr(day, 2)))
+    return std::nullopt;
   const auto number = [&](std::size_t at, std::size_t width) {
     int n = 0;
     for (std::size_t i = at; i < at + width; ++i) n = n * 10 + (s[i] - '0');
     return n;
   };
-  return dbf::Date::fromYmd(number(0, 4), number(5, 2), number(8, 2));
+  return dbf::Date::fromYmd(number(year, 4), number(month, 2), number(day, 2));
 }
 
 // The seconds the duplicate rule counts for a valid "hh:mm:ss" of those
@@ -237,7 +241,8 @@ ClearOutcome afterFailedClear(std::optional<int> countAfter) {
 }
 
 StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& rows, int interval,
-                         const std::function<void(std::size_t row, std::size_t count)>& progress) {
+                         const std::function<void(std::size_t row, std::size_t count)>& progress,
+                         const StoreOptions& options) {
   StoreResult result;
   const auto persons = readPersons(work);
   // Persons are left out as the switch shows them, but annulled punches must
@@ -286,7 +291,7 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
       ++result.deletedPersons;
       continue;
     }
-    const auto date = dateOf(r.fecha);
+    const auto date = dateOf(r.fecha, options.dayFirstDates);
     const auto seconds = secondsOf(r.hora);
     if (!date || date->empty() || !seconds) {
       ++result.invalid;
@@ -400,7 +405,10 @@ StoreResult storePunches(const fs::path& work, const std::vector<DownloadRow>& r
     punch.assign(made->second);
     punch.setDate(fecha, c.date);
     punch.setText(hora, c.hora);
-    punch.setText(equipo, std::to_string(rows[c.row].slot));
+    const DownloadRow& from = rows[c.row];
+    punch.setText(equipo, options.equipo == StoreOptions::Equipo::Slot        ? std::to_string(from.slot)
+                          : options.equipo == StoreOptions::Equipo::FileClock ? trimmed(from.rel)
+                                                                              : std::string());
     punch.setText(tipomarca, rows[c.row].control ? "M" : " ");
     if (batch.empty()) batch.reserve(static_cast<std::size_t>(candidates.size()) * punch.bytes().size());
     batch += punch.bytes();

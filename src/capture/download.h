@@ -45,6 +45,10 @@ struct DownloadRow {
   std::string nombre; // as stored (50 characters), or "No Identificado"
   int slot = 0;
   bool control = false; // the slot's punches are control punches
+  // The clock as an imported file names it (the first character of a USB
+  // log's name, the two-digit clock of a monitoring export); empty for the
+  // rows a clock gave.
+  std::string rel;
   // "No": the slot right-aligned in ten characters.
   std::string no() const;
 };
@@ -102,6 +106,17 @@ struct StoreResult {
   std::size_t invalid = 0;  // a date or time that is no real one
 };
 
+// How "Procesar" of a window reads its grid's rows.
+struct StoreOptions {
+  // Dates "dd/mm/yyyy" (the monitoring program's export) rather than
+  // "yyyy-mm-dd".
+  bool dayFirstDates = false;
+  // What a punch's EQUIPO receives: the row's slot number, the clock its
+  // file named (`rel`), or nothing.
+  enum class Equipo { Slot, FileClock, Blank };
+  Equipo equipo = Equipo::Slot;
+};
+
 // Appends to the punch table, under one table lock held for the whole run,
 // the rows of active staff (persons marked deleted count as on file unless
 // deleted records are hidden) that are not already there: the same person and
@@ -111,6 +126,7 @@ struct StoreResult {
 // taken: its number, counting from 1, and the number of rows.
 StoreResult storePunches(const std::filesystem::path& workFolder, const std::vector<DownloadRow>& rows,
                          int intervalSeconds,
-                         const std::function<void(std::size_t row, std::size_t count)>& progress = {});
+                         const std::function<void(std::size_t row, std::size_t count)>& progress = {},
+                         const StoreOptions& options = {});
 
 } // namespace capture

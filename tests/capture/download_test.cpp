@@ -294,6 +294,26 @@ TEST(ClockLog, IsClearedOnlyWhenFrozenWhollyReadAndCounted) {
   EXPECT_EQ(capture::afterFailedClear(std::nullopt), ClearOutcome::Unknown);
 }
 
+// The imports store their rows through the same run: a monitoring export's
+// day-first dates, and the clock as the file named it or none.
+TEST_F(Download, ImportedRowsGiveTheirDatesAndClocksAsTheirWindowSays) {
+  using Equipo = capture::StoreOptions::Equipo;
+  auto fromFile = row("7", "2026-12-01", "08:00:00", 3, true);
+  fromFile.rel = "3";
+  capture::StoreOptions usb;
+  usb.equipo = Equipo::FileClock;
+  EXPECT_EQ(capture::storePunches(dir.path(), {fromFile}, 300, {}, usb).added, 1u);
+  auto exported = row("7", "02/12/2026", "08:00:00", 0);
+  exported.rel = "04";
+  capture::StoreOptions csv;
+  csv.dayFirstDates = true;
+  csv.equipo = Equipo::Blank;
+  const auto r = capture::storePunches(dir.path(), {exported, row("7", "2026-12-03", "08:00:00")}, 300, {}, csv);
+  EXPECT_EQ(r.added, 1u);
+  EXPECT_EQ(r.invalid, 1u); // a year-first date is no date of that export
+  EXPECT_EQ(stored(), (std::vector<std::string>{"00000007 20261201 08:00:00 3M", "00000007 20261202 08:00:00   "}));
+}
+
 TEST_F(Download, ATableHeldElsewhereTakesNothing) {
   dbf::Table other = dbf::Table::open(dir / "asiste.dbf", dbf::shared());
   ASSERT_TRUE(other.lockAppend());
