@@ -116,7 +116,19 @@ void addSampleData(const std::filesystem::path& folder) {
     p.setText("HORARIO", schedule);
     p.setText("GPEMPRESA", "00001");
     p.setText("GPGRUPO", "00001");
+    p.setText("TIPOTRAB", "E");
   }
+  // What the card shows of the first person.
+  p.go(1);
+  p.setText("DIRPERSON", "JR. AYACUCHO 245, CERCADO");
+  p.setText("TELEFONO1", "01-4275510");
+  p.setText("TELEFONO2", "987654321");
+  p.setText("MAIL", "agarcia@example.com");
+  p.setText("CARGPERSON", "ASISTENTE DE ALMACEN");
+  p.setText("FOTOCHECK", "F-0101");
+  p.setDate("FECHANAC", *dbf::Date::fromYmd(1988, 5, 14));
+  p.setDate("FECHAING", *dbf::Date::fromYmd(2021, 2, 1));
+  p.setMemo("ADIPERSON", "Licencia de conducir A-I vigente.\r\nCurso de seguridad industrial aprobado en 2024.");
 }
 
 // Draws the print preview a listing opens into a PNG file, where the
@@ -265,6 +277,19 @@ int main(int argc, char** argv) {
       platform::setServices(shot);
       std::unique_ptr<widgets::TForm> companies = shell::opener("Tempresa")(&window);
       companies->call("flistado");
+      platform::setServices(own);
+      all &= picture->saved;
+    }
+
+    {
+      // The person's card, for the first person of the sample.
+      const platform::Services own = platform::services();
+      auto picture = std::make_shared<PreviewPicture>(own.dialogs, out, QStringLiteral("TPERSONAL-ficha"));
+      platform::Services shot = own;
+      shot.dialogs = picture;
+      platform::setServices(shot);
+      std::unique_ptr<widgets::TForm> staff = shell::opener("TPERSONAL")(&window);
+      staff->call("fimprimirficha");
       platform::setServices(own);
       all &= picture->saved;
     }
