@@ -290,6 +290,7 @@ struct Table::Impl {
   // The same, the file it had left open when the build fails.
   void renewIndex(OpenIndex& ix);
   NtxFile& indexForReading();
+  void withinTable(const std::vector<std::uint32_t>& recnos);
 
   // Stations sharing the table (table_locks.cpp)
   bool acquireLock();

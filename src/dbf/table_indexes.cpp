@@ -320,10 +320,21 @@ NtxFile& Table::Impl::indexForReading() {
   return *ix->file;
 }
 
+// The record numbers a range read gave, every one a record of the table:
+// an entry past the last is damage, which would otherwise leave its caller
+// a record that is not there and hide the one it stands for.
+void Table::Impl::withinTable(const std::vector<std::uint32_t>& recnos) {
+  const auto last = std::max_element(recnos.begin(), recnos.end());
+  if (last == recnos.end() || *last <= count()) return;
+  if (mode == OpenMode::Shared) recount(); // others count their records before adding keys
+  if (*last > count()) indexUnusable(controlling()->path, "una entrada apunta más allá del último registro");
+}
+
 std::vector<std::uint32_t> Table::keyRange(std::string_view low, std::string_view high) {
   return d_->throughIndexes([&] {
     std::vector<std::uint32_t> out;
     d_->indexForReading().range(low, high, out);
+    d_->withinTable(out);
     return out;
   });
 }
@@ -333,6 +344,7 @@ std::vector<std::uint32_t> Table::keyRanges(const std::vector<KeyBounds>& ranges
     NtxFile& ix = d_->indexForReading();
     std::vector<std::uint32_t> out;
     for (const auto& r : ranges) ix.range(r.low, r.high, out);
+    d_->withinTable(out);
     return out;
   });
 }

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <sys/stat.h>
 
@@ -300,18 +302,28 @@ TEST(DamagedIndex, AStandardIndexFoundDamagedByAReadIsBuiltAgainAndTheReadGoesOn
   const std::pair<Opener, const char*> openers[] = {
       {Opener::Reader, "opened to read"}, {Opener::SharedWriter, "shared"}, {Opener::Alone, "exclusive"}};
   for (const auto& c : damages)
-    for (const auto& [how, opened] : openers) {
-      SCOPED_TRACE(std::string(c.name) + ", " + opened);
-      TempDir dir;
-      fill(dir.path());
-      damage(dir / "iasiscod.ntx", c.damage);
-      {
-        Table t = openAs(dir.path(), how);
-        t.setIndexes({dir / "iasiscod"});
-        expectWholeAndOrdered(t, kRecords);
+    for (const auto& [how, opened] : openers)
+      for (const bool rangeFirst : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + opened + (rangeFirst ? ", a range read first" : ", a walk first"));
+        TempDir dir;
+        fill(dir.path());
+        damage(dir / "iasiscod.ntx", c.damage);
+        {
+          Table t = openAs(dir.path(), how);
+          if (rangeFirst) {
+            t.addIndex(dir / "iasiscod"); // no walk to the top
+            std::vector<std::uint32_t> records = t.keyRange("", "99999999");
+            std::sort(records.begin(), records.end());
+            std::vector<std::uint32_t> all(kRecords);
+            std::iota(all.begin(), all.end(), 1u);
+            EXPECT_EQ(records, all);
+          } else {
+            t.setIndexes({dir / "iasiscod"});
+          }
+          expectWholeAndOrdered(t, kRecords);
+        }
+        EXPECT_EQ(dbf::NtxFile(dir / "iasiscod.ntx", false).check(), std::vector<std::string>{});
       }
-      EXPECT_EQ(dbf::NtxFile(dir / "iasiscod.ntx", false).check(), std::vector<std::string>{});
-    }
 }
 
 TEST(DamagedIndex, AReaderBuildsAgainAStandardIndexLeftHalfUpdated) {
