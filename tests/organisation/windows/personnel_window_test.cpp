@@ -8,6 +8,7 @@
 #include "shell/session.h"
 #include "support/hide_deleted.h"
 #include "support/other_station.h"
+#include "support/run.h"
 #include "support/scripted_test.h"
 #include "support/window_driver.h"
 #include "support/work_folder.h"
@@ -623,21 +624,37 @@ TEST(PersonCard, ACompanyNotOnFileLeavesTheHeaderLinesBlank) {
   EXPECT_EQ(itemAt(pages[0], 35, 200)->text, "   FICHA DE PERSONAL  ");
 }
 
-TEST_F(PersonnelWindow, TheCardShowsInAPreviewOfItsOwn) {
+TEST_F(PersonnelWindow, TheCardShowsInAPreviewOfItsOwnAndPrintsItsPages) {
   addStaff();
   company("00001", "INDUSTRIAS ANDINAS SAC");
+  {
+    QStringList notes;
+    for (int n = 1; n <= 40; ++n) notes << QStringLiteral("nota %1").arg(n);
+    dbf::Table t = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    t.go(1);
+    t.setMemo("ADIPERSON", notes.join("\r\n").toStdString());
+  }
   TPERSONAL w;
-  scripted.dialogs().expectPreview();
+  const fs::path pdf = dir.root() / "ficha.pdf";
+  scripted.dialogs().expectPreview(QString::fromStdString(pdf.string()));
   press(w.oHeader1, QStringLiteral("FICHA"));
   ASSERT_EQ(scripted.dialogs().shown().size(), 1u);
   const auto& shown = scripted.dialogs().shown()[0];
   EXPECT_EQ(shown.title, QStringLiteral("FICHA DE PERSONAL "));
-  EXPECT_EQ(shown.text, QStringLiteral("FICHA DE PERSONAL "));
-  ASSERT_EQ(shown.pages.size(), 1u);
-  const QString page = shown.pages[0].join('\n');
-  EXPECT_TRUE(page.contains("INDUSTRIAS ANDINAS SAC")) << page.toStdString();
-  EXPECT_TRUE(page.contains("PEÑA ROJAS, JUAN"));
-  EXPECT_TRUE(page.contains("ALMACENERO"));
+  EXPECT_EQ(shown.text, QStringLiteral("FICHA DE PERSONAL ")) << "the print job's name";
+  ASSERT_EQ(shown.pages.size(), 2u);
+
+  // What reaches paper.
+  const auto text = testsupport::run({"pdftotext", "-layout", "-enc", "UTF-8", pdf.string(), "-"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const QStringList pages = QString::fromStdString(text.out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+  ASSERT_EQ(pages.size(), 2);
+  for (const char* expected : {"INDUSTRIAS ANDINAS SAC", "FICHA DE PERSONAL", "PEÑA ROJAS, JUAN", "ALMACENERO",
+                               "Datos Complementarios :", "nota 1"})
+    EXPECT_TRUE(pages[0].contains(QString::fromUtf8(expected))) << expected;
+  EXPECT_TRUE(pages[1].contains("nota 40"));
+  EXPECT_FALSE(pages[0].contains("nota 40"));
+
   scripted.dialogs().expectPreview();
   w.oFicha->trigger();
   EXPECT_EQ(scripted.dialogs().shown().size(), 2u);
