@@ -121,7 +121,6 @@ void TPERSONAL::CreateForm() {
   setWindowTitle(QStringLiteral("Mantenimiento de Personal"));
   auto* layout = new QVBoxLayout(this);
 
-  // The menu bar.
   oMenu = new QMenuBar(this);
   QMenu* archivo = oMenu->addMenu(QStringLiteral("Archivo"));
   oNuevo = archivo->addAction(QStringLiteral("Nuevo"));
@@ -217,7 +216,6 @@ void TPERSONAL::CreateForm() {
   explorer->addStretch(1);
   body->addLayout(explorer, 0);
 
-  // The list.
   auto* centre = new QVBoxLayout;
   apersonal = new widgets::ArrayGrid(this);
   apersonal->setHeadings({QStringLiteral("Codigo"), QStringLiteral("Nombre "), QStringLiteral("DNI"),
