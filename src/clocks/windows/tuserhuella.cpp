@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -144,7 +145,10 @@ void Tuserhuella::CreateForm() {
   pl->addWidget(apersonal, 1);
   oPiePersonal = new QLabel(oGrupoPersonal);
   oPiePersonal->setObjectName(QStringLiteral("oPiePersonal"));
-  oPiePersonal->setFont(bold);
+  // Fixed-pitch, so that the counts line up in their four characters.
+  QFont figures = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  figures.setBold(true);
+  oPiePersonal->setFont(figures);
   pl->addWidget(oPiePersonal);
   lists->addWidget(oGrupoPersonal, 3);
 
@@ -160,7 +164,7 @@ void Tuserhuella::CreateForm() {
   rl->addWidget(oAreloj, 1);
   oPieReloj = new QLabel(oGrupoReloj);
   oPieReloj->setObjectName(QStringLiteral("oPieReloj"));
-  oPieReloj->setFont(bold);
+  oPieReloj->setFont(figures);
   rl->addWidget(oPieReloj);
   lists->addWidget(oGrupoReloj, 2);
   layout->addLayout(lists, 1);
