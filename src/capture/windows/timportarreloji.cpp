@@ -35,12 +35,13 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString slotText(int slot) { return QStringLiteral("%1").arg(slot, 10); }
 
-// Row `row` of `count` (from 1, in the grid's order) is being worked on: the
-// grid's current row goes to it and the bar to its share, so that the
-// person at the screen sees where the work is.
-void follow(widgets::ArrayGrid* grid, QProgressBar* bar, std::size_t row, std::size_t count) {
-  grid->selectionModel()->setCurrentIndex(grid->model()->index(static_cast<int>(row) - 1, 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+// Row `row` of `count` (from 1) is being worked on, at `gridRow` of the grid
+// (-1: not shown): the grid's current row goes to it and the bar to its
+// share, so that the person at the screen sees where the work is.
+void follow(widgets::ArrayGrid* grid, QProgressBar* bar, int gridRow, std::size_t row, std::size_t count) {
+  if (gridRow >= 0)
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(gridRow, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   bar->setValue(static_cast<int>(row * 100 / count));
   widgets::keepPainted();
 }
@@ -216,6 +217,9 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
   }
   oDatos->setText(QStringLiteral("Trabajando con Equipo %1").arg(slot));
   Busy busy(*this, {oMenu1, oHeader1});
+  // The copy is the record a cleared clock's punches come back from, so it
+  // holds this clock's rows alone, never those of earlier downloads.
+  const std::size_t first = rows_.size();
   widgets::keepPainted();
 
   // The clock takes no punches between the read and the clear, so that
@@ -255,13 +259,20 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
     }
     const QString why = QString::fromStdString(whyLogStays(check));
     if (why.isEmpty()) {
-      const auto all = gridRows();
-      for (std::size_t i = 1; i <= all.size(); ++i) follow(oRegistro, oProgBar, i, all.size());
+      const std::vector<DownloadRow> own(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.end());
+      std::vector<int> shownAt(own.size(), -1);
+      const auto held = oRegistro->heldRows();
+      for (std::size_t at = 0; at < held.size(); ++at) {
+        const auto index = static_cast<std::size_t>(oRegistro->row(held[at]).at(6).toInt());
+        if (index >= first) shownAt[index - first] = static_cast<int>(at);
+      }
+      oProgBar->setValue(0);
+      for (std::size_t i = 1; i <= own.size(); ++i) follow(oRegistro, oProgBar, shownAt[i - 1], i, own.size());
       const QDateTime now = platform::clock().now();
       const auto today = dbf::Date::fromYmd(now.date().year(), now.date().month(), now.date().day()).value_or(dbf::Date());
       const auto file = copyPath(work, slot, today, now.time().hour(), now.time().minute());
       std::string reason;
-      if (!writeCopy(file, copyText(all), &reason)) {
+      if (!writeCopy(file, copyText(own), &reason)) {
         platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral("Precaucion "),
                                     QStringLiteral("No se pudo Guardar la Copia "));
         oStatusBar1->showMessage(QString::fromStdString(reason));
@@ -277,7 +288,7 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
                 .arg(QString::fromStdString(file.string())));
       } else {
         oStatusBar1->showMessage(QStringLiteral("Copia de %1 registros en %2; el reloj %3 quedo vacio")
-                                     .arg(all.size())
+                                     .arg(own.size())
                                      .arg(QString::fromStdString(file.filename().string()))
                                      .arg(slot));
       }
@@ -331,7 +342,9 @@ void Timportarreloji::fexportar() {
       [&] {
         const Busy busy(*this, {oMenu1, oHeader1});
         result = storePunches(platform::workingFolder(), gridRows(), interval,
-                              [this](std::size_t row, std::size_t count) { follow(oRegistro, oProgBar, row, count); });
+                              [this](std::size_t row, std::size_t count) {
+                                follow(oRegistro, oProgBar, static_cast<int>(row) - 1, row, count);
+                              });
       },
       QStringLiteral("asiste"));
   if (!stored) return;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -121,7 +122,20 @@ TEST_F(DownloadWindow, ReadsCopiesClearsAndStoresOverTheNetworkAndUsb) {
   press(w, "Importar");
   EXPECT_EQ(w.oRegistro->rows().size(), 6u);
   EXPECT_TRUE(usb->state().log.empty());
-  EXPECT_EQ(steps, rowByRow(6)); // the copy holds the earlier rows too
+  // The copy holds this clock's row alone: the bar starts again and moves
+  // once, on the grid's last row.
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front().second, 0);
+  const std::vector<std::pair<int, int>> copied(steps.begin() + 1, steps.end());
+  EXPECT_EQ(copied, (std::vector<std::pair<int, int>>{{5, 100}}));
+  ASSERT_EQ(copies().size(), 2u);
+  for (const fs::path& c : copies()) {
+    if (c.filename().string()[0] != '2') continue;
+    std::ifstream second(c, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(second), {}};
+    EXPECT_EQ(text.substr(0, 31), " 00000007  2026-12-02 08:00:00P");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  }
 
   scripted.dialogs().expectInformation(QStringLiteral("Se han generado las Marcas de Asistencia"),
                                        QStringLiteral("Proceso Completado"));
