@@ -1,12 +1,17 @@
 #include "velmoralite/windows.h"
 
 #include "clocks/windows/driverinstall.h"
+#include "clocks/windows/fmonitorfotos.h"
+#include "clocks/windows/talarma.h"
 #include "clocks/windows/tchequeousuarios.h"
 #include "clocks/windows/tcongeneral.h"
+#include "clocks/windows/tmonitoreo.h"
+#include "clocks/windows/tregistrousuarios.h"
 #include "clocks/windows/trelojes.h"
 #include "clocks/windows/tuserhuella.h"
 #include "clocks/windows/tsincrelojpc.h"
 #include "capture/windows/timportarreloji.h"
+#include "capture/windows/timportarusb.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
 #include "organisation/windows/tempresa.h"
@@ -30,8 +35,12 @@ void registerProgramWindows() {
   shell::registerWindow("TConGeneral", clocks::makeTConGeneral);
   shell::registerWindow("Trelojes", clocks::makeTrelojes);
   shell::registerWindow("Tuserhuella", clocks::makeTuserhuella);
+  shell::registerWindow("tRegistrousuarios", clocks::maketRegistrousuarios);
   shell::registerWindow("TChequeousuarios", clocks::makeTChequeousuarios);
   shell::registerWindow("TSincRelojPc", clocks::makeTSincRelojPc);
+  shell::registerWindow("TMonitoreo", clocks::makeTMonitoreo);
+  shell::registerWindow("TAlarma", clocks::makeTAlarma);
+  shell::registerWindow("fmonitorfotos", clocks::makeFmonitorfotos);
   shell::setDriverInstallation(clocks::fregistrardriver);
   shell::registerWindow("factualizardatos", datastore::makeFactualizardatos);
   shell::registerWindow("TIndexArchivos", datastore::makeTIndexArchivos);
@@ -50,6 +59,7 @@ void registerProgramWindows() {
   shell::registerWindow("TListHorasEx", reports::makeTListHorasEx);
   shell::registerWindow("TListSemanal", reports::makeTListSemanal);
   shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
+  shell::registerWindow("Timportarusb", capture::makeTimportarusb);
 }
 
 } // namespace program
