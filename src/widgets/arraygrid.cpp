@@ -116,6 +116,11 @@ void GridModel::appendRow(GridRow row) {
   endInsertRows();
 }
 
+void GridModel::setRow(int row, GridRow values) {
+  rows_.at(static_cast<std::size_t>(row)) = std::move(values);
+  emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+}
+
 // --- GridFilter ---
 
 GridFilter::GridFilter(GridModel* rows, QObject* parent) : QSortFilterProxyModel(parent), rows_(rows) {

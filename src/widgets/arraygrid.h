@@ -49,6 +49,8 @@ public:
   void setHeadingToolTips(const QStringList& tips);
   void setRows(std::vector<GridRow> rows);
   void appendRow(GridRow row);
+  // Replaces one row in place; the view keeps its current row and selection.
+  void setRow(int row, GridRow values);
   const std::vector<GridRow>& rows() const { return rows_; }
 
   // The text colour of a row as it is drawn; an invalid colour, or no
@@ -142,6 +144,9 @@ public:
 
   void setRows(std::vector<GridRow> rows);
   void appendRow(GridRow row);
+  // Replaces the loaded row in place: the current row and the selection
+  // stay (a sorted or filtered grid places it again by its new values).
+  void setRow(int loadedRow, GridRow values) { model_->setRow(loadedRow, std::move(values)); }
   void clearRows() { setRows({}); }
   // Asked again whenever a row is drawn, so it follows the rows' values.
   void setRowColour(GridModel::RowColour colour) { model_->setRowColour(std::move(colour)); }

@@ -200,6 +200,21 @@ TEST_F(Grid, OneSelectedRowCountsAsNoSelection) {
   EXPECT_EQ(grid.multiSelection(), (std::vector<int>{3, 1})); // loaded rows, in grid order
 }
 
+TEST_F(Grid, ARowReplacedInPlaceKeepsTheCurrentRowAndTheSelection) {
+  grid.sortBy(3, Qt::AscendingOrder); // 3 (1), 3 (3), 12 (0), 45 (2)
+  grid.setCurrentIndex(grid.model()->index(1, 0));
+  grid.selectGridRows({1, 2});
+  grid.setRow(3, {"Jue", QDate(), "QUISPE MAMANI ROSA", 3, "cambiado"});
+  EXPECT_EQ(grid.row(3).value(4).toString(), "cambiado");
+  EXPECT_EQ(grid.loadedRow(grid.currentIndex().row()), 3);
+  EXPECT_EQ(grid.multiSelection(), (std::vector<int>{3, 0}));
+  // A new value places the row again in the sorted grid, still current.
+  grid.setRow(3, {"Jue", QDate(), "QUISPE MAMANI ROSA", 50, "cambiado"});
+  EXPECT_EQ(grid.model()->index(3, 3).data().toString(), "50");
+  EXPECT_EQ(grid.loadedRow(grid.currentIndex().row()), 3);
+  EXPECT_THROW(grid.setRow(4, {}), std::out_of_range);
+}
+
 TEST_F(Grid, RowsTakeTheColourTheWindowGivesThemAsTheyAreSortedAndReplaced) {
   const auto colour = [&](int gridRow) {
     return grid.model()->index(gridRow, 0).data(Qt::ForegroundRole).value<QBrush>().color();
