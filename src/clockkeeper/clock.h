@@ -101,7 +101,8 @@ public:
                               int& privilege, bool& enabled) = 0;
   virtual bool GETUSERINFO(int machine, std::int64_t enrollNumber, QString& name, QString& password,
                            int& privilege, bool& enabled) = 0;
-  // The card of the user GETUSERINFO read last; 0 for none.
+  // The card of the user read last, by GETUSERINFO or by a step of the user
+  // walk (SSR_GETALLUSERINFO, GETALLUSERINFO); 0 for none.
   virtual std::int64_t CARDNUMBER(int index) = 0;
   // The card goes with the next user write of this object only.
   virtual bool SETSTRCARDNUMBER(const QString& card) = 0;

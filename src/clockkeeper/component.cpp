@@ -186,7 +186,10 @@ public:
 
   // --- users ----------------------------------------------------------------
 
-  bool READALLUSERID(int machine) override { return snapshot("READALLUSERID", machine, kUserRow, userRows_, userAt_); }
+  bool READALLUSERID(int machine) override {
+    walkedCard_.reset();
+    return snapshot("READALLUSERID", machine, kUserRow, userRows_, userAt_);
+  }
   bool READALLTEMPLATE(int machine) override {
     templates_.reset();
     std::vector<Values> rows;
@@ -208,6 +211,7 @@ public:
     if (!row) return false;
     enrollNumber = clockproto::asText((*row)[0]);
     readUser(*row, name, password, privilege, enabled);
+    walkedCard_ = clockproto::asInt((*row)[5]);
     return true;
   }
 
@@ -217,11 +221,14 @@ public:
     if (!row) return false;
     enrollNumber = clockproto::asText((*row)[0]).toLongLong();
     readUser(*row, name, password, privilege, enabled);
+    walkedCard_ = clockproto::asInt((*row)[5]);
     return true;
   }
 
   bool GETUSERINFO(int machine, std::int64_t enrollNumber, QString& name, QString& password, int& privilege,
                    bool& enabled) override {
+    // From here the clock knows the user read last.
+    walkedCard_.reset();
     const auto r = invoke("GETUSERINFO", {num(machine), num(enrollNumber)});
     if (!r) return false;
     name = clockproto::asText(r->out[0]);
@@ -232,6 +239,15 @@ public:
   }
 
   std::int64_t CARDNUMBER(int index) override {
+    // A walked user's card came with the snapshot; the clock is not asked.
+    if (walkedCard_ && index == 0) {
+      if (!connected()) {
+        failed(QStringLiteral("sin conexion"));
+        return 0;
+      }
+      lastError_.clear();
+      return *walkedCard_;
+    }
     const auto r = invoke("CARDNUMBER", {num(index)});
     return r ? clockproto::asInt(r->out[0]) : 0;
   }
@@ -308,6 +324,7 @@ private:
     logRows_.clear();
     userRows_.clear();
     logAt_ = userAt_ = 0;
+    walkedCard_.reset();
     templates_.reset();
     // Events that came with the hello's answer go on as any other.
     collectEvents();
@@ -449,6 +466,9 @@ private:
   std::size_t logAt_ = 0;
   std::vector<Values> userRows_;
   std::size_t userAt_ = 0;
+  // The card of the user the last user walk gave, until GETUSERINFO or a
+  // new snapshot makes the clock the one to ask.
+  std::optional<std::int64_t> walkedCard_;
   // Template texts by user id and finger, from the last READALLTEMPLATE
   // since the last change; nothing: the reads go to the clock.
   using Templates = std::map<QString, std::array<std::optional<QString>, 10>>;

@@ -57,9 +57,11 @@
 //   client from those rows; a peer also answers them from the link's own copy
 //   taken by the last snapshot read.
 //   GETUSERINFO returns the user's card as a fifth out; CARDNUMBER(0) returns
-//   the card of the user the link read last with GETUSERINFO.
+//   the card of the user the link read last, with GETUSERINFO or a user walk
+//   call (a client that walks its own rows answers it from them).
 //   SETSTRCARDNUMBER stages a card for the next user write on the same link
-//   only; a user write without a staged card keeps the user's card.
+//   only, which takes it along even when it fails; a user write without a
+//   staged card keeps the user's card.
 //   GETDEVICESTATUS: 1 administrators, 2 users, 3 templates, 4 passwords,
 //   6 attendance-log records.
 //   DELETEENROLLDATA backup numbers: 0-9 that finger's template, 10 the

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <unistd.h>
 
 using clockemu::Emulator;
@@ -332,6 +333,48 @@ TEST(ClockEmulator, GetUserInfoLoadsTheCardNumberProperty) {
   EXPECT_EQ(c->call("CARDNUMBER", v({n(0)})).out, v({n(9876543210)}));
   EXPECT_FALSE(c->ok("GETUSERINFO", v({n(1), n(99)})));
   EXPECT_EQ(c->call("CARDNUMBER", v({n(0)})).out, v({n(0)}));
+}
+
+TEST(ClockEmulator, AStagedCardGoesWithTheNextUserWriteEvenWhenItIsRefused) {
+  for (const bool tft : {true, false}) {
+    SCOPED_TRACE(tft ? "text ids" : "number ids");
+    Clock clock(tft);
+    clock.emu->addUser(user("13", 45678));
+    auto c = clock.net();
+    const char* write = tft ? "SSR_SETUSERINFO" : "SETUSERINFO";
+    const auto id = [&](const char* text, std::int64_t number) { return tft ? t(text) : n(number); };
+    // Refused by the clock itself (user 0 is no user), then by a fault.
+    EXPECT_TRUE(c->ok("SETSTRCARDNUMBER", v({t("1234567")})));
+    EXPECT_FALSE(c->ok(write, v({n(1), tft ? t("") : n(0), t("A"), t(""), n(0), true})));
+    EXPECT_TRUE(c->ok(write, v({n(1), id("12", 12), t("B"), t(""), n(0), true})));
+    EXPECT_TRUE(c->ok("SETSTRCARDNUMBER", v({t("7654321")})));
+    clock.emu->failCall(QString::fromLatin1(write), 1);
+    EXPECT_FALSE(c->ok(write, v({n(1), id("13", 13), t("C"), t(""), n(0), true})));
+    EXPECT_TRUE(c->ok(write, v({n(1), id("13", 13), t("C"), t(""), n(0), true})));
+    std::map<QString, std::int64_t> cards;
+    for (const auto& u : clock.emu->state().users) cards[u.id] = u.card;
+    EXPECT_EQ(cards, (std::map<QString, std::int64_t>{{"12", 0}, {"13", 45678}}));
+  }
+}
+
+TEST(ClockEmulator, AWalkedUserLoadsTheCardNumberProperty) {
+  for (const bool tft : {true, false}) {
+    SCOPED_TRACE(tft ? "text ids" : "number ids");
+    Clock clock(tft);
+    clock.emu->addUser(user("12", 9876543210));
+    clock.emu->addUser(user("13"));
+    auto c = clock.net();
+    ASSERT_TRUE(c->ok("READALLUSERID", v({n(1)})));
+    const char* walk = tft ? "SSR_GETALLUSERINFO" : "GETALLUSERINFO";
+    ASSERT_TRUE(c->ok(walk, v({n(1)})));
+    EXPECT_EQ(c->call("CARDNUMBER", v({n(0)})).out, v({n(9876543210)}));
+    ASSERT_TRUE(c->ok(walk, v({n(1)})));
+    EXPECT_EQ(c->call("CARDNUMBER", v({n(0)})).out, v({n(0)}));
+    // The end of the walk reads nobody: the last user read stands.
+    EXPECT_FALSE(c->ok(walk, v({n(1)})));
+    ASSERT_TRUE(c->ok("GETUSERINFO", v({n(1), n(12)})));
+    EXPECT_EQ(c->call("CARDNUMBER", v({n(0)})).out, v({n(9876543210)}));
+  }
 }
 
 TEST(ClockEmulator, APlainClockRefusesTheSsrCallsAndKnowsUsersByNumber) {

@@ -369,6 +369,40 @@ TEST_P(OverEitherLink, UsersOnAPlainClockAndItsRefusalOfTheSsrCalls) {
 
 // ---- templates and enrolment ------------------------------------------------
 
+TEST_P(OverEitherLink, AWalkedUserTellsItsCardWithoutAskingTheClock) {
+  for (const bool tft : {true, false}) {
+    SCOPED_TRACE(tft ? "text ids" : "number ids");
+    EmulatedClock clock(tft);
+    clock.emu->addUser(User{QStringLiteral("12"), QStringLiteral("A"), {}, 0, true, 9876543210});
+    clock.emu->addUser(User{QStringLiteral("13"), QStringLiteral("B"), {}, 0, true, 0});
+    auto c = cktest::makeClock(clock.usbFolder);
+    ASSERT_TRUE(connectTo(*c, clock, GetParam()));
+    ASSERT_TRUE(c->READALLUSERID(1));
+    clock.emu->clearCalls();
+    QString id, name, password;
+    std::int64_t number = 0;
+    int privilege = 0;
+    bool enabled = true;
+    const auto step = [&] {
+      return tft ? c->SSR_GETALLUSERINFO(1, id, name, password, privilege, enabled)
+                 : c->GETALLUSERINFO(1, number, name, password, privilege, enabled);
+    };
+    std::vector<std::int64_t> cards;
+    while (step()) cards.push_back(c->CARDNUMBER(0));
+    EXPECT_EQ(cards, (std::vector<std::int64_t>{9876543210, 0}));
+    EXPECT_TRUE(clock.emu->state().calls.empty());
+    // After GETUSERINFO the clock answers again.
+    ASSERT_TRUE(c->GETUSERINFO(1, 12, name, password, privilege, enabled));
+    EXPECT_EQ(c->CARDNUMBER(0), 9876543210);
+    EXPECT_EQ(clock.emu->state().calls.back().name, QStringLiteral("CARDNUMBER"));
+    // Without a link nothing is told.
+    ASSERT_TRUE(c->READALLUSERID(1));
+    ASSERT_TRUE(step());
+    c->DISCONNECT();
+    EXPECT_EQ(c->CARDNUMBER(0), 0);
+  }
+}
+
 TEST_P(OverEitherLink, TemplatesTravelVerbatimAndGoByFingerOrWholeUser) {
   EmulatedClock clock(true);
   clock.emu->addUser(User{QStringLiteral("12"), QStringLiteral("DNI"), {}, 0, true, 0});

@@ -98,6 +98,15 @@ Outcome Device::call(Session& session, const clockproto::Call& call) {
     logCall(session.id, call.name, call.args, false);
     return out;
   }
+  // A user write takes the staged card along whatever its outcome: a card
+  // left staged by a refused write would go to the next user written.
+  struct ClearStage {
+    Session& s;
+    bool on;
+    ~ClearStage() {
+      if (on) s.stagedCard.reset();
+    }
+  } const clearStage{session, call.name == QLatin1String("SSR_SETUSERINFO") || call.name == QLatin1String("SETUSERINFO")};
   if (auto d = delays_.find(call.name); d != delays_.end())
     out.delayMs = d->second;
   else if (auto all = delays_.find(QStringLiteral("*")); all != delays_.end())
@@ -305,15 +314,19 @@ void Device::addHandlers() {
     o.ret.rows = std::move(rows);
     return true;
   };
+  // A user walked is a user read: CARDNUMBER tells its card next, as after
+  // GETUSERINFO.
   h["SSR_GETALLUSERINFO"] = [](Session& s, const Values&, Outcome& o) {
     if (s.userCursor >= s.userCopy.size()) return false;
     const User& u = s.userCopy[s.userCursor++];
+    s.lastReadCard = u.card;
     o.ret.out = {u.id, u.name, u.password, num(u.privilege), u.enabled};
     return true;
   };
   h["GETALLUSERINFO"] = [](Session& s, const Values&, Outcome& o) {
     if (s.userCursor >= s.userCopy.size()) return false;
     const User& u = s.userCopy[s.userCursor++];
+    s.lastReadCard = u.card;
     o.ret.out = {num(u.id.toLongLong()), u.name, u.password, num(u.privilege), u.enabled};
     return true;
   };
