@@ -87,11 +87,16 @@ int checkLabelsBesideInputs(const QWidget& window) {
   return found;
 }
 
-// Each text box over a grid's column is named after the column's heading.
+// Each text box over a grid's column is named after the column's heading; a
+// column the window leaves without one has nothing to name.
 int checkFilterNames(const QWidget& window) {
   int named = 0;
   for (const widgets::FilterHeader* header : window.findChildren<const widgets::FilterHeader*>()) {
     for (int c = 0; c < header->count(); ++c) {
+      if (!header->filterable(c)) {
+        EXPECT_EQ(header->editor(c), nullptr) << "column " << c;
+        continue;
+      }
       const QString heading = header->model()->headerData(c, Qt::Horizontal).toString().trimmed();
       const QLineEdit* editor = header->editor(c);
       EXPECT_TRUE(editor && editor->accessibleName() == QStringLiteral("Filtro de ") + heading)
@@ -163,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowLabels,
                                            WindowCase{"TConGeneral", 1, false}, WindowCase{"Ttareos", 2, true},
                                            WindowCase{"Ehorarios", 12, false}, WindowCase{"TOperadores", 5, false},
                                            WindowCase{"Tingreso", 2, false}, WindowCase{"Timportarreloji", 0, true},
-                                           WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false}),
+                                           WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false},
+                                           WindowCase{"TPERSONAL", 7, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
