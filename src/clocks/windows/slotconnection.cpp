@@ -17,8 +17,18 @@ int checkedSlot(const std::array<QAbstractButton*, kSlotCount>& buttons) {
 
 std::optional<SlotRecord> readSlot(int slot) {
   std::optional<SlotRecord> record;
-  widgets::tableStep([&] { record = readSlotRecord(platform::workingFolder(), slot); }, QString::fromLatin1(kSettingsFile));
+  widgets::tableStep([&] { record = readSlotRecord(platform::workingFolder(), slot); },
+                     QString::fromLatin1(kSettingsFile));
   return record;
+}
+
+bool connectSlot(TCCLOCK& clock, QWidget* window, int slot, const SlotRecord& record, const SlotFailure& failure) {
+  const bool connected = record.network()
+                             ? clock.CONNECT_NET(QString::fromStdString(record.trimmedAddress()), kClockPort)
+                             : clock.CONNECT_USB(slot);
+  if (!connected && !failure.text.isEmpty())
+    platform::dialogs().message(window, failure.kind, failure.title, failure.text);
+  return connected;
 }
 
 SlotConnection connectSlot(QWidget* window, int slot, const SlotRecord& record, const SlotFailure& failure) {
@@ -28,10 +38,7 @@ SlotConnection connectSlot(QWidget* window, int slot, const SlotRecord& record, 
   c.clock = new TCCLOCK(window);
   if (failure.connectMs > 0) c.clock->setTimeouts(failure.connectMs, failure.callMs);
   c.clock->Create();
-  c.connected = record.network()
-                    ? c.clock->CONNECT_NET(QString::fromStdString(record.trimmedAddress()), kClockPort)
-                    : c.clock->CONNECT_USB(slot);
-  if (!c.connected && !failure.text.isEmpty()) platform::dialogs().message(window, failure.kind, failure.title, failure.text);
+  c.connected = connectSlot(*c.clock, window, slot, record, failure);
   return c;
 }
 

@@ -43,10 +43,17 @@ struct SlotFailure {
 
 struct SlotConnection {
   int slot = 0;
-  SlotRecord record;       // the slot's settings used
+  SlotRecord record;        // the slot's settings used
   TCCLOCK* clock = nullptr; // the new clock object, a control of the window
   bool connected = false;
 };
+
+// Connects the window's own clock object to the slot as its record says:
+// CONNECT_NET(address, 4370) for a network slot, else CONNECT_USB(slot),
+// for windows that keep one object for their whole life. A refused
+// connection shows `failure` (its waits are not applied here). Whether the
+// clock answered.
+bool connectSlot(TCCLOCK& clock, QWidget* window, int slot, const SlotRecord& record, const SlotFailure& failure = {});
 
 // Creates a new clock object on `window` and connects it to the slot as its
 // record says: CONNECT_NET(address, 4370) for a network slot, else
