@@ -54,6 +54,8 @@ ENTRY_WINDOWS = {
     'Verificar Usuarios Reloj': 'Usuario en Reloj',
     'Sincronizar Reloj Pc': 'Sincronizar Reloj a la Pc',
     'Registro de Huellas': 'Registro de Huellas y Usuarios en Equipo',
+    'Monitoreo': 'Monitoreo de Marcaciones en Linea',
+    'Alarma': 'Activar Sonido de Alarma Reloj',
     'Listado de Tardanzas': 'Listado de Tardanzas',
     'Reporte de Asistencia con Marcas  Incompletas': 'Listado Marcas Erroneas',
     'Reporte de Incidencias': 'Incidencias Registradas',
