@@ -3,6 +3,8 @@
 // display. The windows run on a throw-away working folder prepared as a new
 // installation is, with the shipped administrator logged in.
 
+#include "clocks/windows/talarma.h"
+#include "clocks/windows/tmonitoreo.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "organisation/windows/busquedas.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -266,6 +269,31 @@ int main(int argc, char** argv) {
         all &= save(*form, out, name);
         form->hide();
       }
+    }
+
+    {
+      // The live monitor with punches listed, given to it as a clock's
+      // events give them: a known person on each kind of clock and an
+      // unknown code.
+      clocks::TMonitoreo monitor(&window);
+      monitor.setCaption(QString::fromStdString(shell::session().CVERSION), QStringLiteral("TMonitoreo"));
+      monitor.f1transaccion(nullptr, 101, 0, 0, 1, 2026, 3, 2, 7, 58, 12);
+      monitor.f1transaccion(nullptr, 102, 0, 1, 2, 2026, 3, 2, 8, 1, 40);
+      monitor.f1transaccion(nullptr, 555, 0, 0, 1, 2026, 3, 2, 8, 3, 5);
+      monitor.f1transaccion1(nullptr, QStringLiteral("103"), 0, 0, 15, 2026, 3, 2, 8, 4, 51, 0);
+      monitor.show();
+      all &= save(monitor, out, QStringLiteral("TMonitoreo-marcaciones"));
+      monitor.hide();
+    }
+
+    {
+      // The bell as it looks while it rings: its picture shown.
+      clocks::TAlarma bell(&window);
+      bell.setCaption(QString::fromStdString(shell::session().CVERSION), QStringLiteral("TAlarma"));
+      bell.oTimbre->show();
+      bell.show();
+      all &= save(bell, out, QStringLiteral("TAlarma-activa"));
+      bell.hide();
     }
 
     {
