@@ -43,10 +43,12 @@ fs::path folder() {
   const fs::path f = dataRoot() / "descarga";
   if (fs::exists(f / "listo")) return f;
   fs::create_directories(f);
+  // clang-format off
   const std::vector<std::string> args = {GENDATA_PROGRAM, (f / "trabajo").string(), "--persons", "2000", "--from",
                                          "2026-12-01", "--to", "2026-12-16", "--history-days", "300", "--seed", "11",
                                          "--force", "--admin-password", "banco-de-pruebas", "--clock-state",
                                          (f / "reloj.json").string()};
+  // clang-format on
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -74,8 +76,8 @@ std::string usbLog(const fs::path& base, std::size_t lines) {
     const auto& r = state.log[i % state.log.size()];
     std::string time = r.time.toStdString();
     if (const auto later = static_cast<long>(16 * (i / state.log.size())); later > 0) {
-      const auto day = dbf::Date::fromYmd(std::stoi(time.substr(0, 4)), std::stoi(time.substr(5, 2)),
-                                          std::stoi(time.substr(8, 2)));
+      const auto day =
+          dbf::Date::fromYmd(std::stoi(time.substr(0, 4)), std::stoi(time.substr(5, 2)), std::stoi(time.substr(8, 2)));
       const dbf::Date moved = day->addDays(later);
       char date[16];
       std::snprintf(date, sizeof date, "%04d-%02d-%02d", moved.year(), moved.month(), moved.day());
@@ -90,7 +92,8 @@ std::string usbLog(const fs::path& base, std::size_t lines) {
 
 void restore(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
-  for (const char* f : {"asiste.dbf", "iasiscod.ntx", "personal.dbf", "personal.dbt", "icodpers.ntx", "idocpers.ntx", "inompers.ntx"})
+  for (const char* f :
+       {"asiste.dbf", "iasiscod.ntx", "personal.dbf", "personal.dbt", "icodpers.ntx", "idocpers.ntx", "inompers.ntx"})
     fs::copy_file(from / f, to / f, fs::copy_options::overwrite_existing);
 }
 
@@ -116,7 +119,8 @@ void usbImport(benchmark::State& state) {
     rows = read.rows.size();
   }
   state.counters["lines"] = static_cast<double>(wanted);
-  state.counters["on_file"] = static_cast<double>(dbf::Table::open(base / "trabajo" / "asiste.dbf", dbf::shared()).recCount());
+  state.counters["on_file"] =
+      static_cast<double>(dbf::Table::open(base / "trabajo" / "asiste.dbf", dbf::shared()).recCount());
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["stored"] = static_cast<double>(stored);
   // The storing alone, apart from the reading of the file and the staff.

@@ -30,7 +30,8 @@ bool calendarDate(std::string_view text, bool dayFirst) {
   if (text.size() != 10) return false;
   const char mark = dayFirst ? '/' : '-';
   if (text[dayFirst ? 2 : 4] != mark || text[dayFirst ? 5 : 7] != mark) return false;
-  const auto y = text.substr(dayFirst ? 6 : 0, 4), m = text.substr(dayFirst ? 3 : 5, 2), d = text.substr(dayFirst ? 0 : 8, 2);
+  const auto y = text.substr(dayFirst ? 6 : 0, 4), m = text.substr(dayFirst ? 3 : 5, 2),
+             d = text.substr(dayFirst ? 0 : 8, 2);
   return digits(y) && digits(m) && digits(d) && dbf::Date::fromYmd(number(y), number(m), number(d)).has_value();
 }
 

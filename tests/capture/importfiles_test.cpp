@@ -79,8 +79,8 @@ TEST(ImportFiles, EachLineGivesARowOrIsLeftOutAndCounted) {
       {"five fields", "", "\"1\";\"X\";\"05/12/2011 08:01:30\";\"E\";\"00000012\";", Kind::Malformed},
       {"no such day in an export", "", "\"1\";\"X\";\"30/02/2011 08:01:30\";\"E\";\"00000012\";\"40000012\";",
        Kind::Malformed},
-      {"a year-first date in an export", "",
-       "\"1\";\"X\";\"2011-12-05 08:01:30\";\"E\";\"00000012\";\"40000012\";", Kind::Malformed},
+      {"a year-first date in an export", "", "\"1\";\"X\";\"2011-12-05 08:01:30\";\"E\";\"00000012\";\"40000012\";",
+       Kind::Malformed},
   };
   const capture::Persons persons = staff();
   const testsupport::HideDeleted hide(true);

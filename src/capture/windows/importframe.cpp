@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -96,8 +97,8 @@ void ImportFrame::buildFrame(const QString& title, const QString& status, const 
   QFont gridFont = oRegistro->font();
   gridFont.setBold(true);
   oRegistro->setFont(gridFont);
-  oRegistro->setHeadings({QStringLiteral("Codigo"), QStringLiteral("Dni"), QStringLiteral("Fecha"), QStringLiteral("Hora"),
-                          QStringLiteral("Rel")});
+  oRegistro->setHeadings({QStringLiteral("Codigo"), QStringLiteral("Dni"), QStringLiteral("Fecha"),
+                          QStringLiteral("Hora"), QStringLiteral("Rel")});
   oRegistro->setSortable(true);
   layout->addWidget(oRegistro, 1);
   oMemo1 = new QPlainTextEdit(this);
@@ -112,15 +113,25 @@ void ImportFrame::buildFrame(const QString& title, const QString& status, const 
   resize(900, 620);
 }
 
-std::optional<ImportFrame::Chosen> ImportFrame::chooseFile(const QString& filter) {
-  const QString name = platform::dialogs().openFile(this, windowTitle(), q(platform::workingFolder().string()), filter);
-  if (name.isEmpty()) return std::nullopt;
+bool ImportFrame::FileOpenDialog::execute(QWidget* parent, const QString& title) {
+  const QString folder =
+      fileName.isEmpty() ? q(platform::workingFolder().string()) : QFileInfo(fileName).absolutePath();
+  const QString chosen = platform::dialogs().openFile(parent, title, folder, filter);
+  if (chosen.isEmpty()) return false;
+  fileName = chosen;
+  return true;
+}
+
+std::optional<ImportFrame::Chosen> ImportFrame::chooseFile() {
+  if (!oDataFile.execute(this, windowTitle())) return std::nullopt;
+  const QString name = oDataFile.fileName;
   Chosen chosen;
   chosen.path = std::filesystem::path(QFile::encodeName(name).toStdString());
   std::ifstream in(chosen.path, std::ios::binary);
   if (in) chosen.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in || in.bad()) {
-    platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("No se pudo leer el archivo %1").arg(name));
+    platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                    QStringLiteral("No se pudo leer el archivo %1").arg(name));
     return std::nullopt;
   }
   return chosen;
@@ -185,7 +196,8 @@ void ImportFrame::storeGrid(const StoreOptions& options) {
               if (percent == shownPercent_ && row != count) return;
               shownPercent_ = percent;
               oRegistro->selectionModel()->setCurrentIndex(oRegistro->model()->index(static_cast<int>(row) - 1, 0),
-                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                           QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
               oProgBar->setValue(percent);
               widgets::keepPainted();
             },
@@ -197,15 +209,17 @@ void ImportFrame::storeGrid(const StoreOptions& options) {
     oLabel1->setText(QStringLiteral("En Espera"));
     return;
   }
-  oMemo1->setPlainText(QStringLiteral("Agregadas: %1   Duplicadas: %2   Sin personal: %3   Inactivos: %4   Fecha u hora "
-                                      "no validas: %5")
-                           .arg(result.added)
-                           .arg(result.duplicates)
-                           .arg(result.unknown + result.deletedPersons)
-                           .arg(result.inactive)
-                           .arg(result.invalid));
-  platform::dialogs().information(this, QStringLiteral("Proceso Completado"),
-                                  QStringLiteral("Se han generado las Marcas de Asistencia , Se han Omitido las duplicadas "));
+  oMemo1->setPlainText(
+      QStringLiteral("Agregadas: %1   Duplicadas: %2   Sin personal: %3   Inactivos: %4   Fecha u hora "
+                     "no validas: %5")
+          .arg(result.added)
+          .arg(result.duplicates)
+          .arg(result.unknown + result.deletedPersons)
+          .arg(result.inactive)
+          .arg(result.invalid));
+  platform::dialogs().information(
+      this, QStringLiteral("Proceso Completado"),
+      QStringLiteral("Se han generado las Marcas de Asistencia , Se han Omitido las duplicadas "));
 }
 
 } // namespace capture

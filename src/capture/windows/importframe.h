@@ -2,6 +2,8 @@
 
 #include "widgets/form.h"
 
+#include <QString>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +38,16 @@ class ImportFrame : public widgets::TForm {
   Q_OBJECT
 
 public:
+  // The window's file-open dialog: its filter and the file it named last.
+  struct FileOpenDialog {
+    QString filter;
+    QString fileName; // kept when the person cancels
+    // Runs the dialog, in the folder of the file named last (the working
+    // folder at first); whether a file was chosen.
+    bool execute(QWidget* parent, const QString& title);
+  };
+  FileOpenDialog oDataFile;
+
   QGroupBox* oGroupBox1 = nullptr;
   QRadioButton* o5m = nullptr;
   QRadioButton* o4m = nullptr;
@@ -76,7 +88,7 @@ protected:
     std::filesystem::path path;
     std::string bytes;
   };
-  std::optional<Chosen> chooseFile(const QString& filter);
+  std::optional<Chosen> chooseFile();
 
   // The bar follows the lines read, and the window stays painted.
   void readProgress(std::size_t line, std::size_t count);

@@ -20,8 +20,10 @@ Timportar::Timportar(QWidget* owner) : ImportFrame(owner) { CreateForm(); }
 
 void Timportar::CreateForm() {
   buildFrame(QStringLiteral("Importar desde Monitor Report"),
-             QStringLiteral("Importacion de registros a Partir del  Monitor de Reportes del QX7 finger Print - En Formato csv"),
+             QStringLiteral(
+                 "Importacion de registros a Partir del  Monitor de Reportes del QX7 finger Print - En Formato csv"),
              {});
+  oDataFile.filter = QStringLiteral("Archivos CSV (*.csv *.CSV)");
   bind(menuImportar, "fimport");
   bind(menuProcesar, "fprocesa");
   bind(menuSalir, "fsale");
@@ -64,7 +66,7 @@ void Timportar::fimportmonitor() {
   const widgets::MethodTrace trace;
   const QString before = oLabel1->text();
   oLabel1->setText(QStringLiteral("Importando de Archivo CSV"));
-  const auto chosen = chooseFile(QStringLiteral("Archivos CSV (*.csv *.CSV)"));
+  const auto chosen = chooseFile();
   if (!chosen) {
     oLabel1->setText(before);
     return;
@@ -83,9 +85,11 @@ void Timportar::fimportmonitor() {
   const bool done = widgets::tableStep(
       [&] {
         if (!dbf::findExisting(work / "rjregistro.dbf"))
-          dbf::Table::create(work / "rjregistro.dbf",
-                             {{"fecha", 'D', 8, 0}, {"hora", 'C', 8, 0}, {"reloj", 'C', 2, 0}, {"codigo", 'C', 5, 0},
-                              {"dni", 'C', 8, 0}});
+          dbf::Table::create(work / "rjregistro.dbf", {{"fecha", 'D', 8, 0},
+                                                       {"hora", 'C', 8, 0},
+                                                       {"reloj", 'C', 2, 0},
+                                                       {"codigo", 'C', 5, 0},
+                                                       {"dni", 'C', 8, 0}});
         dbf::Table registro = dbf::Table::open(work / "rjregistro.dbf", dbf::exclusive("rjregistro"));
         registro.createIndex(work / "irjhdata.ntx", "codigo+dtos(fecha)+hora");
         read = readMonitorExport(chosen->bytes, persons, [this](std::size_t line, std::size_t count) {

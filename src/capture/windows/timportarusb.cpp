@@ -22,7 +22,9 @@ Timportarusb::Timportarusb(QWidget* owner) : ImportFrame(owner) { CreateForm(); 
 void Timportarusb::CreateForm() {
   oLabel2 = new QLabel(this);
   oLabel3 = new QLabel(this);
-  buildFrame(QStringLiteral("Importar desde USB"), QStringLiteral("Importacion de registros desde USB "), {oLabel2, oLabel3});
+  buildFrame(QStringLiteral("Importar desde USB"), QStringLiteral("Importacion de registros desde USB "),
+             {oLabel2, oLabel3});
+  oDataFile.filter = usbLogFilter();
   bind(menuImportar, "fimport");
   bind(menuProcesar, "fprocesa");
   bind(menuSalir, "fsale");
@@ -67,7 +69,7 @@ void Timportarusb::fimportusb() {
   const widgets::MethodTrace trace;
   const QString before = oLabel1->text();
   oLabel1->setText(QStringLiteral("Importando de Archivo USB"));
-  const auto chosen = chooseFile(usbLogFilter());
+  const auto chosen = chooseFile();
   if (!chosen) {
     oLabel1->setText(before);
     return;
@@ -95,7 +97,8 @@ void Timportarusb::fimportusb() {
   addRows(read);
   oLabel2->setText(QStringLiteral("Total de Marcas grabadas  %1").arg(read.lines, 5));
   oLabel3->setText(QStringLiteral("Total de Marcas aprobadas %1").arg(oRegistro->rows().size(), 5));
-  leftOut->setText(QStringLiteral("Lineas omitidas por fecha, hora o numero de usuario no validos: %1").arg(read.malformed));
+  leftOut->setText(
+      QStringLiteral("Lineas omitidas por fecha, hora o numero de usuario no validos: %1").arg(read.malformed));
   oLabel1->setText(QStringLiteral("Importacion finalizada"));
 }
 

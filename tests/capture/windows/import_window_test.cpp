@@ -115,7 +115,7 @@ TEST_F(ImportWindow, AUsbLogCountsItsLinesAndWhatWasLeftOut) {
     const std::string hora = "0" + std::to_string(i + 1) + ":00:00";
     bytes += usbLine(i % 2 ? "7" : "12", "2026-12-01", hora.c_str());
   }
-  bytes += usbLine("55", "2026-12-01", "10:00:00");       // nobody
+  bytes += usbLine("55", "2026-12-01", "10:00:00");         // nobody
   bytes += usbLine("7", "2026-02-30", "10:00:00") + "\x1A"; // no such day
   capture::Timportarusb w;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Importar desde USB"));
@@ -144,6 +144,9 @@ TEST_F(ImportWindow, AUsbLogCountsItsLinesAndWhatWasLeftOut) {
   EXPECT_EQ(w.oRegistro->rows().size(), 9u);
   EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
   EXPECT_EQ(w.oLabel3->text(), QStringLiteral("Total de Marcas aprobadas     9"));
+  // The dialog opened where the file read last lies.
+  ASSERT_FALSE(scripted.dialogs().shown().empty());
+  EXPECT_EQ(scripted.dialogs().shown().back().text, QString::fromStdString(memory.string()));
 
   process(w);
   EXPECT_EQ(punches().size(), 9u);
@@ -154,7 +157,8 @@ TEST_F(ImportWindow, AUsbLogCountsItsLinesAndWhatWasLeftOut) {
 }
 
 TEST_F(ImportWindow, TheFileDialogShowsTheClocksFilesAndTheDownloadsCopies) {
-  const QString filter = capture::usbLogFilter();
+  const capture::Timportarusb w;
+  const QString filter = w.oDataFile.filter;
   const auto open = filter.indexOf('('), close = filter.indexOf(')');
   const QStringList patterns = filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
   const auto shown = [&](const QString& name) {
@@ -177,12 +181,12 @@ TEST_F(ImportWindow, ProcesarStoresEachNewPunchOnceWhateverTheSwitch) {
     punch("00000007", 3, "12:00:00", "XX");                 // voided
     punch("00000007", 4, "18:00:00", "", /*deleted=*/true); // annulled, not yet packed
     const testsupport::HideDeleted hide(hidden);
-    const std::string bytes = usbLine("7", "2026-12-01", "08:05:00")    // 300 s: a punch of its own
-                              + usbLine("7", "2026-12-02", "08:04:59")  // 299 s: the same punch
-                              + usbLine("7", "2026-12-03", "12:00:00")  // the voided one again
-                              + usbLine("7", "2026-12-04", "18:00:00")  // the annulled one again
-                              + usbLine("8", "2026-12-01", "08:00:00")  // inactive
-                              + usbLine("12", "2026-12-05", "08:04:00") // two of one code: the file's
+    const std::string bytes = usbLine("7", "2026-12-01", "08:05:00")     // 300 s: a punch of its own
+                              + usbLine("7", "2026-12-02", "08:04:59")   // 299 s: the same punch
+                              + usbLine("7", "2026-12-03", "12:00:00")   // the voided one again
+                              + usbLine("7", "2026-12-04", "18:00:00")   // the annulled one again
+                              + usbLine("8", "2026-12-01", "08:00:00")   // inactive
+                              + usbLine("12", "2026-12-05", "08:04:00")  // two of one code: the file's
                               + usbLine("12", "2026-12-05", "08:00:00"); // first one is kept
     const fs::path log = file("1_attlog.dat", bytes);
     capture::Timportarusb w;
@@ -191,10 +195,9 @@ TEST_F(ImportWindow, ProcesarStoresEachNewPunchOnceWhateverTheSwitch) {
     EXPECT_EQ(w.oRegistro->rows().size(), 14u);
     process(w);
     process(w); // the grid's sort turns, and nothing is new
-    EXPECT_EQ(punches(), (std::vector<std::string>{
-                             "00000007 20261201 08:00:00   ", "00000007 20261202 08:00:00   ",
-                             "00000007 20261203 12:00:00   ", "00000007 20261204 18:00:00    *",
-                             "00000007 20261201 08:05:00 1 ", "00000012 20261205 08:04:00 1 "}));
+    EXPECT_EQ(punches(), (std::vector<std::string>{"00000007 20261201 08:00:00   ", "00000007 20261202 08:00:00   ",
+                                                   "00000007 20261203 12:00:00   ", "00000007 20261204 18:00:00    *",
+                                                   "00000007 20261201 08:05:00 1 ", "00000012 20261205 08:04:00 1 "}));
     EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Ingresando Al Sistema la Importacion "));
   }
 }
@@ -226,12 +229,11 @@ TEST_F(ImportWindow, APunchTableHeldElsewhereStopsTheRunWithANotice) {
 
 TEST_F(ImportWindow, AMonitoringExportTakesTheRowsWhoseDniAndCodeAreOnePersons) {
   const std::string heading = "\"Reloj\";\"Nombre\";\"Fecha\";\"Estado\";\"Codigo\";\"Dni\";\r\n";
-  const std::string bytes = heading +
-                            "\"4\";\"PERSONA\";\"01/12/2026 08:00:00\";\"E\";\"00000007\";\"40000007\";\r\n"
-                            "\"4\";\"PERSONA\";\"01/12/2026 08:03:00\";\"E\";\"00000007\";\"40000007\";\r\n"
-                            "\"4\";\"PERSONA\";\"02/12/2026 08:00:00\";\"E\";\"00000012\";\"40000007\";\r\n"
-                            "\"4\";\"PERSONA\";\"02/12/2026 08:00:00\";\"E\";\"00000012\";\"4000001\";\r\n"
-                            "\"4\";\"PERSONA\";\"31/11/2026 08:00:00\";\"E\";\"00000007\";\"40000007\";\r\n";
+  const std::string bytes = heading + "\"4\";\"PERSONA\";\"01/12/2026 08:00:00\";\"E\";\"00000007\";\"40000007\";\r\n"
+                                      "\"4\";\"PERSONA\";\"01/12/2026 08:03:00\";\"E\";\"00000007\";\"40000007\";\r\n"
+                                      "\"4\";\"PERSONA\";\"02/12/2026 08:00:00\";\"E\";\"00000012\";\"40000007\";\r\n"
+                                      "\"4\";\"PERSONA\";\"02/12/2026 08:00:00\";\"E\";\"00000012\";\"4000001\";\r\n"
+                                      "\"4\";\"PERSONA\";\"31/11/2026 08:00:00\";\"E\";\"00000007\";\"40000007\";\r\n";
   const fs::path csv = file("monitor.csv", bytes);
   capture::Timportar w;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Importar desde Monitor Report"));
@@ -307,9 +309,9 @@ TEST_F(ImportWindow, ADownloadsCopyRestoresItsPunches) {
     std::sort(v.begin(), v.end());
     return v;
   };
-  ASSERT_EQ(sorted(downloaded), (std::vector<std::string>{"00000007 20261201 08:00:00 3M",
-                                                          "00000007 20261201 17:00:00 3M",
-                                                          "00000012 20261201 08:00:00 3M"}));
+  ASSERT_EQ(sorted(downloaded),
+            (std::vector<std::string>{"00000007 20261201 08:00:00 3M", "00000007 20261201 17:00:00 3M",
+                                      "00000012 20261201 08:00:00 3M"}));
 
   restoreBefore();
   capture::Timportarusb w;
