@@ -40,6 +40,7 @@ ASKS_ON_CLOSING = {
 
 ENTRY_WINDOWS = {
     'Empresas': 'Mantenimiento Empresas',
+    'Personal': 'Mantenimiento personal',
     'Horarios': 'Mantenimiento Horarios',
     'Grupos': 'Mantenimiento Grupos',
     'Opciones': 'Mantenimiento Opciones',
