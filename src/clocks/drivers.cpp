@@ -90,6 +90,12 @@ std::optional<fs::path> stage(const fs::path& from, const fs::path& finalName, s
   return staged;
 }
 
+// The renames reach the disk with the folder.
+void syncFolder(const fs::path& folder) {
+  const Fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.get() >= 0) ::fsync(handle.get());
+}
+
 } // namespace
 
 fs::path driverSource(const fs::path& workFolder, const fs::path& installed) {
@@ -124,9 +130,22 @@ std::optional<DriverCopyFailure> copyDrivers(const fs::path& source, const fs::p
       return DriverCopyFailure{kDriverFiles[k], systemReason(error)};
     }
   }
-  // The renames reach the disk with the folder.
-  const Fd folder(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  syncFolder(target);
+  return std::nullopt;
+}
+
+std::optional<std::string> copyReplacing(const fs::path& source, const fs::path& target) {
+  std::error_code error;
+  if (fs::exists(target, error) && fs::equivalent(source, target, error)) return std::nullopt;
+  std::string why;
+  const auto staged = stage(source, target, &why);
+  if (!staged) return why;
+  if (::rename(staged->c_str(), target.c_str()) != 0) {
+    why = systemReason(errno);
+    ::unlink(staged->c_str());
+    return why;
+  }
+  syncFolder(target.parent_path());
   return std::nullopt;
 }
 

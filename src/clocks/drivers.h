@@ -43,4 +43,12 @@ struct DriverCopyFailure {
 std::optional<DriverCopyFailure> copyDrivers(const std::filesystem::path& source, const std::filesystem::path& target,
                                              const std::function<void(int k)>& before = {});
 
+// Copies one file over `target` the same way: written in full beside it,
+// flushed, then renamed over it, so a copy that fails half-way leaves the
+// target as it was. A source that already is the target (the same file
+// reached by another name) is left untouched and counts as copied, where a
+// copy in place would have emptied it. Nothing on success; otherwise why
+// the copy failed, as the system put it.
+std::optional<std::string> copyReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
 } // namespace clocks
