@@ -2,6 +2,7 @@
 #include "capture/windows/timportarreloji.h"
 #include "capture/windows/timportarusb.h"
 
+#include "datastore/datesettings.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
@@ -208,7 +209,12 @@ TEST_F(ImportWindow, EachFilesPunchesAreTypedByTheirOwnClock) {
   EXPECT_TRUE(w.ltipomarca);
   read(w, file("1_attlog.dat", usbLine("7", "2026-12-01", "17:00:00")));
   EXPECT_FALSE(w.ltipomarca);
+  datastore::dateSettings() = datastore::DateSettings{};
   process(w);
+  // "Procesar" leaves the dates as the weekday routine does.
+  EXPECT_TRUE(datastore::dateSettings().dayFirst);
+  EXPECT_TRUE(datastore::dateSettings().century);
+  EXPECT_EQ(datastore::dateSettings().epoch, 1950);
   EXPECT_EQ(punches(), (std::vector<std::string>{"00000007 20261201 08:00:00 3M", "00000007 20261201 17:00:00 1 "}));
 }
 
