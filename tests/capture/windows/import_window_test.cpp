@@ -145,9 +145,16 @@ TEST_F(ImportWindow, AUsbLogCountsItsLinesAndWhatWasLeftOut) {
   EXPECT_EQ(w.oRegistro->rows().size(), 9u);
   EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
   EXPECT_EQ(w.oLabel3->text(), QStringLiteral("Total de Marcas aprobadas     9"));
+  // A file that cannot be read is said so, and nothing changes either.
+  scripted.dialogs().answerOpenFile(QString::fromStdString((memory / "no-existe.dat").string()));
+  scripted.dialogs().expectInformation(QStringLiteral("No se pudo leer el archivo"), QStringLiteral("Aviso "));
+  testsupport::press(w.oHeader1, QStringLiteral("Importar"));
+  EXPECT_EQ(w.oRegistro->rows().size(), 9u);
+  EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Importacion finalizada"));
   // The dialog opened where the file read last lies.
-  ASSERT_FALSE(scripted.dialogs().shown().empty());
-  EXPECT_EQ(scripted.dialogs().shown().back().text, QString::fromStdString(memory.string()));
+  const auto& shown = scripted.dialogs().shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2].text, QString::fromStdString(memory.string()));
 
   process(w);
   EXPECT_EQ(punches().size(), 9u);
