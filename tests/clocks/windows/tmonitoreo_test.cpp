@@ -219,6 +219,23 @@ TEST_F(Monitor, TheTextBranchListsIdsThatAreNoCodeAsTheClockSentThem) {
   EXPECT_EQ(w.aMonitor->currentIndex().row(), 0);
 }
 
+TEST_F(Monitor, APunchWhilePersonalIsHeldElsewhereIsListedWithoutAVerdict) {
+  startClock(true);
+  TMonitoreo w;
+  start(w);
+  ASSERT_TRUE(w.lConectado);
+  {
+    const dbf::Table held = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
+    scripted.dialogs().expectInformation(QStringLiteral("personal"), QStringLiteral("Aviso "));
+    punchAndWait(w, {punch("7", 1, "2026-03-02 08:00:00")});
+  }
+  punchAndWait(w, {punch("7", 1, "2026-03-02 08:01:00")});
+  const auto rows = shownRows(w);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].mid(1, 4), (QStringList{"08:00:00", "00000007", "", ""}));
+  EXPECT_EQ(rows[1].mid(1, 4), (QStringList{"08:01:00", "00000007", "07000007", "ANA SIETE"}));
+}
+
 TEST_F(Monitor, NoRowArrivesAfterPararMonitor) {
   startClock(true);
   TMonitoreo w;
