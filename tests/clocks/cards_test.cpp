@@ -160,9 +160,14 @@ TEST(CardNumbers, OnlyCardsAboveOneHundredThousandAreTransferred) {
     const char* card;
     long long value;
     bool sent;
-  } cases[] = {{"100000", 100000, false},        {"100001", 100001, true}, {"", 0, false},
-               {"  0100001", 100001, true},       {"99999", 99999, false},  {"1234567X", 1234567, true},
-               {"X1234567", 0, false},            {"99999999999999", 99999999999999, true}};
+  } cases[] = {{"100000", 100000, false},
+               {"100001", 100001, true},
+               {"", 0, false},
+               {"  0100001", 100001, true},
+               {"99999", 99999, false},
+               {"1234567X", 1234567, true},
+               {"X1234567", 0, false},
+               {"99999999999999", 99999999999999, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(clocks::cardValue(c.card), c.value) << c.card;
     EXPECT_EQ(clocks::transfersCard(c.card), c.sent) << c.card;

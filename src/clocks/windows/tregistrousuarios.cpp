@@ -236,10 +236,17 @@ std::vector<QWidget*> tRegistrousuarios::commands() const {
 widgets::GridRow tRegistrousuarios::gridRow(std::size_t entry) const {
   const CardPerson& p = persons_[entry];
   const OnClock& c = onClock_[entry];
-  return {q(p.code),    q(p.name),  q(p.dni),
-          q(p.badge),   q(p.card),  q(p.company),
-          q(p.group),   q(activeColumn(p.activo)), c.number,
-          c.card,       static_cast<int>(entry)};
+  return {q(p.code),
+          q(p.name),
+          q(p.dni),
+          q(p.badge),
+          q(p.card),
+          q(p.company),
+          q(p.group),
+          q(activeColumn(p.activo)),
+          c.number,
+          c.card,
+          static_cast<int>(entry)};
 }
 
 void tRegistrousuarios::showRow(std::size_t entry) { aPersonal->setRow(static_cast<int>(entry), gridRow(entry)); }
@@ -574,8 +581,7 @@ void tRegistrousuarios::fleeusuariorfi() {
   oMedidor->setValue(100);
   const bool lost = linkLost();
   busy.done();
-  const QString counts =
-      QStringLiteral("Reloj %1: con usuario %2   sin usuario %3").arg(nreloj).arg(read).arg(absent);
+  const QString counts = QStringLiteral("Reloj %1: con usuario %2   sin usuario %3").arg(nreloj).arg(read).arg(absent);
   oMensaje->setText(counts);
   if (!listed || lost) {
     const QString why = lost ? QStringLiteral("Se perdio la conexion con el Reloj %1 antes de terminar.").arg(nreloj)

@@ -93,10 +93,10 @@ public:
   bool lconectado = false;
 
   widgets::HeaderBar* oHeader1 = nullptr;
-  QGroupBox* oEquipo = nullptr;           // "Equipo a Utilizar"
+  QGroupBox* oEquipo = nullptr;          // "Equipo a Utilizar"
   std::array<QRadioButton*, 5> oReloj{}; // "Reloj 1" .. "Reloj 5", by slot
-  QLabel* oLabel1 = nullptr;              // the connection
-  QLabel* oAvance = nullptr;              // "Avance del Proceso "
+  QLabel* oLabel1 = nullptr;             // the connection
+  QLabel* oAvance = nullptr;             // "Avance del Proceso "
   QProgressBar* oMedidor = nullptr;
   widgets::ArrayGrid* aPersonal = nullptr;
   QGroupBox* oDetalle = nullptr;
