@@ -57,6 +57,7 @@ ENTRY_WINDOWS = {
     'Registro de Huellas': 'Registro de Huellas y Usuarios en Equipo',
     'Monitoreo': 'Monitoreo de Marcaciones en Linea',
     'Alarma': 'Activar Sonido de Alarma Reloj',
+    'Monitoreo de Fotografias': 'Monitoreo de fotografias',
     'Listado de Tardanzas': 'Listado de Tardanzas',
     'Reporte de Asistencia con Marcas  Incompletas': 'Listado Marcas Erroneas',
     'Reporte de Incidencias': 'Incidencias Registradas',
