@@ -4,6 +4,7 @@
 // installation is, with the shipped administrator logged in.
 
 #include "clocks/windows/talarma.h"
+#include "clocks/windows/fmonitorfotos.h"
 #include "clocks/windows/tmonitoreo.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -132,6 +134,51 @@ void addSampleData(const std::filesystem::path& folder) {
   p.setDate("FECHANAC", *dbf::Date::fromYmd(1988, 5, 14));
   p.setDate("FECHAING", *dbf::Date::fromYmd(2021, 2, 1));
   p.setMemo("ADIPERSON", "Licencia de conducir A-I vigente.\r\nCurso de seguridad industrial aprobado en 2024.");
+}
+
+// A head and shoulders on a plain background, with a caption along the foot:
+// a person's photo or a clock's capture, told apart by their colours.
+bool drawPortrait(const std::filesystem::path& file, const QColor& background, const QColor& figure,
+                  const QString& caption) {
+  QImage image(240, 300, QImage::Format_RGB32);
+  image.fill(background);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(figure);
+  painter.drawEllipse(QRectF(75, 50, 90, 110));
+  painter.drawRoundedRect(QRectF(35, 170, 170, 160), 60, 60);
+  painter.setPen(Qt::white);
+  painter.drawText(QRectF(0, 265, 240, 30), Qt::AlignCenter, caption);
+  painter.end();
+  return image.save(QString::fromStdString(file.string()), "JPG");
+}
+
+// A photo the clock took of the first person's punch, loaded and registered,
+// the punch itself on file, and the person's own photo.
+bool addSamplePhotos(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "imagen");
+  std::filesystem::create_directories(folder / "monitor");
+  const char* capture = "20111026080215-101.jpg";
+  if (!drawPortrait(folder / "imagen" / "40123456.jpg", QColor(70, 110, 160), QColor(240, 200, 170),
+                    QStringLiteral("GARCIA LOPEZ, ANA")) ||
+      !drawPortrait(folder / "monitor" / capture, QColor(60, 60, 60), QColor(200, 170, 150),
+                    QStringLiteral("26/10/2011 08:02:15")))
+    return false;
+  {
+    dbf::Table t = dbf::Table::open(folder / "monitorf.dbf", dbf::exclusive());
+    t.append();
+    t.setDate("FECHA", *dbf::Date::fromYmd(2011, 10, 26));
+    t.setText("HORA", "08:02:15");
+    t.setText("CODPERSONA", "00000101");
+    t.setText("ARCHIVO", capture);
+  }
+  dbf::Table t = dbf::Table::open(folder / "asiste.dbf", dbf::exclusive());
+  t.append();
+  t.setText("CODPERSONA", "00000101");
+  t.setDate("FECHA", *dbf::Date::fromYmd(2011, 10, 26));
+  t.setText("HORA", "08:02:15");
+  return true;
 }
 
 // Draws the print preview a listing opens into a PNG file, where the
@@ -320,6 +367,19 @@ int main(int argc, char** argv) {
       staff->call("fimprimirficha");
       platform::setServices(own);
       all &= picture->saved;
+    }
+
+    {
+      // The photo monitoring with a day listed: the clock's capture beside
+      // the person's own photo, its punch on file. Last, so that no window
+      // shot before finds the person's photo.
+      all &= addSamplePhotos(folder);
+      clocks::fmonitorfotos photos(&window);
+      photos.setCaption(QString::fromStdString(shell::session().CVERSION), QStringLiteral("fmonitorfotos"));
+      photos.show();
+      photos.call("fcargar");
+      all &= save(photos, out, QStringLiteral("fmonitorfotos-fotos"));
+      photos.hide();
     }
   } catch (const std::exception& e) {
     std::cerr << "velmoralite-screenshots: " << e.what() << "\n";
