@@ -3,8 +3,8 @@
 // display. The windows run on a throw-away working folder prepared as a new
 // installation is, with the shipped administrator logged in.
 
-#include "clocks/windows/talarma.h"
 #include "clocks/windows/fmonitorfotos.h"
+#include "clocks/windows/talarma.h"
 #include "clocks/windows/tmonitoreo.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
