@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowLabels,
                                            WindowCase{"Ehorarios", 12, false}, WindowCase{"TOperadores", 5, false},
                                            WindowCase{"Tingreso", 2, false}, WindowCase{"Timportarreloji", 0, true},
                                            WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false},
-                                           WindowCase{"TPERSONAL", 7, true}),
+                                           WindowCase{"TPERSONAL", 7, true}, WindowCase{"TMonitoreo", 0, true},
+                                           WindowCase{"TAlarma", 0, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
