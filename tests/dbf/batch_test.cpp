@@ -313,3 +313,32 @@ TEST(BatchInsert, AStopDuringABatchLeavesTrueIndexes) {
   }
   EXPECT_GT(stops, 2);
 }
+
+// Another station holding the table open, its index pages read, finds the
+// batch's records in its walk once the appender lets the table go.
+TEST(BatchInsert, AnotherStationSeesTheBatchInKeyOrder) {
+  TempDir dir;
+  makeTable(dir.path());
+  auto other = Table::open(dir / "asiste", dbf::shared());
+  other.setIndexes({dir / "icod"});
+  std::uint32_t before = 0;
+  for (other.goTop(); !other.eof(); other.skip()) ++before;
+  ASSERT_EQ(before, 3000u);
+  {
+    auto one = Table::open(dir / "asiste", dbf::shared());
+    one.setIndexes({dir / "icod", dir / "itipo"});
+    ASSERT_TRUE(one.lockAppend());
+    one.appendRecords(punches(1500, 4));
+    one.unlockAppend();
+  }
+  std::string previous;
+  std::vector<bool> seen(4501, false);
+  for (other.goTop(); !other.eof(); other.skip()) {
+    const std::string key = other.raw("codpersona") + other.raw("fecha") + other.raw("hora");
+    EXPECT_LE(previous, key);
+    previous = key;
+    seen[other.recNo()] = true;
+  }
+  EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), true), 4500);
+  EXPECT_EQ(other.check(), std::vector<std::string>{});
+}
