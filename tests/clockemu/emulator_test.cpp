@@ -473,19 +473,22 @@ TEST(ClockEmulator, EnrolmentFinishesAtTheThirdFingerWithItsResult) {
     std::int64_t code;
     bool stored;
     bool longTemplate;
+    int length = 0; // the length asked for; 0: the outcome's own
   };
   const Case cases[] = {
       {true, clockemu::EnrollResult::Ok, 0, true, true},
       {false, clockemu::EnrollResult::Ok, 0, true, true},
       {true, clockemu::EnrollResult::Fail, 1, false, false},
       {false, clockemu::EnrollResult::Short, 0, true, false},
+      {false, clockemu::EnrollResult::Short, 0, true, false, 150},
+      {true, clockemu::EnrollResult::Ok, 0, true, true, 151},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(static_cast<int>(k.result) + (k.tft ? 10 : 0));
+    SCOPED_TRACE(static_cast<int>(k.result) + (k.tft ? 10 : 0) + k.length * 100);
     Clock clock(k.tft);
     auto c = clock.net();
     ASSERT_TRUE(c->ok("REGEVENT", v({n(1), n(65535)})));
-    clock.emu->setEnrollResult(k.result);
+    clock.emu->setEnrollResult(k.result, k.length);
     // A plain clock enrols a user it does not know yet.
     ASSERT_TRUE(k.tft ? c->ok("STARTENROLLEX", v({t("12"), n(4)})) : c->ok("STARTENROLL", v({n(12), n(4)})));
     clock.emu->fingerPlaced(3);
@@ -503,6 +506,9 @@ TEST(ClockEmulator, EnrolmentFinishesAtTheThirdFingerWithItsResult) {
     EXPECT_EQ(done->args[2], n(k.code));
     const std::int64_t length = clockproto::asInt(done->args[3]);
     EXPECT_EQ(length > 150, k.longTemplate);
+    if (k.length > 0) {
+      EXPECT_EQ(length, k.length);
+    }
     const auto tmpl = k.tft ? c->call("SSR_GETUSERTMPSTR", v({n(1), t("12"), n(4)}))
                             : c->call("GETUSERTMPSTR", v({n(1), n(12), n(4)}));
     EXPECT_EQ(tmpl.ok, k.stored);

@@ -152,6 +152,8 @@ TEST(ClockCommands, WordsDriveTheClock) {
       {"time", "set", "2011-12-05", "10:00:00"},
       {"punch", "12"},
       {"drop", "SSR_SETUSERTMPSTR"},
+      {"enroll-result", "short", "150"},
+      {"enroll-result", "ok"},
   };
   for (const auto& words : script) EXPECT_NO_THROW(runCommand(emu, words)) << words.join(u' ').toStdString();
   const State s = emu.state();
@@ -169,6 +171,8 @@ TEST(ClockCommands, WordsDriveTheClock) {
   const QStringList bad[] = {
       {"punch"}, {"punch", "12", "verify=x"}, {"punch", "12", "colour=red"}, {"punch", "12", "time=2011-12-05"},
       {"card", "abc"}, {"card", "0"}, {"enroll-result", "maybe"}, {"time", "set", "2011-13-01 00:00:00"},
+      {"enroll-result", "short", "0"}, {"enroll-result", "ok", "long"}, {"enroll-result", "fail", "200"},
+      {"enroll-result", "ok", "70000"},
       {"fail", "NOPE"}, {"fail", "CLEARGLOG", "0"}, {"drop", "NOPE"}, {"drop", "CLEARGLOG", "2"}, {"delay", "-5"},
       {"raise", "OnHIDNum"}, {"frobnicate"},
       {"user", "add", ""}, {"user", "add", "1", "card=-1"}, {"template", "add", "99", "0", "X"}, {"log", "add", "1", "yesterday"},

@@ -116,11 +116,22 @@ QJsonValue runCommand(Emulator& emu, const QStringList& words) {
     return {};
   }
   if (cmd == QLatin1String("enroll-result")) {
+    const char* text = "enroll-result ok|fail|short [LENGTH]";
     const QString w = arg(1);
-    if (w == QLatin1String("ok")) emu.setEnrollResult(EnrollResult::Ok);
-    else if (w == QLatin1String("fail")) emu.setEnrollResult(EnrollResult::Fail);
-    else if (w == QLatin1String("short")) emu.setEnrollResult(EnrollResult::Short);
-    else usage("enroll-result ok|fail|short");
+    EnrollResult result = EnrollResult::Ok;
+    if (w == QLatin1String("ok"))
+      result = EnrollResult::Ok;
+    else if (w == QLatin1String("fail"))
+      result = EnrollResult::Fail;
+    else if (w == QLatin1String("short"))
+      result = EnrollResult::Short;
+    else
+      usage(text);
+    // A failed enrolment makes no template, so it has no length to give.
+    if (words.size() > 3 || (words.size() == 3 && result == EnrollResult::Fail)) usage(text);
+    const int length = words.size() == 3 ? smallNumber(arg(2), "length") : 0;
+    if (words.size() == 3 && length < 1) usage(text);
+    emu.setEnrollResult(result, length);
     return {};
   }
   if (cmd == QLatin1String("enroll-auto")) {

@@ -13,7 +13,8 @@
 //   card NUMBER                       a card is held to the reader (OnHIDNum)
 //   finger [COUNT]                    a finger is placed (OnFinger; the third
 //                                     placement of an enrolment finishes it)
-//   enroll-result ok|fail|short       how the next enrolment finishes
+//   enroll-result ok|fail|short [LENGTH]  how the next enrolment finishes
+//                                     (LENGTH: the template it makes)
 //   enroll-auto MS|off                enrolments finish by themselves
 //   raise EVENT [ARG...]              any clock event (numbers stay numbers)
 //   time                              the clock's date and time

@@ -20,6 +20,7 @@ constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 // usable (callers keep only templates longer than 150).
 constexpr int kGoodTemplate = 512;
 constexpr int kShortTemplate = 120;
+constexpr int kLongestTemplate = 65536;
 
 Value num(std::int64_t v) { return Value{v}; }
 
@@ -488,9 +489,10 @@ void Device::completeEnrolment() {
   const Enrolment e = *enrolment_;
   enrolment_.reset();
   const EnrollResult result = std::exchange(nextEnroll_, EnrollResult::Ok);
+  const int given = std::exchange(nextLength_, 0);
   int length = 0;
   if (result != EnrollResult::Fail) {
-    length = result == EnrollResult::Ok ? kGoodTemplate : kShortTemplate;
+    length = given > 0 ? given : result == EnrollResult::Ok ? kGoodTemplate : kShortTemplate;
     // A plain clock enrols a user it does not know yet.
     if (!findUser(e.id)) state_.users.push_back(User{e.id, {}, {}, 0, true, 0});
     state_.templates[e.id][e.finger] = makeTemplate(e.id, e.finger, length);
@@ -503,6 +505,12 @@ void Device::completeEnrolment() {
   else
     sink_({QStringLiteral("OnEnrollFinger"), {num(e.id.toLongLong()), num(e.finger), num(code), num(length)}},
           clockproto::eventShape(QStringLiteral("OnEnrollFinger"))->bit);
+}
+
+void Device::setEnrollResult(EnrollResult result, int length) {
+  if (length < 0 || length > kLongestTemplate) throw std::invalid_argument("template length out of range");
+  nextEnroll_ = result;
+  nextLength_ = length;
 }
 
 void Device::raise(const QString& name, const Values& args) {

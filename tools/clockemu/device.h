@@ -65,7 +65,9 @@ public:
   void punch(LogRecord record); // empty time: the clock's time now
   void cardRead(std::int64_t card);
   void fingerPlaced();
-  void setEnrollResult(EnrollResult result) { nextEnroll_ = result; }
+  // How the next enrolment finishes; a length other than 0 is that of the
+  // template an Ok or Short enrolment makes and reports.
+  void setEnrollResult(EnrollResult result, int length = 0);
   bool enrolling() const { return enrolment_.has_value(); }
   // Any declared event, to the links registered for it.
   void raise(const QString& name, const clockproto::Values& args);
@@ -120,6 +122,7 @@ private:
   };
   std::optional<Enrolment> enrolment_;
   EnrollResult nextEnroll_ = EnrollResult::Ok;
+  int nextLength_ = 0;
   int templatesMade_ = 0;
 
   std::map<QString, int> failures_;

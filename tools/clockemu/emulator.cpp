@@ -98,8 +98,8 @@ void Emulator::fingerPlaced(int times) {
     for (int i = 0; i < times; ++i) s.device().fingerPlaced();
   });
 }
-void Emulator::setEnrollResult(EnrollResult result) {
-  run([&](Server& s) { s.device().setEnrollResult(result); });
+void Emulator::setEnrollResult(EnrollResult result, int length) {
+  run([&](Server& s) { s.device().setEnrollResult(result, length); });
 }
 void Emulator::setEnrollAuto(int ms) {
   if (ms < 0) throw std::invalid_argument("a delay is not negative");

@@ -55,7 +55,7 @@ public:
   void punch(const LogRecord& record); // empty time: the clock's time now
   void cardRead(std::int64_t card);
   void fingerPlaced(int times = 1);
-  void setEnrollResult(EnrollResult result);
+  void setEnrollResult(EnrollResult result, int length = 0); // 0: the outcome's own length
   void setEnrollAuto(int ms); // 0: enrolments wait for placed fingers
   void raise(const QString& event, const clockproto::Values& args);
 
