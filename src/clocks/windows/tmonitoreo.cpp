@@ -133,13 +133,20 @@ void TMonitoreo::fmonitorear() {
                                 QStringLiteral("Opcion no es posible con este Modelo  "));
     return;
   }
-  fconectar(slot, address, record->network());
-  if (!lConectado || !oClock) return;
+  // Only a clock this start reached is asked for its punches: after an
+  // earlier session, a failed start has nothing left to ask.
+  if (!fconectar(slot, address, record->network()) || !oClock) return;
   if (oClock->ISTFTMACHINE(nReloj))
     oClock->OnAttTransactionEx = "f1transaccion1";
   else
     oClock->OnAttTransaction = "f1transaccion";
-  oClock->REGEVENT(nReloj, 65535);
+  if (oClock->REGEVENT(nReloj, 65535)) return;
+  // A clock that will not report its punches must not look watched.
+  oClock->DISCONNECT();
+  oLabel1->hide();
+  platform::dialogs().information(
+      this, QStringLiteral("Aviso "),
+      QStringLiteral("El Reloj %1 no acepto reportar sus marcaciones; no se monitorea ").arg(nReloj));
 }
 
 bool TMonitoreo::fconectar(int, const QString& address, bool network) {

@@ -301,6 +301,37 @@ TEST_F(Monitor, ARefusedConnectionIsToldAndNothingIsBound) {
   EXPECT_TRUE(w.oClock->boundMethod("OnAttTransaction").isEmpty());
 }
 
+TEST_F(Monitor, AClockThatWillNotReportItsPunchesIsNotShownAsWatched) {
+  startClock(true);
+  emu->failCall(QStringLiteral("REGEVENT"));
+  TMonitoreo w;
+  scripted.dialogs().expectInformation(QStringLiteral("El Reloj 1 no acepto reportar sus marcaciones"),
+                                       QStringLiteral("Aviso "));
+  start(w);
+  EXPECT_TRUE(w.oLabel1->isHidden());
+  EXPECT_TRUE(platform::runUntil([&] { return emu->sessions().empty(); }, 5000));
+}
+
+TEST_F(Monitor, AFailedRestartAsksNothingOfTheClock) {
+  startClock(true);
+  TMonitoreo w;
+  start(w);
+  ASSERT_TRUE(w.lConectado);
+  press(w.oHeader1, QStringLiteral("Parar Monitor"));
+  emu->refuseConnections(true);
+  emu->clearCalls();
+  scripted.dialogs().expectInformation(QStringLiteral("Fallo de Conexion "), QStringLiteral("Aviso "));
+  start(w);
+  EXPECT_TRUE(w.oLabel1->isHidden());
+  EXPECT_TRUE(emu->state().calls.empty());
+  // Started again once the clock answers, it lists punches as before.
+  emu->refuseConnections(false);
+  start(w);
+  EXPECT_FALSE(w.oLabel1->isHidden());
+  punchAndWait(w, {punch("7", 1, "2026-03-02 08:00:00")});
+  EXPECT_EQ(shownRows(w).back()[2], QStringLiteral("00000007"));
+}
+
 TEST_F(Monitor, LeavingTheWindowAnyWayEndsTheClocksSession) {
   startClock(true);
   for (const bool bySalir : {true, false}) {
