@@ -109,25 +109,27 @@ void fillWorkedDay(DayRow& r, const std::vector<std::vector<std::string>>& shift
 }
 
 std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule,
-                         const std::string& hours, DayRow& row, const EvaluationData& data) {
+                         const std::string& hours, DayRow& row, const EvaluationData& data,
+                         const DayRowOptions& options, bool* restDay) {
   std::string t;
+  bool rest = false;
   const bool holiday = data.holiday && data.holiday(date);
   if (holiday) t = " Feriado";
   const std::optional<std::string_view> roster =
       data.rosterHours ? data.rosterHours(code, date) : std::optional<std::string_view>();
   const bool rostered = roster.has_value();
   if (rostered && dbf::trimmedView(*roster).empty() && !holiday) {
-    t = " Descanso Prog.";
+    t = options.programmedRest;
     // Hours on a programmed rest day are overtime at 100 %, as on a
     // schedule's rest day.
     row.hed100 = hours;
-    row.horalab = hours;
+    if (options.restSetsExpectedHours) row.horalab = hours;
+    rest = true;
   }
   if (data.punches)
     data.punches(code, date, [&](const std::string& estado, const std::string& control) {
       if (control != "XX" && !estado.empty()) t += datastore::FCESTADO(estado);
     });
-  bool rest = false;
   if (!rostered) {
     std::string restDays;
     const auto restOf = [&](const std::string& s) {
@@ -142,18 +144,19 @@ std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::str
     if (datastore::FIDESCANSO(date, restDays)) {
       t += " Descanso";
       row.hed100 = hours;
-      row.horalab = hours;
+      if (options.restSetsExpectedHours) row.horalab = hours;
       rest = true;
     }
   }
   if (t.empty() && trimmed(hours).empty() && !rest) t = " Falta ";
+  if (restDay) *restDay = rest;
   return t;
 }
 
-void classifyDay(DayRow& row, const std::string& o) {
+void classifyDay(DayRow& row, const std::string& o, bool restDay) {
   const std::string h = trimmed(row.horas);
   if (!h.empty() && h != "00:00") {
-    if (contains(o, "esca")) {
+    if (restDay || contains(o, "esca")) {
       row.hed25.clear();
       row.hed35.clear();
       row.tardanza = "00:00";
@@ -216,7 +219,7 @@ const Person* PersonContext::person() const {
   return found == tables.persons.end() ? nullptr : &found->second;
 }
 
-NumberedPunches FIPROCASISTE(const PersonContext& person) {
+NumberedPunches FIPROCASISTE(const PersonContext& person, const DayRowOptions& options) {
   NumberedPunches out;
   if (person.punches.empty()) return out;
   const PunchSet& set = person.set;
@@ -244,7 +247,7 @@ NumberedPunches FIPROCASISTE(const PersonContext& person) {
     return found->second;
   };
   out.marks = datastore::numberShiftDays(punches, person.first, person.last, code, who ? who->schedule : std::string(),
-                                         roster, schedule, "23:59");
+                                         roster, schedule, options.blankCodeCutoff);
   for (std::size_t k = 0; k < person.punches.size(); ++k) {
     const Punch& p = person.punches[k];
     const datastore::ShiftMark& mark = out.marks[k];
@@ -272,11 +275,17 @@ NumberedPunches FIPROCASISTE(const PersonContext& person) {
 
 namespace {
 
+const Person* whoIs(const DayRowTables& tables, const std::string& code) {
+  const auto found = tables.persons.find(code);
+  return found == tables.persons.end() ? nullptr : &found->second;
+}
+
 // Builds one person's day rows, the period's days in order.
 class DayRowMaker {
 public:
-  DayRowMaker(const PersonContext& person, const NumberedPunches& numbered)
-      : person_(person), numbered_(numbered), tables_(person.tables), code_(person.code()), who_(person.person()),
+  DayRowMaker(const PersonContext& person, const NumberedPunches& numbered, const std::string& fallbackCode)
+      : person_(person), numbered_(numbered), tables_(person.tables),
+        code_(person.punches.empty() ? fallbackCode : person.code()), who_(whoIs(tables_, code_)),
         rosters_(tables_.rosters.of(code_)) {}
 
   // A row of a day without punches.
@@ -364,13 +373,14 @@ private:
 
 } // namespace
 
-std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPunches& numbered) {
+std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPunches& numbered,
+                                  const DayRowOptions& options) {
   std::vector<DayRow> rows;
-  if (numbered.shiftRows.empty()) return rows;
+  if (numbered.shiftRows.empty() && !options.rowsWithoutPunches) return rows;
   const dbf::Date first = person.first, last = person.last;
   const std::size_t days =
       first.empty() || last.empty() || first > last ? 0 : static_cast<std::size_t>(last.days() - first.days() + 1);
-  const DayRowMaker maker(person, numbered);
+  const DayRowMaker maker(person, numbered, options.person);
 
   // Step 3: the shift-day rows in date order, each day without one filled
   // in from the nearest row.
@@ -394,15 +404,18 @@ std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPun
     cursor = std::max(cursor, sh.fechain.addDays(1));
     k = next;
   }
-  const ShiftRow& lastRow = *ordered.back();
-  for (; cursor <= last; cursor = cursor.addDays(1)) put(maker.emptyRow(cursor, lastRow.empresa, lastRow.grupo));
+  const std::string noCompany;
+  const std::string& empresa = ordered.empty() ? noCompany : ordered.back()->empresa;
+  const std::string& grupo = ordered.empty() ? noCompany : ordered.back()->grupo;
+  for (; cursor <= last; cursor = cursor.addDays(1)) put(maker.emptyRow(cursor, empresa, grupo));
 
   // Step 4: observations and flags.
   const EvaluationData data = maker.evaluation();
   for (DayRow& r : rows) {
-    const std::string observation = FPEVALUACION(r.fecha, maker.code(), r.ho, r.horas, r, data);
-    r.observaci = leftChars(observation, 25);
-    classifyDay(r, observation);
+    bool restDay = false;
+    const std::string observation = FPEVALUACION(r.fecha, maker.code(), r.ho, r.horas, r, data, options, &restDay);
+    r.observaci = leftChars(observation, options.observationWidth);
+    classifyDay(r, observation, restDay);
   }
   return rows;
 }

@@ -94,17 +94,39 @@ struct EvaluationData {
   std::function<const std::string*(const std::string& person)> personSchedule;
 };
 
+// Where the callers of the day rows part from the period processing: the
+// per-person analysis words a programmed rest day its own way, keeps a worked
+// rest day's expected hours, and prints every day of the period even for a
+// person without a punch in it.
+struct DayRowOptions {
+  std::string programmedRest = " Descanso Prog.";
+  // A worked rest day's hours also become its expected hours.
+  bool restSetsExpectedHours = true;
+  // A person without shift-days still gets a row for every day; `person`
+  // (CODPERSON as stored) then says whose rows they are.
+  bool rowsWithoutPunches = false;
+  std::string person;
+  std::size_t observationWidth = 25;
+  // The cut-off of a shift-day whose schedule code is blank; none: no
+  // cut-off, as the shared numbering has it.
+  std::string blankCodeCutoff = "23:59";
+};
+
 // The day observation of a row, built from a holiday or programmed rest,
 // the status texts of the day's valid punches, a rest day of the schedule,
 // or " Falta " alone for a day without anything. On a rest day (of the
 // schedule or programmed by the roster) the day's hours become its 100 %
-// overtime and its expected hours.
+// overtime and, as `options` say, its expected hours. `restDay`, when
+// given, tells whether the day was a rest day, whatever the text says.
 std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule,
-                         const std::string& hours, DayRow& row, const EvaluationData& data);
+                         const std::string& hours, DayRow& row, const EvaluationData& data,
+                         const DayRowOptions& options = {}, bool* restDay = nullptr);
 
 // Sets the day flags (and, on a worked day, the overtime sum) from the
-// whole observation text.
-void classifyDay(DayRow& row, const std::string& observation);
+// whole observation text. A worked rest day (its text holds "esca", or
+// `restDay` says so) is paid at 100 % only: no lateness, no expected entry,
+// no 25 or 35 % band.
+void classifyDay(DayRow& row, const std::string& observation, bool restDay = false);
 
 // The weekday's first three letters ("Lun" .. "Dom"), without touching the
 // program-wide date settings, which the steps of several persons running
@@ -160,11 +182,12 @@ struct NumberedPunches {
 
 // Step 2 for one person: the shift-day numbering of the punches, and one
 // row per shift-day with its first ten marks.
-NumberedPunches FIPROCASISTE(const PersonContext& person);
+NumberedPunches FIPROCASISTE(const PersonContext& person, const DayRowOptions& options = {});
 
 // Steps 3 and 4 for one person: one row per calendar day of the period (none
 // for a person without shift-days), then each row's observation and day
 // flags.
-std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPunches& numbered);
+std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPunches& numbered,
+                                  const DayRowOptions& options = {});
 
 } // namespace processing

@@ -323,6 +323,44 @@ PunchSet readGeneratedPunches(const fs::path& work) {
   return readAllPunches(dbf::tableFile(work, "fasiste"), [](const dbf::RecordView&, const PunchColumns&) { return true; });
 }
 
+PunchSet readPersonPunches(const fs::path& work, const std::string& code, dbf::Date first, dbf::Date last,
+                           const Keep& keep) {
+  const fs::path table = dbf::tableFile(work, "asiste");
+  const auto inPeriod = [&](const dbf::RecordView& r, const PunchColumns& c) {
+    const auto d = r.date(c.fecha);
+    return r.text(c.code) == code && d && !d->empty() && *d >= first && *d <= last && keep(r, c);
+  };
+  const auto index = dbf::findExisting(work / "iasiscod.ntx");
+  const auto key = dbf::cp1252::fromUtf8(code);
+  if (!index || !key) return readAllPunches(table, inPeriod);
+  PunchSet set;
+  dbf::OpenOptions o = dbf::shared("asiste");
+  o.readOnly = true;
+  dbf::Table t = dbf::Table::open(table, o);
+  set.describe(t.fields(), static_cast<std::size_t>(t.recordLength()), t.path());
+  const PunchColumns& c = set.columns();
+  if (!useIndex(t, index)) return readAllPunches(table, inPeriod);
+  std::string low = *key;
+  low.resize(static_cast<std::size_t>(t.fields()[static_cast<std::size_t>(c.code)].width), ' ');
+  std::vector<std::uint32_t> recnos = t.keyRange(low + first.dtos(), low + last.dtos());
+  std::sort(recnos.begin(), recnos.end());
+  std::string kept;
+  std::vector<Punch> punches;
+  for (const std::uint32_t n : recnos)
+    t.scan(n, n, [&](std::uint32_t at, std::string_view stored) {
+      const dbf::RecordView r(set.fields(), stored);
+      // The key may be older than the record another station rewrote: the
+      // record itself decides.
+      if (!wanted(r, c, inPeriod)) return;
+      punches.push_back({static_cast<std::uint32_t>(punches.size()), at, r.date(c.fecha).value_or(dbf::Date())});
+      kept += stored;
+    });
+  std::copy(kept.begin(), kept.end(), set.makeRoom(punches.size()));
+  set.punches.assign(punches.begin(), punches.end());
+  sortPunches(set);
+  return set;
+}
+
 PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last, const Keep& keep,
                            const std::vector<std::string>& personCodes) {
   const fs::path table = dbf::tableFile(work, "asiste");

@@ -151,6 +151,14 @@ using Keep = std::function<bool(const dbf::RecordView& punch, const PunchColumns
 PunchSet readPeriodPunches(const std::filesystem::path& work, dbf::Date first, dbf::Date last, const Keep& keep,
                            const std::vector<std::string>& personCodes);
 
+// One person's valid punches of the punch table `asiste` that `keep` takes,
+// dated from `first` to `last`: the keys of the index `iasiscod` from the
+// person's first day to the last say which they are, so that a history of
+// millions of punches costs no more than the person's period. `code` is
+// CODPERSONA as stored (padded), in UTF-8.
+PunchSet readPersonPunches(const std::filesystem::path& work, const std::string& code, dbf::Date first, dbf::Date last,
+                           const Keep& keep);
+
 // Every valid punch of the generated-punch table `fasiste`, whatever its
 // date, type or filters.
 PunchSet readGeneratedPunches(const std::filesystem::path& work);
