@@ -245,13 +245,15 @@ void fmonitorfotos::fcargarfotos() {
   std::optional<PhotoRegister> photos;
   if (!widgets::tableStep([&] { photos.emplace(work); }, QStringLiteral("monitorf"))) return;
   const QString chosen =
-      platform::dialogs().browseFolder(this, QStringLiteral("Carpeta de las Fotos"), platform::displayPath(work));
+      platform::dialogs().browseFolder(this, QStringLiteral("Carpeta de las Fotos"),
+                                       ofolderfotos.isEmpty() ? platform::displayPath(work) : ofolderfotos);
   // A cancelled dialog loads nothing, whatever folder it last showed.
   if (chosen.isEmpty()) {
     oMensaje->setText(QStringLiteral("Carga de fotos cancelada"));
     return;
   }
 
+  ofolderfotos = chosen;
   Busy busy(*this, commands(), Busy::Pointer::Wait);
   oProgressBar1->setValue(0);
   oMensaje->setText(QStringLiteral("Cargando fotos..."));

@@ -66,6 +66,9 @@ public:
   QProgressBar* oProgressBar1 = nullptr;
   QStatusBar* oStatusBar1 = nullptr;
   QLabel* oMensaje = nullptr; // counts and reasons beside the status text
+  // Where the folder dialog opens: the folder the last load came from, the
+  // working folder before any.
+  QString ofolderfotos;
 
 private:
   std::vector<QWidget*> commands() const;

@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "platform/scripted.h"
 #include "support/hide_deleted.h"
+#include "support/other_station.h"
 #include "support/scripted_test.h"
 #include "support/window_driver.h"
 #include "support/work_folder.h"
@@ -219,6 +220,10 @@ TEST_F(PhotoMonitorWindow, APhotoLoadedAgainIsRegisteredAgain) {
   const Registered seven{"20111026", "12:00:00", "00000007", "20111026120000-7.jpg"};
   EXPECT_THAT(registered(), ::testing::ElementsAre(twelve, seven, twelve, seven));
   EXPECT_EQ(std::distance(fs::directory_iterator(monitor), fs::directory_iterator()), 2);
+  const auto& shown = scripted.dialogs().shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, qs(work)) << "the first dialog opens on the working folder";
+  EXPECT_EQ(shown[1].text, qs(camera)) << "the next where the last load came from";
 }
 
 TEST_F(PhotoMonitorWindow, CancellingTheFolderDialogLoadsNothing) {
@@ -305,6 +310,21 @@ TEST_F(PhotoMonitorWindow, AReadOnlyMonitorFolderRegistersNothing) {
   EXPECT_TRUE(registered().empty());
   EXPECT_TRUE(fs::is_empty(monitor)) << "nothing half-written left behind";
   EXPECT_EQ(w->oMensaje->text(), QStringLiteral("Fotos registradas: 0   Omitidas por su nombre: 0   No copiadas: 2"));
+}
+
+TEST_F(PhotoMonitorWindow, ARegisterHeldByAnotherStationStopsLoadAndListBeforeAnything) {
+  photo(camera / "20111026115835-12.jpg", Qt::red);
+  registerPhoto("20111026", "08:00:15", "00000012", "20111026080015-12.jpg");
+  const testsupport::TableHeldElsewhere other(work / "monitorf.dbf");
+  ASSERT_TRUE(other.held());
+  scripted.dialogs()
+      .expectInformation(QStringLiteral("monitorf"), QStringLiteral("Aviso "))
+      .expectInformation(QStringLiteral("monitorf"), QStringLiteral("Aviso "));
+  auto w = open();
+  testsupport::press(w->oHeader1, QStringLiteral("Cargar Fotos"));
+  EXPECT_TRUE(fs::is_empty(monitor)) << "no folder asked for, nothing copied";
+  QTest::mouseClick(w->oButton1, Qt::LeftButton);
+  EXPECT_EQ(w->oMonitor->model()->rowCount(), 0);
 }
 
 TEST_F(PhotoMonitorWindow, ProcesarListsTheRangeInDateAndCodeOrderWithTheirPersons) {
