@@ -2,8 +2,10 @@
 
 #include "clocks/connsettings.h"
 #include "clocks/fingerprints.h"
+#include "clocks/windows/heldusers.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
+#include "clocks/windows/tregistrarhuella.h"
 #include "dbf/table.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
@@ -76,9 +78,6 @@ void Tuserhuella::CreateForm() {
       oHeader1->addItem(style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Desconectar"));
   const int hSalir = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Salir"));
   const int hPanel7 = oHeader1->addItem(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Panel7"));
-  // The enrolment has a window of its own, which this one opens once it
-  // exists; until then the item cannot be chosen.
-  oHeader1->setItemEnabled(hEnrolar, false);
   layout->addWidget(oHeader1);
 
   auto* top = new QHBoxLayout;
@@ -182,6 +181,7 @@ void Tuserhuella::CreateForm() {
   bind(oHeader1, hConectar, "fconectare");
   bind(oHeader1, hCargar, "fcargarreloj");
   bind(oHeader1, hTransferir, "ftransfiere");
+  bind(oHeader1, hEnrolar, "fenrolar");
   bind(oHeader1, hDesconectar, "fdesconectar");
   bind(oHeader1, hSalir, "fsalir");
   bind(oHeader1, hPanel7, "flistado");
@@ -491,6 +491,8 @@ void Tuserhuella::ftransfiere() {
       !widgets::tableStep([&] { reader.emplace(platform::workingFolder()); }, QStringLiteral("hphuella")))
     return;
   const bool tft = oClock->ISTFTMACHINE(nreloj);
+  std::optional<HeldUsers> held;
+  bool heldRead = false;
   std::size_t done = 0, refusedPersons = 0, noNumber = 0;
   if (several) {
     oMedidor->setValue(0);
@@ -513,11 +515,31 @@ void Tuserhuella::ftransfiere() {
     const std::int64_t plain = std::stoll(*number);
     const QString dni = row.value(2).toString();
     const bool active = row.value(5).toString().toUpper() == QLatin1String("OK");
+    std::optional<std::array<std::string, kFingers>> templates;
+    if (sendTemplates) templates = reader->templates(code);
+    const bool anyTemplate =
+        templates && std::any_of(templates->begin(), templates->end(), [](const auto& t) { return hasTemplate(t); });
+    if (!sendUsers && !anyTemplate) {
+      ++done;
+      continue;
+    }
+    // A user the clock holds keeps the privilege and password it has
+    // there; without the clock's list nobody is written, or an
+    // administrator could be sent as a plain user.
+    if (!held) {
+      held.emplace();
+      heldRead = held->read(*oClock, nreloj, tft);
+    }
+    if (!heldRead) {
+      ++refusedPersons;
+      continue;
+    }
+    const HeldUsers::Held keep = held->forUser(id);
     // No card is set before these writes: the clock keeps the card the
     // person holds there.
     const auto writeUser = [&] {
-      return tft ? oClock->SSR_SETUSERINFO(nreloj, id, dni, QString(), 0, active)
-                 : oClock->SETUSERINFO(nreloj, plain, dni, QString(), 0, active);
+      return tft ? oClock->SSR_SETUSERINFO(nreloj, id, dni, keep.password, keep.privilege, active)
+                 : oClock->SETUSERINFO(nreloj, plain, dni, keep.password, keep.privilege, active);
     };
     const auto enableUser = [&] {
       return tft ? oClock->SSR_ENABLEUSER(nreloj, id, active) : oClock->ENABLEUSER(nreloj, plain, 0, 0, active);
@@ -527,23 +549,21 @@ void Tuserhuella::ftransfiere() {
       ok = writeUser() && ok;
       ok = enableUser() && ok;
     }
-    if (sendTemplates) {
-      if (const auto templates = reader->templates(code)) {
-        for (int f = 0; f < kFingers; ++f) {
-          const std::string& text = (*templates)[static_cast<std::size_t>(f)];
-          if (!hasTemplate(text)) continue;
-          ok = writeUser() && ok;
-          // The delete answers false for a finger the clock has no template
-          // for; the write after it tells whether the finger got its own.
-          if (tft)
-            oClock->SSR_DELUSERTMP(nreloj, id, f);
-          else
-            oClock->DELUSERTMP(nreloj, plain, f);
-          ok = (tft ? oClock->SSR_SETUSERTMPSTR(nreloj, id, f, q(text))
-                    : oClock->SETUSERTMPSTR(nreloj, plain, f, q(text))) &&
-               ok;
-          ok = enableUser() && ok;
-        }
+    if (templates) {
+      for (int f = 0; f < kFingers; ++f) {
+        const std::string& text = (*templates)[static_cast<std::size_t>(f)];
+        if (!hasTemplate(text)) continue;
+        ok = writeUser() && ok;
+        // The delete answers false for a finger the clock has no template
+        // for; the write after it tells whether the finger got its own.
+        if (tft)
+          oClock->SSR_DELUSERTMP(nreloj, id, f);
+        else
+          oClock->DELUSERTMP(nreloj, plain, f);
+        ok = (tft ? oClock->SSR_SETUSERTMPSTR(nreloj, id, f, q(text))
+                  : oClock->SETUSERTMPSTR(nreloj, plain, f, q(text))) &&
+             ok;
+        ok = enableUser() && ok;
       }
     }
     ++(ok ? done : refusedPersons);
@@ -564,9 +584,11 @@ void Tuserhuella::ftransfiere() {
                                 QStringLiteral("Proceso Finalizado "));
     return;
   }
-  QString why = refusedPersons > 0 || noNumber > 0
-                    ? QStringLiteral("El Reloj %1 no recibio todo lo enviado.").arg(nreloj)
-                    : QStringLiteral("El Reloj %1 no actualizo sus datos.").arg(nreloj);
+  QString why =
+      held && !heldRead
+          ? QStringLiteral("No se pudo leer la lista de Usuarios del Reloj %1; no se envio a nadie.").arg(nreloj)
+      : refusedPersons > 0 || noNumber > 0 ? QStringLiteral("El Reloj %1 no recibio todo lo enviado.").arg(nreloj)
+                                           : QStringLiteral("El Reloj %1 no actualizo sus datos.").arg(nreloj);
   platform::dialogs().information(this, QStringLiteral("Aviso "), why + QLatin1Char('\n') + counts);
 }
 
@@ -588,6 +610,16 @@ void Tuserhuella::fsalir() {
   }
   lconectado = false;
   close();
+}
+
+void Tuserhuella::fenrolar() {
+  const widgets::MethodTrace trace;
+  const QModelIndex current = apersonal->currentIndex();
+  if (!current.isValid()) return;
+  const widgets::GridRow& row = apersonal->row(apersonal->loadedRow(current.row()));
+  const QString code = row.value(0).toString();
+  QWidget* mainWindow = parentWidget() ? parentWidget() : this;
+  openEnrolment(mainWindow, checkedSlot(), personNumber(code.toStdString()).value_or(0), code, row.value(2).toString());
 }
 
 void Tuserhuella::factivafiltro() {

@@ -49,6 +49,8 @@ public:
   Q_INVOKABLE void fbususersistema();
   Q_INVOKABLE void fdesconectar();
   Q_INVOKABLE void fsalir();
+  // Opens the enrolment window for the current person, on the chosen slot.
+  Q_INVOKABLE void fenrolar();
   Q_INVOKABLE void fcargardatos();
   // The copy of the clock's templates into the table ("Cargar Datos").
   void fjjalar();
@@ -77,7 +79,7 @@ public:
   int nHuellas = 0;
 
   widgets::HeaderBar* oHeader1 = nullptr;
-  int hEnrolar = -1;                     // the "Enrolar" item, off until enrolment exists
+  int hEnrolar = -1;                     // the "Enrolar" item
   QGroupBox* oEquipos = nullptr;         // "Equipos "
   std::array<QRadioButton*, 5> oReloj{}; // "Reloj 1" .. "Reloj 5"
   QGroupBox* oTransferencia = nullptr;   // "Transferencia"

@@ -2,6 +2,7 @@
 
 #include "clocks/connsettings.h"
 #include "clocks/fingerprints.h"
+#include "clocks/windows/tregistrarhuella.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/scripted.h"
@@ -12,6 +13,7 @@
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -204,7 +207,7 @@ TEST_F(FingerprintWindow, TheLoadListsThePersonsWithTheirTemplatesBeforeTheWindo
   for (int i = 0; i < w->oHeader1->count(); ++i) captions << w->oHeader1->caption(i);
   EXPECT_EQ(captions,
             (QStringList{"Conectar", "Cargar Datos", "Transferir", "Enrolar", "Desconectar", "Salir", "Panel7"}));
-  EXPECT_FALSE(w->oHeader1->isItemEnabled(w->hEnrolar));
+  EXPECT_TRUE(w->oHeader1->isItemEnabled(w->hEnrolar));
   EXPECT_EQ(w->oEquipos->title(), QStringLiteral("Equipos "));
   EXPECT_TRUE(w->oReloj[0]->isChecked());
   EXPECT_EQ(w->oTransferencia->title(), QStringLiteral("Transferencia"));
@@ -417,7 +420,7 @@ TEST_P(FingerprintKinds, TransferSendsWhatEachOptionSaysForTheSelectionOrTheCurr
   EXPECT_EQ(transfer(w->oHuellas, {3}), (QStringList{"ISTFTMACHINE", "STARTIDENTIFY", "REFRESHDATA"}));
   // "Usuarios" for two selected persons: users only, and no STARTIDENTIFY.
   EXPECT_EQ(transfer(w->oUsuarios, {2, 3}),
-            (QStringList{"ISTFTMACHINE", setUser, enable, setUser, enable, "REFRESHDATA"}));
+            (QStringList{"ISTFTMACHINE", "READALLUSERID", setUser, enable, setUser, enable, "REFRESHDATA"}));
   const clockemu::User* inactive = clockUser("13");
   ASSERT_TRUE(inactive);
   EXPECT_EQ(inactive->name, QStringLiteral("40999999"));
@@ -427,15 +430,15 @@ TEST_P(FingerprintKinds, TransferSendsWhatEachOptionSaysForTheSelectionOrTheCurr
   // "Huellas" for the current row alone, one selected row among several.
   w->apersonal->selectGridRows({0});
   EXPECT_EQ(transfer(w->oHuellas, {0}),
-            (QStringList{"ISTFTMACHINE", setUser, delTemplate, setTemplate, enable, setUser, delTemplate, setTemplate,
-                         enable, "STARTIDENTIFY", "REFRESHDATA"}));
+            (QStringList{"ISTFTMACHINE", "READALLUSERID", setUser, delTemplate, setTemplate, enable, setUser,
+                         delTemplate, setTemplate, enable, "STARTIDENTIFY", "REFRESHDATA"}));
   EXPECT_EQ(emu->state().templates.at(QStringLiteral("7")),
             (std::map<int, QString>{{0, QStringLiteral("SIETE-0")}, {1, QStringLiteral("SIETE-1")}}));
   // "Ambos " for two persons: each user, then each template.
   const QStringList both = transfer(w->oAmbos, {0, 1});
-  EXPECT_EQ(both, (QStringList{"ISTFTMACHINE", setUser, enable, setUser, delTemplate, setTemplate, enable, setUser,
-                               delTemplate, setTemplate, enable, setUser, enable, setUser, delTemplate, setTemplate,
-                               enable, "REFRESHDATA"}));
+  EXPECT_EQ(both, (QStringList{"ISTFTMACHINE", "READALLUSERID", setUser, enable, setUser, delTemplate, setTemplate,
+                               enable, setUser, delTemplate, setTemplate, enable, setUser, enable, setUser, delTemplate,
+                               setTemplate, enable, "REFRESHDATA"}));
   EXPECT_EQ(emu->state().templates.at(QStringLiteral("12")), (std::map<int, QString>{{3, QStringLiteral("DOCE-3")}}));
   // The card registered on the clock is still the person's.
   EXPECT_EQ(clockUser("7")->card, 45678);
@@ -513,6 +516,70 @@ TEST_P(FingerprintKinds, TheClockListIsExportedWithTheNamesOfWholeDnis) {
                                    "|" + t.text("nrohuellas"));
   EXPECT_EQ(rows, (QStringList{"7       |07000007 |PERSONA 00000007|  2", "8       |         ||  0",
                                "9       |4012     ||  0", "10      |40999999 |PERSONA 00000013|  0"}));
+}
+
+TEST_P(FingerprintKinds, TransferKeepsTheRankAndPasswordOfAUserTheClockHolds) {
+  const Kind k = GetParam();
+  standardFile();
+  startClock(k.tft, {{"7", "07000007", "1234", 14, true, 45678}}, {});
+  auto w = open();
+  connect(*w, k.slot);
+  w->oAmbos->setChecked(true);
+  choose(*w, {0, 1});
+  scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado "),
+                                   QStringLiteral("Aviso "));
+  press(*w, "Transferir");
+  const clockemu::User* admin = clockUser("7");
+  ASSERT_TRUE(admin);
+  EXPECT_EQ(admin->privilege, 14);
+  EXPECT_EQ(admin->password, QStringLiteral("1234"));
+  EXPECT_EQ(admin->card, 45678);
+  EXPECT_EQ(emu->state().templates.at(QStringLiteral("7")).size(), 2u);
+  // A user new to the clock is a plain user with no password.
+  const clockemu::User* added = clockUser("12");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->privilege, 0);
+  EXPECT_TRUE(added->password.isEmpty());
+
+  // Without the clock's user list nobody is written.
+  emu->failCall(QStringLiteral("READALLUSERID"));
+  choose(*w, {2});
+  scripted.dialogs().expectInformation(QStringLiteral("No se pudo leer la lista de Usuarios"),
+                                       QStringLiteral("Aviso "));
+  press(*w, "Transferir");
+  EXPECT_EQ(clockUser("13"), nullptr);
+}
+
+TEST_F(FingerprintWindow, EnrolarAsksAndOpensTheEnrolmentOfTheCurrentPersonOnTheChosenSlot) {
+  standardFile();
+  auto w = open();
+  w->oReloj[1]->setChecked(true);
+  choose(*w, {1});
+  // No: nothing opens.
+  scripted.dialogs().answerQuestion(false,
+                                    QStringLiteral("Desea Enrolar el Usuario 00000012 seleccionado del Reloj  2"));
+  press(*w, "Enrolar");
+  ASSERT_EQ(scripted.dialogs().shown().size(), 1u);
+  EXPECT_EQ(scripted.dialogs().shown().back().title, QStringLiteral("Confirme para Enrolar"));
+
+  // Yes: the window opens over this one for the person, unconnected.
+  scripted.dialogs().answerQuestion(true,
+                                    QStringLiteral("Desea Enrolar el Usuario 00000012 seleccionado del Reloj  2"));
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* e = qobject_cast<clocks::TRegistrarHuella*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(e);
+    seen = true;
+    EXPECT_EQ(e->windowTitle(), QStringLiteral(" - Registrar Huella Digital "));
+    EXPECT_EQ(e->nReloj, 2);
+    EXPECT_EQ(e->nusuario, 12);
+    EXPECT_EQ(e->cUsuario, QStringLiteral("00000012"));
+    EXPECT_EQ(e->cDni, QStringLiteral("40123456"));
+    EXPECT_FALSE(e->lconectado);
+    e->close();
+  });
+  press(*w, "Enrolar");
+  EXPECT_TRUE(seen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FingerprintKinds, ::testing::ValuesIn(kKinds), kindName);

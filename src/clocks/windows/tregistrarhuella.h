@@ -1,0 +1,143 @@
+#pragma once
+
+#include "widgets/form.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QStatusBar;
+
+namespace widgets {
+class HeaderBar;
+} // namespace widgets
+
+namespace clocks {
+
+class TCCLOCK;
+
+// The enrolment window: the ten fingers of one person on two hands, each
+// spot telling whether the template table holds that finger, and the
+// enrolment of a chosen finger on the person's clock while the person
+// presents it there, storing the template the clock makes.
+class TRegistrarHuella : public widgets::TForm {
+  Q_OBJECT
+
+public:
+  // The spot pictures a finger shows.
+  enum class Spot { Azul, Blanco, Naranja };
+
+  // For the person of code `cUsuario` (its numeric value `nusuario`) and
+  // DNI `cDni`, on the clock of slot `nReloj`. Nothing is read or connected
+  // until "Enrolar" or a click on a hand.
+  TRegistrarHuella(int nReloj, std::int64_t nusuario, const QString& cUsuario, const QString& cDni,
+                   QWidget* parent = nullptr);
+  ~TRegistrarHuella() override;
+
+  void CreateForm();
+  // The clock's enrolment event: the template length it reports for the
+  // finger being enrolled.
+  Q_INVOKABLE void fenrolare(clocks::TCCLOCK* sender, qint64 nEnrollNumber, int nFingerIndex, int nActionResult,
+                             int nTemplateLength);
+  // Enrols finger f on the connected clock; whether a template was stored.
+  bool fenrolar(int f);
+  // Shows the fingers the template table holds for the person.
+  void FCHECKESTADO();
+  void mcargadatos();
+  Q_INVOKABLE void fcargar();
+  void fsalida();
+  Q_INVOKABLE void fenrola0();
+  Q_INVOKABLE void fenrola2();
+  Q_INVOKABLE void fenrola4();
+  Q_INVOKABLE void fenrola3();
+  Q_INVOKABLE void fenrola9();
+  Q_INVOKABLE void fenrola8();
+  Q_INVOKABLE void fenrola7();
+  Q_INVOKABLE void fenrola6();
+  Q_INVOKABLE void fenrola5();
+  Q_INVOKABLE void fenrola1();
+  Q_INVOKABLE void fsalidas();
+  Q_INVOKABLE void fdenrola3();
+  Q_INVOKABLE void fdenrola1();
+  Q_INVOKABLE void fdenrola0();
+  Q_INVOKABLE void fdenrola2();
+  Q_INVOKABLE void fdenrola4();
+  Q_INVOKABLE void fdenrola5();
+  Q_INVOKABLE void fdenrola6();
+  Q_INVOKABLE void fdenrola7();
+  Q_INVOKABLE void fdenrola8();
+  Q_INVOKABLE void fdenrola9();
+  // The clock's finger event: one more sample of the finger.
+  Q_INVOKABLE void fmuestralectura();
+
+  // The picture a finger's spot shows now.
+  Spot spot(int finger) const { return spots_[static_cast<std::size_t>(finger)]; }
+  void setSpot(int finger, Spot picture);
+  // Shows or hides the ten spots together.
+  void showSpots(bool shown);
+
+  // Waits of the clock calls (tests shorten them).
+  void setClockTimeouts(int connectMs, int callMs);
+
+  int nReloj = 0;
+  std::int64_t nusuario = 0;
+  QString cUsuario;
+  QString cDni;
+  bool lconectado = false;
+  int nlenhuella = 0;
+  std::array<bool, 10> ldedo{}; // once true, true while the window is open
+
+  widgets::HeaderBar* oHeader1 = nullptr;
+  QGroupBox* oManoIzquierda = nullptr; // "Mano Izquierda"
+  QGroupBox* oManoDerecha = nullptr;   // "Mano Derecha"
+  QLabel* omanoizquierda = nullptr;    // the hand pictures
+  QLabel* omanoderecha = nullptr;
+  std::array<QLabel*, 10> oDedo{}; // the finger spots
+  QLabel* oLabel1 = nullptr;       // the connection
+  QLabel* oNmuestras = nullptr;    // samples of the finger being enrolled
+  QLabel* oHuellita = nullptr;
+  QStatusBar* oStatusBar1 = nullptr;
+  QLabel* oMensaje = nullptr; // reasons beside the status text
+  QPointer<TCCLOCK> oClock;
+
+protected:
+  void done(int result) override;
+
+private:
+  // A left click on finger n: asked first when it holds a template.
+  void leftClick(int finger);
+  // Stores the template the clock made for finger f of the user `id` in the
+  // person's row; false, with a notice, when the table could not take it.
+  bool storeTemplate(int f, const QString& id, const QString& tmpl);
+  // The link went while the window worked: the window is no longer
+  // connected.
+  void linkLost();
+  // Reads the person's row of the template table and shows which fingers
+  // it holds; nothing is shown for a row that is missing or a table
+  // another station holds (whose notice has been given).
+  enum class Row { Shown, Missing, Held };
+  Row showFingers();
+  // Why the enrolment of finger f ended as it did, in the status bar (a
+  // notice has already told of a template the table could not take), and
+  // whether the clock got its earlier template back.
+  void tellOutcome(int f, bool started, bool made, bool stored, bool restored);
+  // The finger being enrolled: no other user's or finger's event counts.
+  int enrolling_ = -1;
+  int samples_ = 0;
+  std::array<Spot, 10> spots_{};
+  int connectMs_ = 0;
+  int callMs_ = 0;
+};
+
+// The opener of both windows that enrol: asks "Desea Enrolar el Usuario "
+// ... titled "Confirme para Enrolar" and, on Yes, shows the enrolment window
+// for the person modally over `mainWindow`, captioned with the program's
+// version. Whether it was opened. The personnel editor opens it too.
+bool openEnrolment(QWidget* mainWindow, int nReloj, std::int64_t nusuario, const QString& cUsuario,
+                   const QString& cDni);
+
+} // namespace clocks
