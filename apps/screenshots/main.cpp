@@ -6,6 +6,7 @@
 #include "clocks/windows/fmonitorfotos.h"
 #include "clocks/windows/talarma.h"
 #include "clocks/windows/tmonitoreo.h"
+#include "clocks/windows/tregistrarhuella.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "organisation/windows/busquedas.h"
@@ -218,6 +219,7 @@ public:
     saved = save(window, out_, name_);
     window.close();
   }
+  bool printerSetup(QWidget* parent, const QString& title) override { return own_->printerSetup(parent, title); }
   void showPreview(QWidget* parent, const QString& title,
                    std::shared_ptr<const platform::PrintDocument> document) override {
     if (document) preview(parent, title, *document);
@@ -341,6 +343,21 @@ int main(int argc, char** argv) {
       bell.show();
       all &= save(bell, out, QStringLiteral("TAlarma-activa"));
       bell.hide();
+    }
+
+    {
+      // The enrolment window of the first person, with fingers on file,
+      // fingers without a template and one being enrolled.
+      clocks::TRegistrarHuella enrolment(1, 101, QStringLiteral("00000101"), QStringLiteral("40123456"), &window);
+      enrolment.setCaption(QString::fromStdString(shell::session().CVERSION),
+                           QStringLiteral(" - Registrar Huella Digital "));
+      enrolment.showSpots(true);
+      using Spot = clocks::TRegistrarHuella::Spot;
+      for (int f = 0; f < 10; ++f) enrolment.setSpot(f, f == 3 || f == 6 || f == 7 ? Spot::Azul : Spot::Blanco);
+      enrolment.setSpot(1, Spot::Naranja);
+      enrolment.show();
+      all &= save(enrolment, out, QStringLiteral("TRegistrarHuella"));
+      enrolment.hide();
     }
 
     {
