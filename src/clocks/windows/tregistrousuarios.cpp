@@ -51,6 +51,35 @@ int percent(std::size_t done, std::size_t count) {
   return static_cast<int>(std::min<std::size_t>(100, done * 100 / count));
 }
 
+// While a job walks the list, the list is scrolled to its current row only
+// as often as the window is painted: scrolling for every person took most of
+// the job.
+class FollowWhenPainted {
+public:
+  explicit FollowWhenPainted(widgets::ArrayGrid* grid) : grid_(grid), was_(grid->hasAutoScroll()) {
+    grid_->setAutoScroll(false);
+  }
+  ~FollowWhenPainted() {
+    grid_->setAutoScroll(was_);
+    grid_->scrollTo(grid_->currentIndex());
+  }
+  FollowWhenPainted(const FollowWhenPainted&) = delete;
+  FollowWhenPainted& operator=(const FollowWhenPainted&) = delete;
+
+private:
+  widgets::ArrayGrid* grid_;
+  bool was_;
+};
+
+// Moves the bar, and lets the window be painted only when the bar moved.
+void advance(QProgressBar* bar, widgets::ArrayGrid* grid, std::size_t done, std::size_t count) {
+  const int value = percent(done, count);
+  if (value == bar->value()) return;
+  bar->setValue(value);
+  grid->scrollTo(grid->currentIndex());
+  widgets::keepPainted();
+}
+
 bool activeRow(const widgets::GridRow& row) { return row.value(7).toString().toUpper() == QLatin1String("OK"); }
 
 } // namespace
@@ -257,6 +286,21 @@ std::optional<std::size_t> tRegistrousuarios::currentEntry() const {
   const int loaded = aPersonal->loadedRow(current.row());
   if (loaded < 0) return std::nullopt;
   return static_cast<std::size_t>(aPersonal->row(loaded).value(kEntry).toInt());
+}
+
+void tRegistrousuarios::reloadRows() {
+  const auto shown = currentEntry();
+  std::vector<widgets::GridRow> rows;
+  rows.reserve(persons_.size());
+  for (std::size_t i = 0; i < persons_.size(); ++i) rows.push_back(gridRow(i));
+  aPersonal->setRows(std::move(rows));
+  if (shown) selectEntry(*shown);
+}
+
+void tRegistrousuarios::selectEntry(std::size_t entry) {
+  const std::vector<int> held = aPersonal->heldRows();
+  const auto at = std::find(held.begin(), held.end(), static_cast<int>(entry));
+  if (at != held.end()) selectGridRow(static_cast<int>(at - held.begin()));
 }
 
 void tRegistrousuarios::selectGridRow(int gridRow) {
@@ -511,6 +555,7 @@ void tRegistrousuarios::facpturatarjeta() {
 void tRegistrousuarios::fleeusuariorfi() {
   const widgets::MethodTrace trace;
   Busy busy(*this, commands());
+  const FollowWhenPainted follow(aPersonal);
   oMedidor->setValue(0);
   widgets::keepPainted();
   const bool tft = oClock->ISTFTMACHINE(nreloj);
@@ -546,20 +591,16 @@ void tRegistrousuarios::fleeusuariorfi() {
             seen[it->second] = true;
           }
         }
-        if (walked % 64 == 0) {
-          oMedidor->setValue(percent(walked, persons_.size()));
-          widgets::keepPainted();
-        }
+        advance(oMedidor, aPersonal, walked, persons_.size());
       }
       read = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
       absent = persons_.size() - read;
-      for (std::size_t i = 0; i < persons_.size(); ++i) aPersonal->setRow(static_cast<int>(i), gridRow(i));
+      reloadRows();
     }
   } else {
     const std::vector<int> held = aPersonal->heldRows();
     for (std::size_t k = 0; k < held.size(); ++k) {
-      oMedidor->setValue(percent(k + 1, held.size()));
-      widgets::keepPainted();
+      advance(oMedidor, aPersonal, k + 1, held.size());
       selectGridRow(static_cast<int>(k));
       const auto entry = static_cast<std::size_t>(aPersonal->row(held[k]).value(kEntry).toInt());
       const auto number = enrolNumber(persons_[entry].code);
@@ -575,8 +616,8 @@ void tRegistrousuarios::fleeusuariorfi() {
         if (oClock->connected()) onClock_[entry] = {};
         ++absent;
       }
-      showRow(entry);
     }
+    reloadRows();
   }
   oMedidor->setValue(100);
   const bool lost = linkLost();
@@ -598,14 +639,14 @@ void tRegistrousuarios::ftransfiere() {
     return;
   }
   Busy busy(*this, commands());
+  const FollowWhenPainted follow(aPersonal);
   oMedidor->setValue(0);
   widgets::keepPainted();
   const bool tft = oClock->ISTFTMACHINE(nreloj);
   const std::vector<int> held = aPersonal->heldRows();
   std::size_t done = 0, refused = 0, noNumber = 0;
   for (std::size_t k = 0; k < held.size(); ++k) {
-    oMedidor->setValue(percent(k + 1, held.size()));
-    widgets::keepPainted();
+    advance(oMedidor, aPersonal, k + 1, held.size());
     selectGridRow(static_cast<int>(k));
     const widgets::GridRow& row = aPersonal->row(held[k]);
     const auto number = enrolNumber(row.value(0).toString().toStdString());

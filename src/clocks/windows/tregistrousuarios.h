@@ -129,9 +129,14 @@ private:
   std::vector<QWidget*> commands() const;
   widgets::GridRow gridRow(std::size_t entry) const;
   void showRow(std::size_t entry);
+  // Every row loaded again in one go (a row at a time, the grid measured
+  // its columns for each), on the person shown before.
+  void reloadRows();
   // The list entry of the current row; none when no row is current.
   std::optional<std::size_t> currentEntry() const;
   void selectGridRow(int gridRow);
+  // Makes the person's row current, where the grid holds it.
+  void selectEntry(std::size_t entry);
   // The link went while the window worked: the window is no longer
   // connected.
   bool linkLost();

@@ -1,0 +1,194 @@
+// The card window timed on an emulated clock of generated staff (2,000
+// persons, many with a card): its "Transferir" of every person and its
+// "Leer Reloj" of what the clock holds for each, on a clock of text ids and
+// on one of number ids. The staff and the clock's users come from the data
+// generator, once; each run starts from a fresh copy of its working folder
+// and a fresh clock. Only the pressed command is timed.
+
+#include "clockkeeper/clock.h"
+#include "clockkeeper/registry.h"
+#include "clocks/cards.h"
+#include "clocks/connsettings.h"
+#include "clocks/windows/tregistrousuarios.h"
+#include "datastore/schema.h"
+#include "emulator.h"
+#include "platform/scripted.h"
+#include "platform/workfolder.h"
+#include "state.h"
+#include "widgets/headerbar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path dataRoot() {
+  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
+  return fs::temp_directory_path() / "velmora-bench";
+}
+
+// `persons` staff and a clock state holding the active ones as users with
+// their cards.
+fs::path generated(int persons) {
+  const fs::path f = dataRoot() / ("tarjetas-p" + std::to_string(persons));
+  if (fs::exists(f / "listo")) return f;
+  fs::create_directories(f);
+  const std::vector<std::string> args = {GENDATA_PROGRAM,
+                                         (f / "trabajo").string(),
+                                         "--persons",
+                                         std::to_string(persons),
+                                         "--from",
+                                         "2026-12-01",
+                                         "--to",
+                                         "2026-12-01",
+                                         "--history-days",
+                                         "0",
+                                         "--seed",
+                                         "17",
+                                         "--force",
+                                         "--admin-password",
+                                         "banco-de-pruebas",
+                                         "--clock-state",
+                                         (f / "reloj.json").string()};
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "el generador fallo para " << f << "\n";
+    std::exit(1);
+  }
+  std::ofstream(f / "listo") << "ok\n";
+  return f;
+}
+
+QString clockAddress() {
+  const auto pid = static_cast<unsigned>(::getpid());
+  return QStringLiteral("127.97.%1.%2").arg((pid >> 8) & 255).arg(pid & 255);
+}
+
+std::unique_ptr<clockemu::Emulator> startClock(const fs::path& base, bool tft) {
+  clockemu::Emulator::Options o;
+  o.state = clockemu::loadState(QString::fromStdString((base / "reloj.json").string()));
+  o.state.log.clear();
+  o.address = clockAddress();
+  o.tft = tft;
+  o.saveDelayMs = 1000000;
+  return std::make_unique<clockemu::Emulator>(o);
+}
+
+// A fresh copy of the generated working folder, the clock on slot 1.
+void freshFolder(const fs::path& base) {
+  const fs::path work = base / "copia";
+  fs::remove_all(work);
+  fs::copy(base / "trabajo", work, fs::copy_options::recursive);
+  clocks::writeSlotRecord(work, 1, true, clockAddress().toStdString(), false);
+  platform::takeWorkingFolder(QString::fromStdString(work.string()));
+}
+
+void press(clocks::tRegistrousuarios& w, const char* caption) {
+  w.oHeader1->button(w.oHeader1->indexOf(QString::fromLatin1(caption)))->click();
+}
+
+enum class Step { Transfer, Read };
+
+void run(benchmark::State& state, Step step) {
+  const int persons = static_cast<int>(state.range(0));
+  const bool tft = state.range(1) != 0;
+  const fs::path base = generated(persons);
+  platform::ScriptedServices scripted;
+  std::size_t listed = 0, cards = 0;
+  for (auto _ : state) {
+    const auto clock = startClock(base, tft);
+    freshFolder(base);
+    clocks::tRegistrousuarios w;
+    w.setClockTimeouts(20000, 60000);
+    w.show();
+    press(w, "Activar Lector");
+    if (step == Step::Transfer)
+      scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado "),
+                                       QStringLiteral("Aviso "));
+    const auto start = std::chrono::steady_clock::now();
+    press(w, step == Step::Transfer ? "Transferir" : "Leer Reloj");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+    listed = w.persons().size();
+    cards = 0;
+    for (const auto& p : w.persons())
+      if (clocks::transfersCard(p.card)) ++cards;
+    if (!w.lconectado) state.SkipWithError("sin conexion");
+  }
+  if (!scripted.dialogs().problems().isEmpty() || scripted.dialogs().pending() != 0)
+    state.SkipWithError(scripted.dialogs().problems().join(QStringLiteral("; ")).toStdString().c_str());
+  state.counters["persons"] = static_cast<double>(listed);
+  state.counters["cards_sent"] = static_cast<double>(cards);
+}
+
+void transferAll(benchmark::State& state) { run(state, Step::Transfer); }
+void readClock(benchmark::State& state) { run(state, Step::Read); }
+
+} // namespace
+
+BENCHMARK(transferAll)
+    ->ArgNames({"persons", "tft"})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(readClock)
+    ->ArgNames({"persons", "tft"})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Settings, the C: folder and the component registry of the run's own.
+  QTemporaryDir own;
+  if (!own.isValid()) {
+    std::cerr << "no se pudo crear una carpeta temporal\n";
+    return 1;
+  }
+  const QByteArray root = own.path().toUtf8();
+  qputenv("VELMORA_CONFIG", root + "/velmoralite.ini");
+  qputenv("VELMORA_C_ROOT", root + "/c");
+  qputenv("VELMORA_REGISTRY", root + "/componentes.ini");
+  qputenv("VELMORA_USB_FOLDER", root + "/usb");
+  QApplication app(argc, argv);
+  QString why;
+  if (!clockkeeper::registry::record(QString::fromUtf8(root + "/componentes.ini"),
+                                     QString::fromLatin1(clockkeeper::kProgId),
+                                     QStringLiteral(CLOCKKEEPER_DRIVER_DIR "/clockkeeper.dll"), &why)) {
+    std::cerr << "no se pudo registrar el componente: " << why.toStdString() << "\n";
+    return 1;
+  }
+  datastore::registerStandardIndexes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
