@@ -36,6 +36,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // to the little finger, as the pictures draw them.
 constexpr std::array<std::pair<int, int>, 10> kSpotCentres = {
     {{36, 75}, {71, 43}, {106, 29}, {141, 43}, {185, 138}, {35, 138}, {79, 43}, {114, 29}, {149, 43}, {184, 75}}};
+constexpr std::array<const char*, 10> kSpotNames = {"oDedo0", "oDedo1", "oDedo2", "oDedo3", "oDedo4",
+                                                    "oDedo5", "oDedo6", "oDedo7", "oDedo8", "oDedo9"};
 constexpr int kSpotSize = 18;
 constexpr int kHandWidth = 220;
 constexpr int kHandHeight = 240;
@@ -132,7 +134,7 @@ void TRegistrarHuella::CreateForm() {
   for (std::size_t n = 0; n < oDedo.size(); ++n) {
     QLabel* on = n < 5 ? omanoizquierda : omanoderecha;
     oDedo[n] = new QLabel(on);
-    oDedo[n]->setObjectName(QStringLiteral("oDedo%1").arg(n));
+    oDedo[n]->setObjectName(QLatin1String(kSpotNames[n]));
     oDedo[n]->setFixedSize(kSpotSize, kSpotSize);
     oDedo[n]->setPixmap(picture("naranja"));
     oDedo[n]->move(kSpotCentres[n].first - kSpotSize / 2, kSpotCentres[n].second - kSpotSize / 2);
@@ -176,6 +178,14 @@ void TRegistrarHuella::CreateForm() {
   new Clicks(this, oManoDerecha, "fcargar", {});
   for (std::size_t n = 0; n < oDedo.size(); ++n)
     new Clicks(this, oDedo[n], "fenrola" + std::to_string(n), "fdenrola" + std::to_string(n));
+}
+
+bool& TRegistrarHuella::ldedo(int finger) {
+  static constexpr std::array<bool TRegistrarHuella::*, 10> flags = {
+      &TRegistrarHuella::ldedo0, &TRegistrarHuella::ldedo1, &TRegistrarHuella::ldedo2, &TRegistrarHuella::ldedo3,
+      &TRegistrarHuella::ldedo4, &TRegistrarHuella::ldedo5, &TRegistrarHuella::ldedo6, &TRegistrarHuella::ldedo7,
+      &TRegistrarHuella::ldedo8, &TRegistrarHuella::ldedo9};
+  return this->*flags.at(static_cast<std::size_t>(finger));
 }
 
 void TRegistrarHuella::setClockTimeouts(int connectMs, int callMs) {
@@ -259,7 +269,7 @@ TRegistrarHuella::Row TRegistrarHuella::showFingers() {
   if (!templates) return Row::Missing;
   for (int n = 0; n < kFingers; ++n) {
     const bool held = hasTemplate((*templates)[static_cast<std::size_t>(n)]);
-    if (held) ldedo[static_cast<std::size_t>(n)] = true;
+    if (held) ldedo(n) = true;
     setSpot(n, held ? Spot::Azul : Spot::Blanco);
   }
   return Row::Shown;
@@ -428,9 +438,8 @@ void TRegistrarHuella::linkLost() {
 }
 
 void TRegistrarHuella::leftClick(int finger) {
-  const auto n = static_cast<std::size_t>(finger);
-  if (!ldedo[n] || platform::dialogs().question(this, QStringLiteral("Confirme "),
-                                                QStringLiteral("Desea enrolar Nuevamente este dedo"))) {
+  if (!ldedo(finger) || platform::dialogs().question(this, QStringLiteral("Confirme "),
+                                                     QStringLiteral("Desea enrolar Nuevamente este dedo"))) {
     setSpot(finger, Spot::Naranja);
     fenrolar(finger);
   }
@@ -489,7 +498,7 @@ void TRegistrarHuella::fsalidas() {
 void TRegistrarHuella::fdenrola3() { const widgets::MethodTrace trace; }
 void TRegistrarHuella::fdenrola1() {
   const widgets::MethodTrace trace;
-  if (!ldedo[1]) return;
+  if (!ldedo1) return;
   setSpot(1, Spot::Naranja);
   fenrolar(1);
 }

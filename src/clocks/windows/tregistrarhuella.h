@@ -89,14 +89,18 @@ public:
   QString cDni;
   bool lconectado = false;
   int nlenhuella = 0;
-  std::array<bool, 10> ldedo{}; // once true, true while the window is open
+  // Finger n holds a stored template; once true, true while the window is
+  // open.
+  bool ldedo0 = false, ldedo1 = false, ldedo2 = false, ldedo3 = false, ldedo4 = false;
+  bool ldedo5 = false, ldedo6 = false, ldedo7 = false, ldedo8 = false, ldedo9 = false;
+  bool& ldedo(int finger);
 
   widgets::HeaderBar* oHeader1 = nullptr;
   QGroupBox* oManoIzquierda = nullptr; // "Mano Izquierda"
   QGroupBox* oManoDerecha = nullptr;   // "Mano Derecha"
   QLabel* omanoizquierda = nullptr;    // the hand pictures
   QLabel* omanoderecha = nullptr;
-  std::array<QLabel*, 10> oDedo{}; // the finger spots
+  std::array<QLabel*, 10> oDedo{}; // the finger spots, oDedo0 to oDedo9
   QLabel* oLabel1 = nullptr;       // the connection
   QLabel* oNmuestras = nullptr;    // samples of the finger being enrolled
   QLabel* oHuellita = nullptr;

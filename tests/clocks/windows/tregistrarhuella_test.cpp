@@ -189,7 +189,7 @@ TEST_P(Enrolment, AFirstEnrolmentStoresTheTemplateAndShowsTheFingerEnrolled) {
   for (int f = 0; f < clocks::kFingers; ++f) {
     EXPECT_FALSE(w->oDedo[static_cast<std::size_t>(f)]->isHidden());
     EXPECT_EQ(w->spot(f), f == 3 || f == 7 ? Spot::Azul : Spot::Blanco) << f;
-    EXPECT_EQ(w->ldedo[static_cast<std::size_t>(f)], f == 3 || f == 7) << f;
+    EXPECT_EQ(w->ldedo(f), f == 3 || f == 7) << f;
   }
   EXPECT_EQ(calls(), (QStringList{kind.slot == 1 ? "CONNECT_NET" : "CONNECT_USB", "REGEVENT"}));
 
@@ -201,7 +201,7 @@ TEST_P(Enrolment, AFirstEnrolmentStoresTheTemplateAndShowsTheFingerEnrolled) {
   EXPECT_EQ(stored()[0], made.toStdString());
   EXPECT_EQ(stored()[3], "VIEJA-3");
   EXPECT_EQ(w->spot(0), Spot::Azul);
-  EXPECT_TRUE(w->ldedo[0]);
+  EXPECT_TRUE(w->ldedo0);
   EXPECT_EQ(w->oNmuestras->text(), QStringLiteral("3"));
   EXPECT_FALSE(w->oNmuestras->isHidden());
   EXPECT_FALSE(w->oHuellita->isHidden());
@@ -392,7 +392,7 @@ TEST_P(Enrolment, ATemplateTableHeldElsewhereLeavesTheNewTemplateOnTheClock) {
   EXPECT_FALSE(clockTemplate(0).isEmpty());
   EXPECT_EQ(stored()[0], "");
   EXPECT_EQ(w->spot(0), Spot::Naranja);
-  EXPECT_FALSE(w->ldedo[0]);
+  EXPECT_FALSE(w->ldedo0);
 }
 
 TEST_P(Enrolment, ATemplateTheTableCannotHoldWholeIsToldAndNotStored) {
