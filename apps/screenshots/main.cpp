@@ -219,6 +219,7 @@ public:
     saved = save(window, out_, name_);
     window.close();
   }
+  bool printerSetup(QWidget* parent, const QString& title) override { return own_->printerSetup(parent, title); }
   void showPreview(QWidget* parent, const QString& title,
                    std::shared_ptr<const platform::PrintDocument> document) override {
     if (document) preview(parent, title, *document);

@@ -156,9 +156,20 @@ void PreviewWindow::showEvent(QShowEvent* event) {
   if (!qFuzzyCompare(devicePixelRatioF(), ratio_)) render();
 }
 
+namespace {
+QString& chosenPrinterName() {
+  static QString name;
+  return name;
+}
+} // namespace
+
+void setChosenPrinter(const QString& name) { chosenPrinterName() = name; }
+QString chosenPrinter() { return chosenPrinterName(); }
+
 void PreviewWindow::print() {
   QPrinter printer(QPrinter::HighResolution);
   preparePrinter(printer, document_, title_);
+  if (!chosenPrinter().isEmpty()) printer.setPrinterName(chosenPrinter());
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
   printDocument(printer, document_);

@@ -32,6 +32,11 @@ public:
 // job name.
 void preparePrinter(QPrinter& printer, const PrintDocument& document, const QString& title);
 
+// The printer last chosen in a printer setup, which the preview's printing
+// offers first; empty: the system's default.
+void setChosenPrinter(const QString& name);
+QString chosenPrinter();
+
 // Draws every page on the printer, a new sheet for each; false when the
 // printer could not be started.
 bool printDocument(QPrinter& printer, const PrintDocument& document);

@@ -1,11 +1,13 @@
 #include "platform/services.h"
 
 #include "platform/previewwindow.h"
+#include "platform/printdocument.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -76,6 +78,15 @@ public:
   void preview(QWidget* parent, const QString& title, const PrintDocument& document) override {
     PreviewWindow window(document, title, parent);
     window.exec();
+  }
+  bool printerSetup(QWidget* parent, const QString& title) override {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!chosenPrinter().isEmpty()) printer.setPrinterName(chosenPrinter());
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    setChosenPrinter(printer.printerName());
+    return true;
   }
   void showPreview(QWidget* parent, const QString& title, std::shared_ptr<const PrintDocument> document) override {
     auto* window = new PreviewWindow(*document, title, parent);

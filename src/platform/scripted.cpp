@@ -25,6 +25,7 @@ QString kindName(ScriptedDialogs::Kind kind) {
   case ScriptedDialogs::Kind::OpenPicture: return QStringLiteral("abrir imagen");
   case ScriptedDialogs::Kind::BrowseFolder: return QStringLiteral("elegir carpeta");
   case ScriptedDialogs::Kind::Preview: return QStringLiteral("vista previa");
+  case ScriptedDialogs::Kind::PrinterSetup: return QStringLiteral("configurar impresora");
   }
   return {};
 }
@@ -59,6 +60,10 @@ ScriptedDialogs& ScriptedDialogs::answerOpenPicture(const QString& path) {
 }
 ScriptedDialogs& ScriptedDialogs::answerFolder(const QString& path) { return add({Kind::BrowseFolder, path, {}, {}, {}}); }
 ScriptedDialogs& ScriptedDialogs::expectPreview(const QString& pdfPath) { return add({Kind::Preview, pdfPath, {}, {}, {}}); }
+
+ScriptedDialogs& ScriptedDialogs::answerPrinterSetup(bool accept) {
+  return add({Kind::PrinterSetup, accept ? QStringLiteral("yes") : QStringLiteral("no"), {}, {}, {}});
+}
 
 ScriptedDialogs& ScriptedDialogs::during(std::function<void()> action) {
   if (steps_.empty()) {
@@ -140,6 +145,11 @@ void ScriptedDialogs::preview(QWidget*, const QString& title, const PrintDocumen
   printer.setOutputFileName(s->answer);
   preparePrinter(printer, document, title);
   if (!printDocument(printer, document)) problems_ << QStringLiteral("no se pudo escribir ") + s->answer;
+}
+
+bool ScriptedDialogs::printerSetup(QWidget*, const QString& title) {
+  const Step* s = take(Kind::PrinterSetup, title, {});
+  return s && s->answer == QStringLiteral("yes");
 }
 
 void ScriptedDialogs::showPreview(QWidget* parent, const QString& title,

@@ -20,7 +20,7 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs);
 
 class ScriptedDialogs final : public Dialogs {
 public:
-  enum class Kind { Information, Warning, Plain, Question, OpenFile, SaveFile, OpenPicture, BrowseFolder, Preview };
+  enum class Kind { Information, Warning, Plain, Question, OpenFile, SaveFile, OpenPicture, BrowseFolder, Preview, PrinterSetup };
 
   struct Shown {
     Kind kind;
@@ -46,6 +46,8 @@ public:
   // printed), so that tests can read what a listing put on paper; with no
   // path it only records what a document's pages hold.
   ScriptedDialogs& expectPreview(const QString& pdfPath = {});
+  // The printer setup, accepted or cancelled.
+  ScriptedDialogs& answerPrinterSetup(bool accept);
   // Runs while the last added step's dialog is open, before it is answered.
   ScriptedDialogs& during(std::function<void()> action);
 
@@ -63,6 +65,7 @@ public:
   QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
   void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override;
   void preview(QWidget* parent, const QString& title, const PrintDocument& document) override;
+  bool printerSetup(QWidget* parent, const QString& title) override;
   // Recorded as a preview, as the blocking one is.
   void showPreview(QWidget* parent, const QString& title, std::shared_ptr<const PrintDocument> document) override;
 

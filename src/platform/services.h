@@ -61,6 +61,9 @@ public:
   // Shows a document's pages in the preview window, drawing a page only
   // when it is shown; the person may print them from there.
   virtual void preview(QWidget* parent, const QString& title, const PrintDocument& document) = 0;
+  // The printer setup before a printout: the person chooses the printer
+  // the preview then prints on, or cancels the printout (false).
+  virtual bool printerSetup(QWidget* parent, const QString& title) = 0;
   // The same in a window of its own that blocks nothing: the call returns at
   // once, and the person goes on working beside the preview, which keeps
   // the document for as long as it is open.
