@@ -55,6 +55,7 @@ ENTRY_WINDOWS = {
     'Verificar Usuarios Reloj': 'Usuario en Reloj',
     'Sincronizar Reloj Pc': 'Sincronizar Reloj a la Pc',
     'Registro de Huellas': 'Registro de Huellas y Usuarios en Equipo',
+    'Registrar Tarjetas': 'Registro de Tarjetas y Usuarios en Equipo',
     'Monitoreo': 'Monitoreo de Marcaciones en Linea',
     'Alarma': 'Activar Sonido de Alarma Reloj',
     'Monitoreo de Fotografias': 'Monitoreo de fotografias',
