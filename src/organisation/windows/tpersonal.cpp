@@ -138,8 +138,7 @@ void TPERSONAL::CreateForm() {
   bind(oReorganizar, "freorganizar");
   bind(oFicha, "ffficha");
   bind(oSalir, "fterminapersonal");
-  // The period analysis joins with its own methods.
-  oPeriodo->setEnabled(false);
+  bind(oPeriodo, "fperiodo");
 
   // The header bar: every item but "Anular" also answers a double click.
   oHeader1 = new widgets::HeaderBar(this);
@@ -153,7 +152,7 @@ void TPERSONAL::CreateForm() {
       {"Editar", "Editar", "FEDITAR", QStyle::SP_FileDialogDetailedView},
       {"Anular", "Anular", "fanular", QStyle::SP_TrashIcon},
       {"FICHA", "Ficha", "fimprimirficha", QStyle::SP_FileDialogInfoView},
-      {"Revisar", "Revision", nullptr, QStyle::SP_FileDialogContentsView},
+      {"Revisar", "Revision", "flperiodo", QStyle::SP_FileDialogContentsView},
       {"Ajustar", "Ajustar", "fajustar", QStyle::SP_BrowserReload},
       {"Listado", nullptr, "flistado", QStyle::SP_FileDialogListView},
       {"Exportar", nullptr, "fexportar", QStyle::SP_DialogSaveButton},

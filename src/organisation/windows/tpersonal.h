@@ -20,6 +20,10 @@ class QProgressBar;
 class QRadioButton;
 class QStatusBar;
 
+namespace processing {
+struct Analysis;
+}
+
 namespace widgets {
 class DatePicker;
 class HeaderBar;
@@ -163,6 +167,25 @@ public:
   Q_INVOKABLE void fnuevop();
   Q_INVOKABLE void fproc();
 
+  // The period analysis of the selected person: "Reportes" > "Analisis de un
+  // periodo" and the header's "Revisar".
+  Q_INVOKABLE void fperiodo();
+  Q_INVOKABLE void flperiodo();
+  // Numbers the person's punches of the period (of type " " attendance or
+  // "M" control) and makes the day rows; false when it could not be done
+  // (the person was told why).
+  bool fiproces(const QDate& dFirst, const QDate& dLast, const QString& cCodPerson, QChar cType);
+  // Moves the progress bar while the punches are gone through.
+  void FPROCESARASISTENCIA(int percent);
+  // The attendance report and the marks report of the analysed period.
+  void fprintrepo();
+  void fprintrepm();
+  // Prints `cText` through its preview as a grid of `nWidth` characters laid
+  // out for `nLines` lines, then offers the copy of the whole text.
+  void fimprimerepo(const QString& cText, int nWidth, int nLines);
+  // The analysis the reports are printed from; none before the first.
+  const processing::Analysis* lastAnalysis() const { return analysis_.get(); }
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -182,6 +205,10 @@ private:
   void standOnLastRow();
   void enableEntries();
 
+  // Keeps the copy of a printed report in the export folder.
+  void keepCopy(const QString& text);
+
+  std::shared_ptr<const processing::Analysis> analysis_;
   bool quiet_ = false; // the program moves the selection: no show
   bool adding_ = false;
   QString photoShown_;

@@ -250,13 +250,14 @@ TEST_F(PersonnelWindow, TheBarsCarryTheirCaptionsTipsAndTheEntriesOfWindowsToCom
     EXPECT_EQ(w.oHeader1->caption(i), items[static_cast<std::size_t>(i)].first);
     EXPECT_EQ(w.oHeader1->button(i)->toolTip(), items[static_cast<std::size_t>(i)].second);
   }
-  // Without the editor, the adjustment windows and the period analysis their
-  // entries wait, disabled.
-  for (const char* waiting : {"Agregar", "Editar", "Revisar", "Ajustar"})
+  // Without the editor and the adjustment windows their entries wait,
+  // disabled; the period analysis is the window's own.
+  for (const char* waiting : {"Agregar", "Editar", "Ajustar"})
     EXPECT_FALSE(w.oHeader1->isItemEnabled(w.oHeader1->indexOf(QString::fromLatin1(waiting)))) << waiting;
+  EXPECT_TRUE(w.oHeader1->isItemEnabled(w.oHeader1->indexOf(QStringLiteral("Revisar"))));
   EXPECT_FALSE(w.oNuevo->isEnabled());
   EXPECT_FALSE(w.oEditar->isEnabled());
-  EXPECT_FALSE(w.oPeriodo->isEnabled());
+  EXPECT_TRUE(w.oPeriodo->isEnabled());
   EXPECT_TRUE(w.oReorganizar->isEnabled());
   QStringList menus;
   for (QAction* a : w.oMenu->actions()) menus << a->text();
@@ -876,7 +877,7 @@ TEST_F(PersonnelWindow, ADoubleClickOnAnyHeaderItemButAnularSaysItIsInProcess) {
   TPERSONAL w;
   for (int i = 0; i < w.oHeader1->count(); ++i) {
     const QString caption = w.oHeader1->caption(i);
-    if (!w.oHeader1->isItemEnabled(i)) continue; // "Revisar" waits for the period analysis
+    if (!w.oHeader1->isItemEnabled(i)) continue;
     const auto before = scripted.dialogs().shown().size();
     if (caption != QStringLiteral("Anular"))
       scripted.dialogs().expectInformation(QStringLiteral("En Proceso "), QStringLiteral("Aviso"));
