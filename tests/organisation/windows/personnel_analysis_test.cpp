@@ -253,7 +253,7 @@ TEST_F(PersonnelAnalysis, ACopyThatCannotBeWrittenIsToldAndNeverAnnounced) {
   for (const auto& s : scripted.dialogs().shown()) EXPECT_FALSE(s.text.contains(QStringLiteral("Con el Nombre")));
 }
 
-TEST_F(PersonnelAnalysis, AnEmptyListOrAReversedPeriodPrintsNothing) {
+TEST_F(PersonnelAnalysis, AReversedPeriodIsToldAndPrintsNothing) {
   TPERSONAL w;
   w.ofechaini->setDate(QDate(2026, 12, 13));
   w.oFechafin->setDate(QDate(2026, 12, 7));
