@@ -259,6 +259,28 @@ std::string marksOf(const ReportRow& r, int shown, std::size_t gap) {
   return out;
 }
 
+// The column headings and their dash lines for 8, 6 and 4 marks a day.
+// clang-format off
+constexpr const char* kAttendanceHeadings[3][2] = {
+    {"Dia  Fecha       TH  Ho/in  Tard.  Ingr.  Salid  Ingre  Salid  Ingr.  Salid  Ingr.  Salid   Ho/la   Ho/tr   H/Ext    H25%    H35 %   HE100%  Observaciones              ",
+     "---  ----------  --  -----  -----  -----  -----  -----  -----  -----  -----  -----  -----   -----   -----   ------  ------  ------   ------  ---------------------------"},
+    {"Dia  Fecha       TH  Ho/in  Tard.  Ingr.  Salid  Ingre  Salid  Ingr.  Salid   Ho/la   Ho/Tr   H/Ext    H25%    H35 %   HE100%  Observaciones              ",
+     "---  ----------  --  -----  -----  -----  -----  -----  -----  -----  -----   -----   -----   ------  ------  ------   ------  ---------------------------"},
+    {"Dia  Fecha       TH  Ho/in  Tard.  Ingr.  Salid  Ingre  Salid   Ho/la   Ho/Tr   H/Ext    H25%    H35 %   HE100%  Observaciones              ",
+     "---  ----------  --  -----  -----  -----  -----  -----  -----   -----   -----   ------  ------  ------   ------  ---------------------------"},
+};
+constexpr const char* kMarksHeadings[3][2] = {
+    {"Dia  Fecha       HO  Ho/in   Marca 1   Marca 2   Marca 3   Marca 4   Marca 5   Marca 6   Marca 7   Marca 8   Nro. Marcas   Observaciones               ",
+     "---  ----------  --  -----   -------   -------   -------   -------   -------   -------   -------   -------   -----------   -----------------------------"},
+    {"Dia  Fecha       HO  Ho/in   Marca 1   Marca 2   Marca 3   Marca 4   Marca 5   Marca 6   Nro. Marcas   Observaciones               ",
+     "---  ----------  --  -----   -------   -------   -------   -------   -------   -------   -----------   -----------------------------"},
+    {"Dia  Fecha       HO  Ho/in   Marca 1   Marca 2   Marca 3   Marca 4   Nro. Marcas   Observaciones               ",
+     "---  ----------  --  -----   -------   -------   -------   -------   -----------   -----------------------------"},
+};
+// clang-format on
+
+std::size_t headingIndex(int shown) { return shown == 8 ? 0 : shown == 6 ? 1 : 2; }
+
 // Title, company lines, person line and the dash line under them.
 std::string heading(const Analysis& a, const std::string& title) {
   const auto w = static_cast<std::size_t>(reportWidth(a.marksPerRow));
@@ -366,33 +388,8 @@ std::string attendanceReport(const Analysis& a) {
   const auto w = static_cast<std::size_t>(reportWidth(a.marksPerRow));
   const int shown = a.marksPerRow >= 8 ? 8 : a.marksPerRow >= 6 ? 6 : 4;
   std::string t = heading(a, "REPORTE DE CONTROL DE ASISTENCIA  DEL PERIODO : ");
-  switch (shown) {
-  case 8:
-    t += "Dia  Fecha       TH  Ho/in  Tard.  Ingr.  Salid  Ingre  Salid  Ingr.  Salid  Ingr.  Salid   Ho/la   Ho/tr   "
-         "H/Ext    H25%    H35 %   HE100%  Observaciones              " +
-         kCrLf;
-    t += "---  ----------  --  -----  -----  -----  -----  -----  -----  -----  -----  -----  -----   -----   -----   "
-         "------  ------  ------   ------  ---------------------------" +
-         kCrLf;
-    break;
-  case 6:
-    t += "Dia  Fecha       TH  Ho/in  Tard.  Ingr.  Salid  Ingre  Salid  Ingr.  Salid   Ho/la   Ho/Tr   H/Ext    H25%  "
-         "  H35 %   HE100%  Observaciones              " +
-         kCrLf;
-    t +=
-        "---  ----------  --  -----  -----  -----  -----  -----  -----  -----  -----   -----   -----   ------  ------  "
-        "------   ------  ---------------------------" +
-        kCrLf;
-    break;
-  default:
-    t += "Dia  Fecha       TH  Ho/in  Tard.  Ingr.  Salid  Ingre  Salid   Ho/la   Ho/Tr   H/Ext    H25%    H35 %   "
-         "HE100%  Observaciones              " +
-         kCrLf;
-    t += "---  ----------  --  -----  -----  -----  -----  -----  -----   -----   -----   ------  ------  ------   "
-         "------  ---------------------------" +
-         kCrLf;
-    break;
-  }
+  t += std::string(kAttendanceHeadings[headingIndex(shown)][0]) + kCrLf;
+  t += std::string(kAttendanceHeadings[headingIndex(shown)][1]) + kCrLf;
   // Lateness, expected, worked, overtime, 25 %, 35 %, 100 %.
   std::array<long long, 7> week{}, period{};
   const std::size_t gap = shown == 8 ? 58 : shown == 6 ? 44 : 30;
@@ -441,32 +438,8 @@ std::string marksReport(const Analysis& a) {
   const auto w = static_cast<std::size_t>(reportWidth(a.marksPerRow));
   const int shown = a.marksPerRow >= 8 ? 8 : a.marksPerRow >= 6 ? 6 : 4;
   std::string t = heading(a, "REPORTE DE MARCACIONES EN EL PERIODO : ");
-  switch (shown) {
-  case 8:
-    t += "Dia  Fecha       HO  Ho/in   Marca 1   Marca 2   Marca 3   Marca 4   Marca 5   Marca 6   Marca 7   Marca 8   "
-         "Nro. Marcas   Observaciones               " +
-         kCrLf;
-    t += "---  ----------  --  -----   -------   -------   -------   -------   -------   -------   -------   -------   "
-         "-----------   -----------------------------" +
-         kCrLf;
-    break;
-  case 6:
-    t += "Dia  Fecha       HO  Ho/in   Marca 1   Marca 2   Marca 3   Marca 4   Marca 5   Marca 6   Nro. Marcas   "
-         "Observaciones               " +
-         kCrLf;
-    t += "---  ----------  --  -----   -------   -------   -------   -------   -------   -------   -----------   "
-         "-----------------------------" +
-         kCrLf;
-    break;
-  default:
-    t += "Dia  Fecha       HO  Ho/in   Marca 1   Marca 2   Marca 3   Marca 4   Nro. Marcas   Observaciones             "
-         "  " +
-         kCrLf;
-    t += "---  ----------  --  -----   -------   -------   -------   -------   -----------   "
-         "-----------------------------" +
-         kCrLf;
-    break;
-  }
+  t += std::string(kMarksHeadings[headingIndex(shown)][0]) + kCrLf;
+  t += std::string(kMarksHeadings[headingIndex(shown)][1]) + kCrLf;
   const std::size_t gap = shown == 8 ? 85 : shown == 6 ? 64 : 46;
   long long week = 0, period = 0;
   const auto block = [&](long long count) {
