@@ -4,10 +4,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace dbf {
 
@@ -17,6 +23,115 @@ FileStepHook gStepHook;
 void step(FileStep what, const std::filesystem::path& path) {
   if (gStepHook) gStepHook(what, path);
 }
+
+// 1 when taken, 0 when another holder has a conflicting lock, -1 on any
+// other failure (errno tells).
+int setLock(int fd, std::uint64_t offset, bool exclusive, std::uint64_t length) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 1;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+  }
+}
+
+// The byte a claim locks: none of those the tables and the placing lists
+// lock, so that a run opens the table it claimed like any other.
+constexpr std::uint64_t kClaimByte = 2'000'000'000'000ull;
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> idOf(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+// The files this process has claimed, each held by a descriptor of its own
+// that locks the claim byte. A file is known by what it is, not by its
+// name: a rename keeps the lock on it.
+struct Claims {
+  struct Claim {
+    std::filesystem::path path; // absolute: the current folder may change
+    FileId id;
+    int fd;
+  };
+  std::mutex mutex;
+  pid_t pid = 0;
+  std::string mark;
+  std::vector<Claim> held;
+
+  // A child of fork() starts with its parent's descriptors: their locks
+  // are the parent's and stay the parent's when the child lets them go.
+  void forThisProcess() {
+    if (pid == ::getpid()) return;
+    for (const auto& c : held) ::close(c.fd);
+    held.clear();
+    mark.clear();
+    pid = ::getpid();
+  }
+  std::optional<std::size_t> find(const FileId& id) const {
+    for (std::size_t i = 0; i < held.size(); ++i)
+      if (held[i].id == id) return i;
+    return std::nullopt;
+  }
+  void drop(std::size_t i) {
+    ::close(held[i].fd);
+    held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // Claimed files removed or renamed other than through this layer (a
+  // failed build's scratch file) are let go here.
+  void prune() {
+    for (std::size_t i = held.size(); i-- > 0;)
+      if (idOf(held[i].path) != held[i].id) drop(i);
+  }
+};
+
+Claims& claims() {
+  // Never destroyed: a table closed by another static's destructor at exit
+  // still hands its files back through here.
+  static Claims* all = new Claims;
+  return *all;
+}
+
+// Whatever fails here leaves a claim standing until the next claim looks
+// (prune): a claim on a file that is gone stands in nobody's way.
+void claimsRenamed(const std::optional<FileId>& from, const std::optional<FileId>& replaced,
+                   const std::filesystem::path& to) noexcept {
+  try {
+    auto& c = claims();
+    const std::lock_guard guard(c.mutex);
+    c.forThisProcess();
+    const auto mine = from ? c.find(*from) : std::nullopt;
+    const auto theirs = replaced ? c.find(*replaced) : std::nullopt;
+    if (mine && theirs && *mine == *theirs) return;
+    if (mine && theirs) {
+      // The name stays claimed: the lock is on the file that now has it.
+      c.held[*mine].path = std::filesystem::absolute(to);
+    } else if (mine) {
+      c.drop(*mine); // in place under a name of its own: no run's file any more
+    }
+    if (theirs) c.drop(*theirs);
+  } catch (...) {}
+}
+
+void claimsRemoved(const FileId& id) noexcept {
+  try {
+    auto& c = claims();
+    const std::lock_guard guard(c.mutex);
+    c.forThisProcess();
+    if (const auto i = c.find(id)) c.drop(*i);
+  } catch (...) {}
+}
+
 } // namespace
 
 void setFileStepHook(FileStepHook hook) { gStepHook = std::move(hook); }
@@ -128,18 +243,10 @@ void File::truncate(std::uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("recortar");
 }
 
-bool File::tryLock(std::uint64_t offset, bool exclusive) {
-  struct flock fl {};
-  fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    fail("bloquear");
-  }
+bool File::tryLock(std::uint64_t offset, bool exclusive, std::uint64_t length) {
+  const int taken = setLock(fd_, offset, exclusive, length);
+  if (taken < 0) fail("bloquear");
+  return taken == 1;
 }
 
 void File::unlock(std::uint64_t offset) {
@@ -175,24 +282,87 @@ void File::startWriteback(std::uint64_t offset, std::uint64_t length) {
 #endif
 }
 
+std::string runMark() {
+  auto& c = claims();
+  const std::lock_guard guard(c.mutex);
+  c.forThisProcess();
+  if (c.mark.empty()) {
+    unsigned random = 0;
+    try {
+      random = std::random_device{}();
+    } catch (...) {
+      // Without a source of randomness the clock still tells two stations'
+      // programs apart.
+      random = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    char part[16];
+    std::snprintf(part, sizeof part, "%08x", random);
+    c.mark = std::to_string(::getpid()) + "x" + part;
+  }
+  return c.mark;
+}
+
+bool claimNewFile(const std::filesystem::path& path) {
+  const std::filesystem::path where = std::filesystem::absolute(path);
+  int fd = -1;
+  do {
+    fd = ::open(where.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST) return false;
+    const std::string p = path.string();
+    if (err == ENOENT) throw Error(ErrorKind::NotFound, p, "No se encuentra el archivo " + p);
+    throw Error(ErrorKind::Io, p, "No se puede crear " + p + ": " + std::strerror(err));
+  }
+  const int taken = setLock(fd, kClaimByte, true, 1);
+  const int err = errno;
+  struct stat st {};
+  // Between the create and the lock another station's cleanup may have
+  // taken the file for a stopped run's and removed it.
+  const bool ours = taken == 1 && ::fstat(fd, &st) == 0 && idOf(where) == FileId{st.st_dev, st.st_ino};
+  if (!ours) {
+    ::close(fd);
+    if (taken < 0) {
+      const std::string p = path.string();
+      throw Error(ErrorKind::Io, p, "Error al bloquear " + p + ": " + std::strerror(err));
+    }
+    return false;
+  }
+  auto& c = claims();
+  const std::lock_guard guard(c.mutex);
+  c.forThisProcess();
+  c.prune();
+  c.held.push_back({where, FileId{st.st_dev, st.st_ino}, fd});
+  return true;
+}
+
 std::filesystem::path scratchPath(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
-  std::string name = target.string();
-  name += '.';
-  name += std::to_string(::getpid());
-  name += '-';
-  name += std::to_string(counter++);
-  name += ".tmp";
-  return name;
+  const std::string mark = runMark();
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = target.string();
+    name += '.';
+    name += mark;
+    name += '-';
+    name += std::to_string(counter++);
+    name += ".tmp";
+    if (claimNewFile(name)) return name;
+  }
+  const std::string p = target.string();
+  throw Error(ErrorKind::Io, p, "No se puede crear un archivo de trabajo junto a " + p);
 }
 
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
   step(FileStep::Rename, to);
+  const auto fromId = idOf(from);
+  const auto replaced = idOf(to);
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const int err = errno;
     throw Error(ErrorKind::Io, to.string(),
                 "No se puede reemplazar " + to.string() + ": " + std::strerror(err));
   }
+  claimsRenamed(fromId, replaced, to);
   if (durable) syncFolder(to.parent_path());
 }
 
@@ -211,7 +381,10 @@ bool removeFile(const std::filesystem::path& path) noexcept {
   } catch (...) {
     return false;
   }
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  const auto id = idOf(path);
+  if (::unlink(path.c_str()) != 0) return errno == ENOENT;
+  if (id) claimsRemoved(*id);
+  return true;
 }
 
 } // namespace dbf

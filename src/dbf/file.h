@@ -38,8 +38,10 @@ public:
   // Open-file-description locks on one byte: they belong to this open file,
   // so they exclude other opens in this process as well as other processes,
   // and survive other handles of the same file being closed. False when
-  // another holder has a conflicting lock.
-  bool tryLock(std::uint64_t offset, bool exclusive);
+  // another holder has a conflicting lock. `length` 0 takes every byte from
+  // `offset` on, however far the file grows: whoever holds any lock on it
+  // then refuses it.
+  bool tryLock(std::uint64_t offset, bool exclusive, std::uint64_t length = 1);
   void unlock(std::uint64_t offset);
   // The file at `path` is no longer the one this handle has open (it was
   // replaced by a rename, or removed).
@@ -60,8 +62,25 @@ private:
 };
 
 // A name beside `target` for a file being built until it is complete, unique
-// to this process and call.
+// to this process and call: `<target>.<runMark()>-<n>.tmp`, made as an
+// empty file claimed for this process (claimNewFile).
 std::filesystem::path scratchPath(const std::filesystem::path& target);
+
+// The part of the names of this process's scratch and staged files that no
+// other process has, on this station or another sharing the folder: the
+// process id, 'x', and eight hex digits drawn once per process (two
+// stations may well run programs of the same id).
+std::string runMark();
+
+// Makes a new empty file at `path` and claims it for this process: a lock
+// on it is held for as long as the file keeps that name, so that no run
+// anywhere takes it for a stopped one's (removeStoppedRunsFiles). The claim
+// ends when the file is removed through removeFile or renamed through
+// renameOver onto a name nobody claimed, and with the process however it
+// ends. A claimed file renamed onto another claimed name passes its claim
+// on under that name (a table packed where it is staged). False when the
+// name is taken, or the file was taken from under it before it was claimed.
+bool claimNewFile(const std::filesystem::path& path);
 
 // Replaces `to` by `from` in one step (rename), and makes the new name
 // durable in its folder unless told not to (several renames in one folder
@@ -71,8 +90,8 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
 // Waits until the names of a folder's entries are on disk.
 void syncFolder(const std::filesystem::path& folder);
 
-// Removes a file the engine made or replaces; a missing one is no failure.
-// False when it could not be removed.
+// Removes a file the engine made or replaces (its claim going with it); a
+// missing one is no failure. False when it could not be removed.
 bool removeFile(const std::filesystem::path& path) noexcept;
 
 // The steps of the file layer that change what is on disk. A hook set for

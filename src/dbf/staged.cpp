@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,21 +24,32 @@ namespace dbf {
 namespace {
 
 // A name beside `target` of this process and call alone, with the given
-// extension: the files of a staged table are tables and indexes too.
+// extension (the files of a staged table are tables and indexes too): an
+// empty file claimed for this run until it is put in place or removed.
 fs::path stagedName(const fs::path& target, std::string_view extension) {
   static std::atomic<unsigned> counter{0};
-  return target.parent_path() / (target.stem().string() + "-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++) + std::string(extension));
+  const std::string mark = runMark();
+  for (int tries = 0; tries < 100; ++tries) {
+    fs::path p = target.parent_path() /
+                 (target.stem().string() + "-" + mark + "-" + std::to_string(counter++) + std::string(extension));
+    if (claimNewFile(p)) return p;
+  }
+  throw Error(ErrorKind::Io, target.string(), "No se puede crear un archivo de trabajo junto a " + target.string());
 }
 
-// A new empty table at a name nobody else uses: written in place, without
-// waiting for the disk (finish() does, for the whole table).
+// A new empty table at a name claimed by stagedName: written in place,
+// without waiting for the disk (finish() does, for the whole table).
 void createAside(const fs::path& path, const std::vector<Field>& fields) {
   std::string header = buildHeader(fields, 0);
   header.push_back(kEndOfFile);
   File file(path, File::Mode::CreateNew);
   file.writeAt(0, header.data(), header.size());
-  if (needsMemo(fields)) MemoFile::create(companionPath(path, ".dbt"));
+  if (needsMemo(fields)) {
+    // Named after the table, which nobody else's is: the name is free.
+    const fs::path memo = companionPath(path, ".dbt");
+    if (!claimNewFile(memo)) throw Error(ErrorKind::Io, memo.string(), "No se puede crear " + memo.string());
+    MemoFile::create(memo);
+  }
 }
 
 void removeQuietly(const fs::path& p) { (void)removeFile(p); }
@@ -165,31 +177,67 @@ void completePlacing(const fs::path& folder) {
 
 namespace {
 
-// The process that named a scratch file: `<name>.<pid>-<n>.tmp`, or
-// `<stem>-<pid>-<n>.<ext>` for the files of a staged table; 0 for a name of
-// neither form.
-long scratchOwner(const std::string& name) {
+// What the name of a file a run makes beside the tables tells of that run:
+// `<name>.<run>-<n>.tmp` for a scratch file, `<stem>-<run>-<n>.<ext>` for
+// the files of a staged table. <run> is runMark() (`4711x09af3c2e`); names
+// of older versions carry the process id alone.
+struct RunName {
+  bool marked = false; // false: an older version's, `pid` its process
+  long pid = 0;
+};
+
+std::optional<RunName> runNameOf(const std::string& name) {
   const auto digits = [](std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
+  const auto hex = [](std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
   std::string_view n(name);
-  std::string_view sep = "-";
+  char sep = '-';
   if (n.size() > 4 && n.substr(n.size() - 4) == ".tmp") {
     n.remove_suffix(4);
-    sep = ".";
+    sep = '.';
   } else {
     const auto dot = n.rfind('.');
-    if (dot == std::string_view::npos) return 0;
+    if (dot == std::string_view::npos) return std::nullopt;
     const auto ext = n.substr(dot + 1);
-    if (ext != "dbf" && ext != "dbt" && ext != "ntx") return 0;
+    if (ext != "dbf" && ext != "dbt" && ext != "ntx") return std::nullopt;
     n = n.substr(0, dot);
   }
   const auto dash = n.rfind('-');
-  if (dash == std::string_view::npos || !digits(n.substr(dash + 1))) return 0;
+  if (dash == std::string_view::npos || !digits(n.substr(dash + 1))) return std::nullopt;
   n = n.substr(0, dash);
   const auto before = n.rfind(sep);
-  if (before == std::string_view::npos || before == 0 || !digits(n.substr(before + 1))) return 0;
-  return std::strtol(std::string(n.substr(before + 1)).c_str(), nullptr, 10);
+  if (before == std::string_view::npos || before == 0) return std::nullopt;
+  const std::string_view run = n.substr(before + 1);
+  const auto x = run.find('x');
+  const std::string_view pid = run.substr(0, x);
+  if (!digits(pid) || (x != std::string_view::npos && !hex(run.substr(x + 1)))) return std::nullopt;
+  return RunName{x != std::string_view::npos, std::strtol(std::string(pid).c_str(), nullptr, 10)};
+}
+
+// Removes a run's file when no lock at all is held on it: its run claims it
+// for as long as it lives, on whatever station, and an older version's run
+// holds the tables it stages open. The lock is held through the removal,
+// so that the file removed is the one found free.
+void removeIfUnheld(const fs::path& p) {
+  try {
+    File f;
+    bool exclusive = true;
+    try {
+      f = File(p, File::Mode::ReadWrite);
+    } catch (const Error&) {
+      // A read lock still meets every claim and exclusive open.
+      f = File(p, File::Mode::ReadOnly);
+      exclusive = false;
+    }
+    if (!f.tryLock(0, exclusive, 0) || f.replacedOnDisk()) return;
+    removeQuietly(p);
+  } catch (const Error&) {
+    // Gone already, or not ours to tell: left as it is.
+  }
 }
 
 } // namespace
@@ -199,10 +247,14 @@ void removeStoppedRunsFiles(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const long owner = scratchOwner(it->path().filename().string());
-    // A run still going keeps its files.
-    if (owner <= 0 || owner == ::getpid() || ::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM) continue;
-    if (it->is_regular_file(ec)) removeQuietly(it->path());
+    const auto run = runNameOf(it->path().filename().string());
+    if (!run || !it->is_regular_file(ec)) continue;
+    // An older version's file is kept, as it always was, while a process of
+    // its id runs here; past that, as any other, while it is held.
+    if (!run->marked &&
+        (run->pid <= 0 || run->pid == ::getpid() || ::kill(static_cast<pid_t>(run->pid), 0) == 0 || errno == EPERM))
+      continue;
+    removeIfUnheld(it->path());
   }
 }
 

@@ -35,9 +35,14 @@ namespace dbf {
 void completePlacing(const std::filesystem::path& folder);
 
 // Removes from `folder` the files a run stopped part-way left there: its
-// scratch files and the tables and indexes it staged, named by a process
-// that is no longer running (after completing the placing it may have
-// begun). A staged table calls it for its folder before it starts.
+// scratch files and the tables and indexes it staged (after completing the
+// placing it may have begun). A run claims each such file for as long as it
+// lives (claimNewFile), and the folder may be shared by several stations: a
+// file is taken for a stopped run's only when nobody holds a lock on it,
+// never by the process id in its name, which means nothing on another
+// station. Those of older versions, which claim nothing, are kept besides
+// while a process of their id runs here. A staged table calls it for its
+// folder before it starts.
 void removeStoppedRunsFiles(const std::filesystem::path& folder);
 
 class StagedTable {

@@ -3,8 +3,10 @@
 // old or wholly new, and a second run gives what an unbroken one gives.
 #include "datastore/revision.h"
 #include "datastore/schema.h"
+#include "dbf/error.h"
 #include "dbf/file.h"
 #include "dbf/table.h"
+#include "support/other_station.h"
 #include "support/stop_at.h"
 #include "support/tempdir.h"
 
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,4 +149,41 @@ TEST_F(StoppedRevision, AFailingWriteLeavesEveryTableOpenableAndTheRerunFinishes
     revise(dir.path());
     EXPECT_EQ(tables(dir.path()), after);
   }
+}
+
+TEST_F(StoppedRevision, ARevisionAtWorkOnAnotherStationKeepsItsFilesUntilItIsKilled) {
+  testsupport::TempDir dir(kInMemory);
+  folder(dir.path());
+  const auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path())) out.insert(e.path().filename().string());
+    return out;
+  };
+  // Stopped as it puts the first index beside the tables in place: the
+  // index is whole under its scratch name, closed, held by nothing but the
+  // run's claim on it; a table the run staged (and packed where it stood)
+  // is there too.
+  testsupport::RunElsewhere run(
+      [&](FileStep s, const fs::path& p) {
+        return s == FileStep::Rename && p.parent_path() == dir.path() && p.extension() == ".ntx";
+      },
+      [&] { revise(dir.path()); });
+  ASSERT_TRUE(run.waiting()) << "the revision never put an index in place";
+  EXPECT_GE(testsupport::renameAsAnotherStations(dir.path(), run.pid()), 2u);
+  const std::set<std::string> working = names();
+
+  // The re-index clears what stopped runs left before it takes its table,
+  // which the revision holds.
+  try {
+    datastore::packAndIndex(dir.path(), datastore::tableDef("personal"));
+    ADD_FAILURE() << "the table was taken from the run";
+  } catch (const dbf::Error& e) {
+    EXPECT_EQ(e.kind(), dbf::ErrorKind::InUse);
+  }
+  EXPECT_EQ(names(), working);
+
+  run.kill();
+  revise(dir.path());
+  EXPECT_EQ(tables(dir.path()), after);
+  for (const auto& name : names()) EXPECT_EQ(name.find('-'), std::string::npos) << name;
 }

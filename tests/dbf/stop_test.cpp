@@ -6,6 +6,7 @@
 #include "dbf/recordview.h"
 #include "dbf/staged.h"
 #include "dbf/table.h"
+#include "support/other_station.h"
 #include "support/stop_at.h"
 #include "support/tempdir.h"
 
@@ -261,6 +262,98 @@ TEST(StoppedPlacing, AListNobodyHoldsIsFinishedOrDroppedWhateverProcessItNames) 
     EXPECT_FALSE(fs::exists(dir / "placing.lst"));
     EXPECT_FALSE(fs::exists(dir / "temp" / "placing.lst"));
   }
+}
+
+namespace {
+
+// The names in a folder and the one below it, as "name" and "temp/name".
+std::set<std::string> namesIn(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.insert(e.path().lexically_relative(dir).generic_string());
+  return out;
+}
+
+} // namespace
+
+TEST(StoppedRuns, AStationsRunKeepsItsFilesWhateverProcessTheyNameAndLosesThemOnceKilled) {
+  const std::vector<std::string> tables = {"jasiste", "temp/bppasist", "temp/preporte"};
+  TempDir dir;
+  for (const auto& name : tables) makeTable(dir.path(), name, 5);
+  const std::set<std::string> before = namesIn(dir.path());
+  // Its tables staged, a table with memos among them, the run writes its
+  // placing list under a scratch name and stops short of giving it its own.
+  testsupport::RunElsewhere run(
+      [](FileStep s, const fs::path& p) { return s == FileStep::Rename && p.filename() == "placing.lst"; },
+      [&] {
+        StagedTable notes(dir / "notas.dbf", {{"texto", 'M', 10, 0}}, "notas");
+        place(dir.path(), tables, 40);
+      });
+  ASSERT_TRUE(run.waiting()) << "the run never wrote its placing list";
+
+  // The same files as another station's run would name them: a process id
+  // that runs nothing here.
+  const std::size_t renamed = testsupport::renameAsAnotherStations(dir.path(), run.pid()) +
+                              testsupport::renameAsAnotherStations(dir / "temp", run.pid());
+  // jasiste's table and index, the notes' table and memos, the scratch list;
+  // two tables and two indexes below.
+  EXPECT_EQ(renamed, 9u);
+  const std::set<std::string> working = namesIn(dir.path());
+  dbf::removeStoppedRunsFiles(dir.path());
+  dbf::removeStoppedRunsFiles(dir / "temp");
+  EXPECT_EQ(namesIn(dir.path()), working);
+
+  run.kill();
+  dbf::removeStoppedRunsFiles(dir.path());
+  dbf::removeStoppedRunsFiles(dir / "temp");
+  EXPECT_EQ(namesIn(dir.path()), before);
+  for (const auto& name : tables) EXPECT_EQ(checkedCount(dir.path(), name), 5u) << name;
+  place(dir.path(), tables, 40);
+  for (const auto& name : tables) EXPECT_EQ(checkedCount(dir.path(), name), 40u) << name;
+}
+
+TEST(StoppedRuns, AFileIsTakenForAStoppedRunsOnlyWhenNobodyHoldsItAndAnOlderVersionsWhenItsProcessIsGone) {
+  TempDir dir;
+  makeTable(dir.path(), "jasiste", 5);
+  const std::string ended = std::to_string(testsupport::endedProcess());
+  const std::string here = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    bool held; // open elsewhere, exclusively
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"jasiste-" + ended + "x0badc0de-1.dbf", false, false},
+      {"jasiste-" + ended + "x0badc0de-2.dbf", true, true},
+      {"ijasiste.ntx." + ended + "x0badc0de-3.tmp", false, false},
+      // Named by an older version, which claims nothing.
+      {"jasiste-" + ended + "-4.dbf", false, false},
+      {"jasiste-" + ended + "-5.dbf", true, true},
+      {"ijasiste.ntx." + ended + "-6.tmp", false, false},
+      {"jasiste-" + here + "-7.dbf", false, true},
+      // Files that only look alike.
+      {"back-2026.dbf", false, true},
+      {"x.12.tmp", false, true},
+      {"jasiste-" + ended + "xnothex-8.dbf", false, true},
+  };
+  // Each holder keeps a copy of the pipes of those started before it: the
+  // last started lets go first.
+  struct Holders {
+    std::vector<std::unique_ptr<testsupport::TableHeldElsewhere>> all;
+    ~Holders() {
+      while (!all.empty()) all.pop_back();
+    }
+  } holders;
+  for (const auto& c : cases) {
+    fs::copy_file(dir / "jasiste.dbf", dir / c.name);
+    if (c.held) {
+      holders.all.push_back(std::make_unique<testsupport::TableHeldElsewhere>(dir / c.name));
+      EXPECT_TRUE(holders.all.back()->held()) << c.name;
+    }
+  }
+  dbf::removeStoppedRunsFiles(dir.path());
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), c.kept) << c.name;
+  EXPECT_EQ(checkedCount(dir.path(), "jasiste"), 5u);
 }
 
 TEST(FailingWrite, APackOrAnAppendThatCannotWriteLeavesTheTableAsItWas) {
