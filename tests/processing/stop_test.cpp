@@ -80,6 +80,11 @@ void process(const fs::path& dir, int last) {
 
 const std::vector<fs::path> kResults = {"jasiste.dbf", "temp/bppasist.dbf", "temp/preporte.dbf"};
 
+// Each stop costs two runs, and each run many waits for the disk: on the
+// memory file system they cost nothing, and a stop leaves there what it
+// leaves on a disk.
+constexpr auto kInMemory = testsupport::TempDir::Where::Memory;
+
 // The records of each result table, every index beside it true to it.
 std::vector<std::string> results(const fs::path& dir) {
   std::vector<std::string> out;
@@ -106,7 +111,7 @@ protected:
   }
   void TearDown() override { dbf::setStandardIndexProvider({}); }
 
-  testsupport::TempDir reference;
+  testsupport::TempDir reference{kInMemory};
   std::vector<std::string> previous, next; // the sets of a run to the 2nd, then to the 4th
 };
 
@@ -121,7 +126,7 @@ TEST_F(StoppedProcessing, EveryStopLeavesThePreviousSetOrTheNewOne) {
        {Case{FileStep::Rename, 1}, Case{FileStep::Unlink, 1}, Case{FileStep::Sync, 2}, Case{FileStep::Write, 7}}) {
     int stops = 0;
     for (int n = 1;; n += c.every) {
-      testsupport::TempDir dir;
+      testsupport::TempDir dir(kInMemory);
       folder(dir.path());
       process(dir.path(), 2);
       if (!stoppedBefore(c.kind, n, [&] { process(dir.path(), 4); })) break;
@@ -140,7 +145,7 @@ TEST_F(StoppedProcessing, EveryStopLeavesThePreviousSetOrTheNewOne) {
 
 TEST_F(StoppedProcessing, AFailingWriteLeavesThePreviousTablesAsTheyWere) {
   for (int n = 1;; n += 5) {
-    testsupport::TempDir dir;
+    testsupport::TempDir dir(kInMemory);
     folder(dir.path());
     process(dir.path(), 2);
     std::vector<std::string> bytes;
