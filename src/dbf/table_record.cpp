@@ -462,17 +462,27 @@ void Table::appendRecords(std::string_view fieldBytes) {
     d.header.recordCount += 1;
     if (d.tail.size() >= kReadAhead) d.writeTail();
   }
-  for (std::size_t i = 0; i < d.indexes.size(); ++i) {
-    if (keys[i].recnos.empty()) continue;
-    OpenIndex& ix = d.indexes[i];
-    try {
-      ix.file->insertBatch(keys[i]);
-    } catch (const Error& e) {
-      // A standard index found damaged on the way is ours to build again
-      // from the table, which holds these records already.
-      if (e.kind() != ErrorKind::BadFile || !d.isStandard(ix.path)) throw;
-      d.rebuildIndex(ix);
+  try {
+    for (std::size_t i = 0; i < d.indexes.size(); ++i) {
+      if (keys[i].recnos.empty()) continue;
+      OpenIndex& ix = d.indexes[i];
+      try {
+        ix.file->insertBatch(keys[i]);
+      } catch (const Error& e) {
+        // A standard index found damaged on the way is ours to build again
+        // from the table, which holds these records already.
+        if (e.kind() != ErrorKind::BadFile || !d.isStandard(ix.path)) throw;
+        d.rebuildIndex(ix);
+      }
     }
+  } catch (...) {
+    // Every index of the batch is marked as under update on disk, those
+    // whose keys never came in too: forgetting what they hold in memory
+    // keeps a later flush from writing them back as clean, so the next
+    // open builds them again with these records.
+    for (std::size_t i = 0; i < d.indexes.size(); ++i)
+      if (!keys[i].recnos.empty()) d.indexes[i].file->abandon();
+    throw;
   }
   d.recno = d.count();
   d.load(d.recno, false);

@@ -394,3 +394,43 @@ TEST(DamagedIndex, WhereAnotherStationHoldsTheTableTheDamageIsAnErrorNamingTheIn
     other.unlockAppend();
   }
 }
+
+// A batch append that fails on one index leaves none of its indexes
+// trusted: each was marked as under update before the records went in, and
+// one whose keys never came must not be written back as clean when the
+// table closes.
+TEST(DamagedIndex, ABatchThatFailsOnOneIndexLeavesEveryIndexToBeBuiltAgain) {
+  TempDir dir;
+  fill(dir.path());
+  {
+    auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    t.createIndex(dir / "ia", kKey);
+    t.createIndex(dir / "ib", kKey);
+    t.createIndex(dir / "ic", kKey);
+  }
+  damage(dir / "ib.ntx", Damage::EmptyBranch);
+  dbf::RecordBuffer rec(dbf::normalise(kPunch));
+  std::string batch;
+  for (int i = 0; i < 5; ++i) {
+    rec.clear();
+    rec.setText(0, "9999999" + std::to_string(i));
+    rec.setText(1, "09:00:00");
+    batch += rec.bytes();
+  }
+  {
+    auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+    t.setIndexes({dir / "ia", dir / "ib", dir / "ic"});
+    EXPECT_THROW(t.appendRecords(batch), dbf::Error);
+  }
+  auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
+  ASSERT_EQ(t.recCount(), static_cast<std::uint32_t>(kRecords + 5));
+  for (const char* name : {"ia", "ic"}) {
+    SCOPED_TRACE(name);
+    t.setIndexes({dir / name});
+    EXPECT_TRUE(t.check().empty());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(t.seek("9999999" + std::to_string(i))) << i;
+    int walked = 0;
+    for (t.goTop(); !t.eof(); t.skip()) ++walked;
+    EXPECT_EQ(walked, kRecords + 5);
+  }
+}
