@@ -226,6 +226,9 @@ TEST_P(Enrolment, AFirstEnrolmentStoresTheTemplateAndShowsTheFingerEnrolled) {
   testsupport::press(w->oHeader1, QStringLiteral("Salir"));
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(w->lconectado);
+  // The link goes without waiting for an answer to its last call: the
+  // clock logs it when it reads it.
+  EXPECT_TRUE(platform::runUntil([&] { return calls().size() >= 3; }, 5000));
   EXPECT_EQ(calls(), (QStringList{"ENABLEDEVICE", "STARTIDENTIFY", "DISCONNECT"}));
   EXPECT_TRUE(platform::runUntil([&] { return emu->sessions().empty(); }, 5000));
 }
