@@ -9,11 +9,13 @@
 #include "clocks/windows/tregistrousuarios.h"
 #include "clocks/windows/trelojes.h"
 #include "clocks/windows/tuserhuella.h"
+#include "clocks/windows/tregistrarhuella.h"
 #include "clocks/windows/tsincrelojpc.h"
 #include "capture/windows/timportarreloji.h"
 #include "capture/windows/timportarusb.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
+#include "organisation/windows/foredicionpersonal.h"
 #include "organisation/windows/tempresa.h"
 #include "organisation/windows/tferiados.h"
 #include "organisation/windows/tgrupos.h"
@@ -51,6 +53,8 @@ void registerProgramWindows() {
   shell::registerWindow("TOpciones", organisation::makeTOpciones);
   shell::registerWindow("TFeriados", organisation::makeTFeriados);
   shell::registerWindow("TPERSONAL", organisation::makeTPERSONAL);
+  organisation::setPersonnelEditor(organisation::openPersonnelEditor);
+  organisation::setEnrolmentOpener(clocks::openEnrolment);
   shell::registerWindow("Ttareos", schedules::makeTtareos);
   shell::registerWindow("TProcPeriodo", processing::makeTProcPeriodo);
   shell::registerWindow("TListTardanza", reports::makeTListTardanza);

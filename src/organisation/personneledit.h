@@ -37,8 +37,8 @@ struct PersonnelFieldMap {
   std::string_view field;   // of `personal`
   std::string_view control; // the editor's control that holds it (the group for option buttons)
   Conversion conversion;
-  int page = 1;                 // of the editor's folder, 1 to 3
-  std::string_view picture;     // for the edit fields: what each position accepts ("9" digit, "!" upper case)
+  int page = 1;                          // of the editor's folder, 1 to 3
+  std::string_view picture;              // for the edit fields: what each position accepts ("9" digit, "!" upper case)
   std::vector<std::string_view> buttons; // Choice and Male: the option buttons in order
   std::vector<std::string_view> codes;   // Choice: the code each button stores
   std::string_view fixed;                // Fixed: the stored value
@@ -84,8 +84,7 @@ enum class PersonSave {
 // again under that open. The values' code is normalised in place.
 PersonSave addPerson(const std::filesystem::path& workFolder, PersonnelValues& values);
 // Writes the values into the live record of `code`, on an exclusive open.
-PersonSave updatePerson(const std::filesystem::path& workFolder, std::string_view code,
-                        const PersonnelValues& values);
+PersonSave updatePerson(const std::filesystem::path& workFolder, std::string_view code, const PersonnelValues& values);
 // The values of the live record of `code`; none when no live record holds it.
 std::optional<PersonnelValues> loadPersonValues(const std::filesystem::path& workFolder, std::string_view code);
 
