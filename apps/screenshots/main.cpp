@@ -10,6 +10,7 @@
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "organisation/windows/busquedas.h"
+#include "organisation/windows/foredicionpersonal.h"
 #include "reports/windows/periodlistingwindows.h"
 #include "schedules/schedule.h"
 #include "schedules/windows/ehorarios.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <array>
@@ -384,6 +386,22 @@ int main(int argc, char** argv) {
       staff->call("fimprimirficha");
       platform::setServices(own);
       all &= picture->saved;
+    }
+
+    {
+      // The record editor on each of its four pages, editing the first
+      // person of the sample.
+      organisation::Foredicionpersonal editor(&window);
+      editor.lagregar = false;
+      editor.cCodperson = QStringLiteral("00000101");
+      editor.setWindowTitle(QStringLiteral("Edicion de Datos de GARCIA LOPEZ, ANA"));
+      editor.show();
+      const std::array<const char*, 4> pages = {"generales", "referenciales", "laborales", "huellas"};
+      for (int p = 0; p < 4; ++p) {
+        editor.oFolder->setCurrentIndex(p);
+        all &= save(editor, out, QStringLiteral("Foredicionpersonal-") + QLatin1String(pages[static_cast<std::size_t>(p)]));
+      }
+      editor.hide();
     }
 
     {

@@ -232,7 +232,7 @@ void Foredicionpersonal::CreateForm() {
     };
     form->addRow(QStringLiteral("Empresa"), combo(oEmpresa, "oEmpresa"));
     // The column heads of the schedule items.
-    auto* heads = new QLabel(QStringLiteral("Codigo  Ingreso   Tipo       Descanso"), this);
+    auto* heads = new QLabel(QStringLiteral("Codigo  Ingreso Tipo       Descanso"), this);
     heads->setFont(fixed);
     form->addRow(QString(), heads);
     form->addRow(QStringLiteral("Horario"), combo(oHorario, "oHorario"));
