@@ -337,7 +337,10 @@ bool WorkCopy::saveNote(std::size_t row, std::string_view text, std::string_view
     noteBeforeAnnul_[i] = NoteBefore{"X", true};
     notes_[i].tipo = "A";
   }
+  // The punch now carries the note's mark: written back as it stands, its
+  // change flag untouched, so the stored punch is not left without it.
   r.incidencia = "X";
+  punchChanged_[row] = true;
   return true;
 }
 

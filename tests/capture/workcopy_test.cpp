@@ -333,6 +333,10 @@ TEST_F(AdjustmentCopy, ANoteSavedOnAPunchIsWrittenUpperCaseWithTheOperator) {
   EXPECT_EQ(copy.punches()[0].incidencia, "X");
   capture::consolidate(dir.path(), copy.changedPunches(), copy.changedNotes(), {"OPERADOR123", false, true});
   EXPECT_THAT(notes(), ElementsAre("20240305 08:00:00 OLVIDO SU TARJETA OPERADOR"));
+  dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::shared());
+  EXPECT_EQ(t.recCount(), 1u);
+  EXPECT_EQ(t.text("INCIDENCIA"), "X");
+  EXPECT_FALSE(t.logical("LMODIF"));
 }
 
 TEST_F(AdjustmentCopy, ANoteTableHeldElsewhereStopsTheWholeConsolidation) {
