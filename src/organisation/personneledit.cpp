@@ -22,15 +22,14 @@ namespace {
 
 using C = Conversion;
 
-std::string digits(int n) { return std::string(static_cast<std::size_t>(n), '9'); }
-std::string upper(int n) { return std::string(static_cast<std::size_t>(n), '!'); }
 std::string any(int n) { return std::string(static_cast<std::size_t>(n), 'X'); }
+std::string upper(int n) { return std::string(static_cast<std::size_t>(n), '!'); }
 
 // The pictures live as long as the map, which points into them.
 const std::vector<std::string>& pictures() {
-  static const std::vector<std::string> p = {digits(8), upper(45), upper(60), digits(9),  digits(6), digits(10),
-                                             digits(11), any(16),  any(12),   any(42),    any(50),   any(20),
-                                             digits(6), any(14),   any(16)};
+  static const std::vector<std::string> p = {"99999999", upper(45), upper(60), "999999999", "999999", "9999999999",
+                                             "99999999999", any(16), any(12), any(42), any(50), any(20),
+                                             "999999", any(14), any(16)};
   return p;
 }
 
