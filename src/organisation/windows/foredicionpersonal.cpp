@@ -387,7 +387,15 @@ void Foredicionpersonal::setValues(const PersonnelValues& v) {
     case Conversion::Code:
     case Conversion::Text:
     case Conversion::Number:
-    case Conversion::Fixed: findChild<widgets::MaskedEdit*>(name)->setText(q(text)); break;
+    case Conversion::Fixed: {
+      auto* field = findChild<widgets::MaskedEdit*>(name);
+      // A record written elsewhere (an import, an older version) may hold
+      // more than the input takes; an unchanged save must not cut it.
+      const QString shown = q(text);
+      if (shown.size() > field->maxLength()) field->setMaxLength(static_cast<int>(shown.size()));
+      field->setText(shown);
+      break;
+    }
     case Conversion::Memo: {
       QString memo = q(text);
       memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -210,6 +210,8 @@ TEST_F(PersonnelEditor, AnEditShowsTheRecordAndAnUnchangedSaveKeepsIt) {
     t.setNumber("SUELDO", 1800);
     t.setDate("FECHARET", *dbf::Date::fromYmd(2025, 12, 31));
     t.setMemo("ADIPERSON", "línea uno\r\nlínea dos");
+    t.setText("FOTOCHECK", "F-000000001"); // wider than the input, and not digits
+    t.setText("DIRREFER", std::string(50, 'R'));
   });
   auto w = open(false, "00000042");
   EXPECT_TRUE(w->oCodigo->isReadOnly());
@@ -238,6 +240,9 @@ TEST_F(PersonnelEditor, AnEditShowsTheRecordAndAnUnchangedSaveKeepsIt) {
   EXPECT_EQ(t.text("ESTADO"), "CA");
   EXPECT_EQ(t.text("TIPOTRAB"), "E");
   EXPECT_EQ(t.memo("ADIPERSON"), "línea uno\r\nlínea dos");
+  EXPECT_EQ(t.text("FOTOCHECK"), "F-000000001");
+  EXPECT_EQ(t.text("DIRREFER"), std::string(50, 'R'));
+  EXPECT_EQ(t.trimmedText("NOMPERSON"), "QUISPE ROJAS, ANA");
 }
 
 TEST_F(PersonnelEditor, AnEditWhoseRecordWentAwaySaysSoAndKeepsTheInput) {
