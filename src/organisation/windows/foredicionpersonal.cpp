@@ -481,8 +481,10 @@ void Foredicionpersonal::fcargainicial() {
       oCodigo->setText(cCodperson);
     }
     oCodigo->setReadOnly(true);
-    fcargafoto();
   }
+  // The photo field's own showing: a new person shows the picture of
+  // nobody.
+  fcargafoto();
   oFolder->setCurrentIndex(0);
   (lagregar ? static_cast<QWidget*>(oCodigo) : static_cast<QWidget*>(oDNI))->setFocus();
 }
