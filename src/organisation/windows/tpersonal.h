@@ -177,6 +177,12 @@ public:
   bool fiproces(const QDate& dFirst, const QDate& dLast, const QString& cCodPerson, QChar cType);
   // Moves the progress bar while the punches are gone through.
   void FPROCESARASISTENCIA(int percent);
+  // The older computation of the station's workday table, with overtime,
+  // night time and pay, over the punches its arguments select (blank texts
+  // select everyone). No event of the window is bound to it yet. False when
+  // it could not be done (the person was told why).
+  bool fiprocesar(const QString& cEmpresa, const QString& cGrupo, const QString& cOpcion, const QString& cDni,
+                  const QDate& dFirst, const QDate& dLast, const QString& cCodPerson, QChar cType);
   // The attendance report and the marks report of the analysed period.
   void fprintrepo();
   void fprintrepm();
