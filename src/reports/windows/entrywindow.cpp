@@ -208,7 +208,11 @@ widgets::PrintLayout TListIngreso::specialLayout() {
 
 std::optional<std::vector<widgets::GridRow>> TListIngreso::specialRows() {
   if (!periodTablesReady({CFILER()})) return std::nullopt;
-  const auto days = entryDays(CFILER());
+  return specialRows(CFILER());
+}
+
+std::optional<std::vector<widgets::GridRow>> TListIngreso::specialRows(const std::filesystem::path& preporte) {
+  const auto days = entryDays(preporte);
   if (!days) return std::nullopt;
   const std::vector<std::string> footers = groupFooters(*days);
   std::vector<widgets::GridRow> rows;

@@ -34,6 +34,8 @@ public:
   // period could not be read.
   static widgets::PrintLayout specialLayout();
   std::optional<std::vector<widgets::GridRow>> specialRows();
+  // The same rows from a processed period at hand.
+  static std::optional<std::vector<widgets::GridRow>> specialRows(const std::filesystem::path& preporte);
 
   widgets::ArrayGrid* omarcacion = nullptr;
   QStatusBar* oStatusBar1 = nullptr;
