@@ -26,8 +26,8 @@ constexpr int kFechaElement = 2;
 
 } // namespace
 
-std::optional<std::vector<EntryDay>> entryDays(const fs::path& preporte) {
-  dbf::Table t = dbf::Table::open(preporte, dbf::exclusive("bppasist"));
+std::optional<std::vector<EntryDay>> entryDays(const fs::path& preporte, const std::string& alias) {
+  dbf::Table t = dbf::Table::open(preporte, dbf::exclusive(alias));
   if (!t.isOpen()) return std::nullopt;
   const std::vector<dbf::Field> fields = t.fields();
   std::array<int, kEntryElements> at{};

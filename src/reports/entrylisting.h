@@ -30,10 +30,12 @@ struct EntryDay {
   const std::string& element(int n) const { return elements[static_cast<std::size_t>(n - 1)]; }
 };
 
-// Every live record of the processed period, in stored order. Nothing when
-// the table could not be opened and the error handler was told to go on
-// without it.
-std::optional<std::vector<EntryDay>> entryDays(const std::filesystem::path& preporte);
+// Every live record of the processed period, in stored order, the table
+// opened under `alias` (the grouped printout opens it under one of its
+// own). Nothing when the table could not be opened and the error handler
+// was told to go on without it.
+std::optional<std::vector<EntryDay>> entryDays(const std::filesystem::path& preporte,
+                                               const std::string& alias = "bppasist");
 
 // The time between two marks as the interval layout prints it: the worked
 // time of the pair, between parentheses ("(05:00)").

@@ -212,7 +212,7 @@ std::optional<std::vector<widgets::GridRow>> TListIngreso::specialRows() {
 }
 
 std::optional<std::vector<widgets::GridRow>> TListIngreso::specialRows(const std::filesystem::path& preporte) {
-  const auto days = entryDays(preporte);
+  const auto days = entryDays(preporte, "bpppasist");
   if (!days) return std::nullopt;
   const std::vector<std::string> footers = groupFooters(*days);
   std::vector<widgets::GridRow> rows;

@@ -41,6 +41,8 @@ public:
   QStatusBar* oStatusBar1 = nullptr;
   widgets::HeaderBar* oHeader1 = nullptr;
   QCheckBox* oActivar = nullptr;
+  // A header column the window declares and never makes.
+  QWidget* oHeader1Column6 = nullptr;
 
 private:
   Q_INVOKABLE void fcargar();
