@@ -13,6 +13,8 @@
 #include "clocks/windows/tsincrelojpc.h"
 #include "capture/windows/timportarreloji.h"
 #include "capture/windows/timportarusb.h"
+#include "capture/windows/tingresysali.h"
+#include "organisation/personnelfile.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
 #include "organisation/windows/foredicionpersonal.h"
@@ -54,6 +56,7 @@ void registerProgramWindows() {
   shell::registerWindow("TFeriados", organisation::makeTFeriados);
   shell::registerWindow("TPERSONAL", organisation::makeTPERSONAL);
   organisation::setPersonnelEditor(organisation::openPersonnelEditor);
+  organisation::setAdjustmentWindow(organisation::AdjustmentKind::Attendance, capture::openAdjustmentWindow);
   organisation::setEnrolmentOpener(clocks::openEnrolment);
   shell::registerWindow("Ttareos", schedules::makeTtareos);
   shell::registerWindow("TProcPeriodo", processing::makeTProcPeriodo);
