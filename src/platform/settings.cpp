@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -54,6 +56,20 @@ constexpr Entry kRegistry{"registry", "VELMORA_REGISTRY", defaultRegistry, true}
 constexpr Entry kUsbFolder{"usb_folder", "VELMORA_USB_FOLDER", defaultUsbFolder, true};
 constexpr Entry kLockFolder{"lock_folder", "VELMORA_LOCK_FOLDER", defaultLockFolder, true};
 
+QString defaultMysqlServer() { return QStringLiteral("localhost"); }
+QString defaultMysqlPort() { return QStringLiteral("3306"); }
+QString defaultMysqlUser() { return QStringLiteral("root"); }
+QString defaultMysqlDatabase() { return QStringLiteral("VELMORA201"); }
+QString defaultMysqlLibrary() { return QCoreApplication::applicationDirPath() + QStringLiteral("/libmysql.dll"); }
+
+constexpr Entry kMysqlServer{"mysql_server", "VELMORA_MYSQL_SERVER", defaultMysqlServer, false};
+constexpr Entry kMysqlPort{"mysql_port", "VELMORA_MYSQL_PORT", defaultMysqlPort, false};
+constexpr Entry kMysqlSocket{"mysql_socket", "VELMORA_MYSQL_SOCKET", noDefault, true};
+constexpr Entry kMysqlUser{"mysql_user", "VELMORA_MYSQL_USER", defaultMysqlUser, false};
+constexpr Entry kMysqlDatabase{"mysql_database", "VELMORA_MYSQL_DATABASE", defaultMysqlDatabase, false};
+constexpr Entry kMysqlPassword{"mysql_password", "VELMORA_MYSQL_PASSWORD", noDefault, false};
+constexpr Entry kMysqlLibrary{"mysql_library", "VELMORA_MYSQL_LIBRARY", defaultMysqlLibrary, true};
+
 // An empty variable or entry counts as not given: an empty folder or key is
 // never what someone meant.
 QString read(const Entry& entry, const QString& iniFile, const QString& startFolder) {
@@ -68,7 +84,9 @@ bool write(const Entry& entry, const QString& iniFile, const QString& v) {
   QSettings file(iniFile, QSettings::IniFormat);
   file.setValue(QLatin1String(entry.key), v);
   file.sync();
-  return file.status() == QSettings::NoError;
+  if (file.status() != QSettings::NoError) return false;
+  // The file may carry the MySQL password the installation put there.
+  return QFile::setPermissions(iniFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace
@@ -94,6 +112,18 @@ std::optional<QString> Settings::adminPassword() const {
   if (v.isEmpty()) return std::nullopt;
   return v;
 }
+
+QString Settings::mysqlServer() const { return read(kMysqlServer, iniFile_, startFolder_); }
+int Settings::mysqlPort() const {
+  bool ok = false;
+  const int port = read(kMysqlPort, iniFile_, startFolder_).toInt(&ok);
+  return ok && port > 0 && port < 65536 ? port : 3306;
+}
+QString Settings::mysqlSocket() const { return read(kMysqlSocket, iniFile_, startFolder_); }
+QString Settings::mysqlUser() const { return read(kMysqlUser, iniFile_, startFolder_); }
+QString Settings::mysqlDatabase() const { return read(kMysqlDatabase, iniFile_, startFolder_); }
+QString Settings::mysqlPassword() const { return read(kMysqlPassword, iniFile_, startFolder_); }
+QString Settings::mysqlLibrary() const { return read(kMysqlLibrary, iniFile_, startFolder_); }
 
 bool Settings::setCRoot(const QString& folder) { return write(kCRoot, iniFile_, folder); }
 bool Settings::setWorkFolder(const QString& folder) { return write(kWorkFolder, iniFile_, folder); }

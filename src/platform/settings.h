@@ -43,8 +43,25 @@ public:
   // where it would sit in the clear; none unless given.
   std::optional<QString> adminPassword() const;
 
+  // The roster preview's MySQL server. "localhost" (the default) reaches it
+  // through its local socket, an address such as "127.0.0.1" through the
+  // port.
+  QString mysqlServer() const; // VELMORA_MYSQL_SERVER
+  int mysqlPort() const;       // VELMORA_MYSQL_PORT, 3306
+  // The socket of a "localhost" connection; empty: the client's own.
+  QString mysqlSocket() const;   // VELMORA_MYSQL_SOCKET
+  QString mysqlUser() const;     // VELMORA_MYSQL_USER, "root"
+  QString mysqlDatabase() const; // VELMORA_MYSQL_DATABASE, "VELMORA201"
+  // The installation supplies it (VELMORA_MYSQL_PASSWORD or the file);
+  // there is none built in.
+  QString mysqlPassword() const;
+  // The data-source library (VELMORA_MYSQL_LIBRARY); by default
+  // "libmysql.dll" beside the program.
+  QString mysqlLibrary() const;
+
   // Each writes the INI file at once; false when it could not be written.
-  // An environment variable still wins over what is written.
+  // An environment variable still wins over what is written. The file may
+  // hold the MySQL password, so it is left readable by its owner only.
   bool setCRoot(const QString& folder);
   bool setWorkFolder(const QString& folder);
   bool setCipherKey(const QString& key);

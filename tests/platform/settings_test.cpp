@@ -17,7 +17,9 @@ QString q(const std::filesystem::path& p) { return QString::fromStdString(p.stri
 
 const char* const kVariables[] = {"VELMORA_CONFIG",     "VELMORA_C_ROOT",     "VELMORA_WORK_FOLDER",
                                   "VELMORA_CIPHER_KEY", "VELMORA_REGISTRY",   "VELMORA_USB_FOLDER",
-                                  "VELMORA_LOCK_FOLDER", "VELMORA_ADMIN_PASSWORD"};
+                                  "VELMORA_LOCK_FOLDER", "VELMORA_ADMIN_PASSWORD", "VELMORA_MYSQL_SERVER",
+                                  "VELMORA_MYSQL_PORT", "VELMORA_MYSQL_SOCKET", "VELMORA_MYSQL_USER",
+                                  "VELMORA_MYSQL_DATABASE", "VELMORA_MYSQL_PASSWORD", "VELMORA_MYSQL_LIBRARY"};
 
 // Settings read only what the test gives: the user folders point into the
 // test's own folder and no VELMORA_ variable comes from outside.
@@ -139,3 +141,46 @@ TEST_F(Settings, AFileThatCannotBeWrittenIsReported) {
 }
 
 } // namespace
+
+TEST_F(Settings, TheMysqlConnectionHasItsDefaultsAndNoBuiltInPassword) {
+  const platform::Settings s;
+  EXPECT_EQ(s.mysqlServer(), QStringLiteral("localhost"));
+  EXPECT_EQ(s.mysqlPort(), 3306);
+  EXPECT_EQ(s.mysqlSocket(), QString());
+  EXPECT_EQ(s.mysqlUser(), QStringLiteral("root"));
+  EXPECT_EQ(s.mysqlDatabase(), QStringLiteral("VELMORA201"));
+  EXPECT_EQ(s.mysqlPassword(), QString());
+  EXPECT_TRUE(s.mysqlLibrary().endsWith(QStringLiteral("/libmysql.dll")));
+}
+
+TEST_F(Settings, TheMysqlConnectionComesFromTheFileOrTheEnvironment) {
+  const auto ini = dir / "conexion.ini";
+  {
+    std::ofstream out(ini);
+    out << "mysql_server=127.0.0.1\nmysql_port=3307\nmysql_socket=" << (dir / "s.sock").string()
+        << "\nmysql_user=lector\nmysql_database=OTRA\nmysql_password=del archivo\n";
+  }
+  env.set("VELMORA_CONFIG", QFile::encodeName(q(ini)));
+  const platform::Settings s;
+  EXPECT_EQ(s.mysqlServer(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(s.mysqlPort(), 3307);
+  EXPECT_EQ(s.mysqlSocket(), q(dir / "s.sock"));
+  EXPECT_EQ(s.mysqlUser(), QStringLiteral("lector"));
+  EXPECT_EQ(s.mysqlDatabase(), QStringLiteral("OTRA"));
+  EXPECT_EQ(s.mysqlPassword(), QStringLiteral("del archivo"));
+
+  env.set("VELMORA_MYSQL_PASSWORD", "del entorno").set("VELMORA_MYSQL_PORT", "no es un puerto");
+  EXPECT_EQ(s.mysqlPassword(), QStringLiteral("del entorno"));
+  EXPECT_EQ(s.mysqlPort(), 3306) << "a port that is no number gives the default";
+}
+
+TEST_F(Settings, AWrittenFileIsReadableByItsOwnerOnly) {
+  const auto ini = dir / "abierto.ini";
+  { std::ofstream(ini) << "mysql_password=secreto\n"; }
+  QFile::setPermissions(q(ini), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                    QFileDevice::ReadGroup);
+  platform::Settings s(q(ini));
+  ASSERT_TRUE(s.setWorkFolder(q(dir / "trabajo")));
+  EXPECT_EQ(QFile::permissions(q(ini)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
