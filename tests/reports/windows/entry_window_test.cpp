@@ -309,4 +309,12 @@ TEST_F(EntryWindow, EspecialShowsTheGroupedPrintoutInThePreview) {
                                                    "7:50 / Tardanzas : 00:10")}));
 }
 
+TEST_F(EntryWindow, WithoutAProcessedPeriodTheGridIsEmptyAndEspecialPrintsNothing) {
+  reports::TListIngreso w;
+  EXPECT_TRUE(w.omarcacion->rows().empty());
+  press(w.oHeader1, "Especial"); // no preview: the script plans none
+  EXPECT_FALSE(w.specialRows());
+  EXPECT_TRUE(scripted.dialogs().shown().empty());
+}
+
 } // namespace
