@@ -28,9 +28,8 @@ dbf::Date toDate(const QDate& d) {
 
 } // namespace
 
-bool TPERSONAL::fiprocesar(const QString& cEmpresa, const QString& cGrupo, const QString& cOpcion,
-                           const QString& cDni, const QDate& dFirst, const QDate& dLast, const QString& cCodPerson,
-                           QChar cType) {
+bool TPERSONAL::fiprocesar(const QString& cEmpresa, const QString& cGrupo, const QString& cOpcion, const QString& cDni,
+                           const QDate& dFirst, const QDate& dLast, const QString& cCodPerson, QChar cType) {
   const widgets::MethodTrace trace;
   processing::PaidDaysRequest request;
   request.company = cEmpresa.toStdString();
@@ -54,9 +53,9 @@ bool TPERSONAL::fiprocesar(const QString& cEmpresa, const QString& cGrupo, const
     const bool done = widgets::tableStep([&] {
       const Busy busy(*this, {oHeader1, oMenu, apersonal});
       FPROCESARASISTENCIA(0);
-      rows = processing::computePaidDays(platform::workingFolder(), *temp, request, {},
-                                         [this](int percent) { FPROCESARASISTENCIA(percent); })
-                 .size();
+      rows = processing::computePaidDays(platform::workingFolder(), *temp, request, {}, [this](int percent) {
+               FPROCESARASISTENCIA(percent);
+             }).size();
     });
     if (!done) return false;
   } catch (const dbf::Error& e) {
