@@ -9,6 +9,8 @@
 #include "state.h"
 #include "datastore/schema.h"
 
+#include "benchdata.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,45 +21,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path dataRoot() {
-  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
-  return fs::temp_directory_path() / "velmora-bench";
-}
-
 // 2,000 staff with 300 days of history (about two million punches) and the
 // first half of December's punches (about 100,000) on a clock.
-fs::path folder() {
-  const fs::path f = dataRoot() / "descarga";
-  if (fs::exists(f / "listo")) return f;
-  fs::create_directories(f);
-  const std::vector<std::string> args = {GENDATA_PROGRAM, (f / "trabajo").string(), "--persons", "2000", "--from",
-                                         "2026-12-01", "--to", "2026-12-16", "--history-days", "300", "--seed", "11",
-                                         "--force", "--admin-password", "banco-de-pruebas", "--clock-state",
-                                         (f / "reloj.json").string()};
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << "el generador fallo para " << f << "\n";
-    std::exit(1);
-  }
-  std::ofstream(f / "listo") << "ok\n";
-  return f;
-}
+fs::path folder() { return benchdata::generatedClockFolder("descarga", 2000, "2026-12-16", 300, 11); }
 
 struct Release {
   void operator()(clockkeeper::Clock* c) const {

@@ -19,6 +19,9 @@
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 
+#include "benchclock.h"
+#include "benchdata.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,57 +36,17 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path dataRoot() {
-  if (const char* d = std::getenv("VELMORA_BENCH_DATA")) return d;
-  return fs::temp_directory_path() / "velmora-bench";
-}
-
 // `persons` staff and a clock state holding them as users.
 fs::path generated(int persons) {
-  const fs::path f = dataRoot() / ("huellas-p" + std::to_string(persons));
-  if (fs::exists(f / "listo")) return f;
-  fs::create_directories(f);
-  const std::vector<std::string> args = {GENDATA_PROGRAM,
-                                         (f / "trabajo").string(),
-                                         "--persons",
-                                         std::to_string(persons),
-                                         "--from",
-                                         "2026-12-01",
-                                         "--to",
-                                         "2026-12-01",
-                                         "--history-days",
-                                         "0",
-                                         "--seed",
-                                         "13",
-                                         "--force",
-                                         "--admin-password",
-                                         "banco-de-pruebas",
-                                         "--clock-state",
-                                         (f / "reloj.json").string()};
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, GENDATA_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << "el generador fallo para " << f << "\n";
-    std::exit(1);
-  }
-  std::ofstream(f / "listo") << "ok\n";
-  return f;
+  return benchdata::generatedClockFolder("huellas-p" + std::to_string(persons), persons, "2026-12-01", 0, 13);
 }
 
 // A template of about 750 characters, different for each user and finger.
@@ -97,10 +60,7 @@ QString templateText(const QString& user, int finger) {
   return QString::fromLatin1(text.left(750));
 }
 
-QString clockAddress() {
-  const auto pid = static_cast<unsigned>(::getpid());
-  return QStringLiteral("127.98.%1.%2").arg((pid >> 8) & 255).arg(pid & 255);
-}
+QString clockAddress() { return benchclock::clockAddress(98); }
 
 // The generated clock with two templates per user and no log.
 std::unique_ptr<clockemu::Emulator> startClock(const fs::path& base) {
@@ -113,16 +73,6 @@ std::unique_ptr<clockemu::Emulator> startClock(const fs::path& base) {
   o.tft = true;
   o.saveDelayMs = 1000000;
   return std::make_unique<clockemu::Emulator>(o);
-}
-
-// A fresh copy of the generated working folder, the clock on slot 1.
-fs::path freshFolder(const fs::path& base) {
-  const fs::path work = base / "copia";
-  fs::remove_all(work);
-  fs::copy(base / "trabajo", work, fs::copy_options::recursive);
-  clocks::writeSlotRecord(work, 1, true, clockAddress().toStdString(), false);
-  platform::takeWorkingFolder(QString::fromStdString(work.string()));
-  return work;
 }
 
 void press(clocks::Tuserhuella& w, const char* caption) {
@@ -140,7 +90,7 @@ void run(benchmark::State& state, Step step) {
     // Each run meets the clock as generated: a transfer adds the persons it
     // did not have.
     const auto clock = startClock(base);
-    freshFolder(base);
+    benchclock::freshFolder(base, clockAddress());
     clocks::Tuserhuella w;
     w.setClockTimeouts(20000, 60000);
     if (step != Step::Connect) press(w, "Conectar");
@@ -189,18 +139,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray root = own.path().toUtf8();
-  qputenv("VELMORA_CONFIG", root + "/velmoralite.ini");
-  qputenv("VELMORA_C_ROOT", root + "/c");
-  qputenv("VELMORA_REGISTRY", root + "/componentes.ini");
-  qputenv("VELMORA_USB_FOLDER", root + "/usb");
+  benchdata::ownFolders(root.toStdString());
   QApplication app(argc, argv);
-  QString why;
-  if (!clockkeeper::registry::record(QString::fromUtf8(root + "/componentes.ini"),
-                                     QString::fromLatin1(clockkeeper::kProgId),
-                                     QStringLiteral(CLOCKKEEPER_DRIVER_DIR "/clockkeeper.dll"), &why)) {
-    std::cerr << "no se pudo registrar el componente: " << why.toStdString() << "\n";
-    return 1;
-  }
+  if (!benchclock::recordComponent(root)) return 1;
   datastore::registerStandardIndexes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -150,10 +150,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray root = own.path().toUtf8();
-  qputenv("VELMORA_CONFIG", root + "/velmoralite.ini");
-  qputenv("VELMORA_C_ROOT", root + "/c");
-  qputenv("VELMORA_REGISTRY", root + "/componentes.ini");
-  qputenv("VELMORA_USB_FOLDER", root + "/usb");
+  benchdata::ownFolders(root.toStdString());
   qputenv("VELMORA_LOCK_FOLDER", root);
 
   earlierHandler = qInstallMessageHandler(quietOffscreen);

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the benchmarks of the clock windows share: a clock address of the
+// run's own, a fresh working folder for each run, and the clock component
+// in the run's own registry.
+
+#include "clockkeeper/clock.h"
+#include "clockkeeper/registry.h"
+#include "clocks/connsettings.h"
+#include "platform/workfolder.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace benchclock {
+
+// A loopback address under 127.`net` told by the process id, so that two
+// benchmarks running at once never reach each other's clock.
+inline QString clockAddress(int net) {
+  const auto pid = static_cast<unsigned>(::getpid());
+  return QStringLiteral("127.%1.%2.%3").arg(net).arg((pid >> 8) & 255).arg(pid & 255);
+}
+
+// A fresh copy of the generated working folder `base`/trabajo as
+// `base`/copia, the clock at `address` on slot 1, taken as the working
+// folder: each run starts from what the generator made.
+inline std::filesystem::path freshFolder(const std::filesystem::path& base, const QString& address) {
+  namespace fs = std::filesystem;
+  const fs::path work = base / "copia";
+  fs::remove_all(work);
+  fs::copy(base / "trabajo", work, fs::copy_options::recursive);
+  clocks::writeSlotRecord(work, 1, true, address.toStdString(), false);
+  platform::takeWorkingFolder(QString::fromStdString(work.string()));
+  return work;
+}
+
+// The clock component recorded in the run's registry under `root`; false,
+// said on the error stream, when it could not be.
+inline bool recordComponent(const QByteArray& root) {
+  QString why;
+  if (clockkeeper::registry::record(QString::fromUtf8(root + "/componentes.ini"),
+                                    QString::fromLatin1(clockkeeper::kProgId),
+                                    QStringLiteral(CLOCKKEEPER_DRIVER_DIR "/clockkeeper.dll"), &why))
+    return true;
+  std::cerr << "no se pudo registrar el componente: " << why.toStdString() << "\n";
+  return false;
+}
+
+} // namespace benchclock
