@@ -6,6 +6,9 @@
 #include "widgets/tablestep.h"
 
 #include <QAbstractButton>
+#include <QRadioButton>
+
+#include <algorithm>
 
 namespace clocks {
 
@@ -13,6 +16,12 @@ int checkedSlot(const std::array<QAbstractButton*, kSlotCount>& buttons) {
   for (std::size_t i = 0; i < buttons.size(); ++i)
     if (buttons[i] && buttons[i]->isChecked()) return static_cast<int>(i) + 1;
   return 0;
+}
+
+int chosenSlot(const std::array<QRadioButton*, kSlotCount>& buttons) {
+  std::array<QAbstractButton*, kSlotCount> abstract{};
+  std::copy(buttons.begin(), buttons.end(), abstract.begin());
+  return std::max(1, checkedSlot(abstract));
 }
 
 std::optional<SlotRecord> readSlot(int slot) {

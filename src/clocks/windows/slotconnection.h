@@ -9,6 +9,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QRadioButton;
 class QWidget;
 
 // The slot connection every clock window goes through: the slot chosen by
@@ -24,6 +25,10 @@ inline constexpr int kClockPort = 4370;
 // The first checked button of "Reloj 1" to "Reloj 5", in that order; 0 when
 // none is checked.
 int checkedSlot(const std::array<QAbstractButton*, kSlotCount>& buttons);
+
+// The slot a window's "Reloj 1" to "Reloj 5" choose; the first when none
+// is checked.
+int chosenSlot(const std::array<QRadioButton*, kSlotCount>& buttons);
 
 // The slot's record from the working folder's "user020.dat". A table another
 // station holds shows the notice that says so and gives nothing.

@@ -134,8 +134,7 @@ void TAlarma::play() {
 
 void TAlarma::factiva() {
   const widgets::MethodTrace trace;
-  const std::array<QAbstractButton*, kSlotCount> buttons = {oSlot[0], oSlot[1], oSlot[2], oSlot[3], oSlot[4]};
-  const int slot = std::max(1, checkedSlot(buttons));
+  const int slot = chosenSlot(oSlot);
   const auto record = readSlot(slot);
   if (!record) return;
   nReloj = slot;

@@ -1,5 +1,6 @@
 #include "clocks/windows/tchequeousuarios.h"
 
+#include "clocks/windows/clocksession.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
 #include "datastore/personnel.h"
@@ -39,7 +40,7 @@ constexpr int kEntry = 4;
 
 } // namespace
 
-TChequeousuarios::TChequeousuarios(QWidget* owner) : widgets::TForm(owner) { CreateForm(); }
+TChequeousuarios::TChequeousuarios(QWidget* owner) : ClockSessionForm(owner) { CreateForm(); }
 
 TChequeousuarios::~TChequeousuarios() = default;
 
@@ -130,15 +131,7 @@ void TChequeousuarios::CreateForm() {
   bind(oHeader1, hAnular, "felimina");
 }
 
-void TChequeousuarios::setClockTimeouts(int connectMs, int callMs) {
-  connectMs_ = connectMs;
-  callMs_ = callMs;
-}
-
-int TChequeousuarios::checkedSlot() const {
-  const std::array<QAbstractButton*, kSlotCount> buttons = {oSlot[0], oSlot[1], oSlot[2], oSlot[3], oSlot[4]};
-  return std::max(1, clocks::checkedSlot(buttons));
-}
+int TChequeousuarios::checkedSlot() const { return chosenSlot(oSlot); }
 
 QColor TChequeousuarios::fcondicion1(const widgets::GridRow& row) const {
   const auto at = static_cast<std::size_t>(row.value(kEntry).toInt());
@@ -255,11 +248,7 @@ void TChequeousuarios::fconecta() {
   widgets::keepPainted();
 
   if (oClock) delete oClock.data();
-  SlotFailure failure;
-  failure.connectMs = connectMs_;
-  failure.callMs = callMs_;
-  const SlotConnection link = connectSlot(this, slot, *record, failure);
-  oClock = link.clock;
+  const SlotConnection link = connectSession(slot, *record, platform::MessageKind::Information);
   if (!link.connected) {
     oConex->hide();
     return;

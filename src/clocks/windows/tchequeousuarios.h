@@ -1,11 +1,10 @@
 #pragma once
 
 #include "clocks/usercheck.h"
+#include "clocks/windows/clocksession.h"
 #include "widgets/arraygrid.h"
-#include "widgets/form.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -25,12 +24,10 @@ class HeaderBar;
 
 namespace clocks {
 
-class TCCLOCK;
-
 // The users check: the users one clock holds beside the personnel file, who
 // is known on each side, the clock users the file does not know, their
 // printout, and the deletion of chosen users from the clock.
-class TChequeousuarios : public widgets::TForm {
+class TChequeousuarios : public ClockSessionForm {
   Q_OBJECT
 
 public:
@@ -48,9 +45,6 @@ public:
   // other does not know.
   QColor fcondicion1(const widgets::GridRow& row) const;
   QColor fcondicion2(const widgets::GridRow& row) const;
-
-  // Waits of the clock calls (tests shorten them).
-  void setClockTimeouts(int connectMs, int callMs);
 
   // The lists as they stand, in load order.
   const std::vector<ClockRow>& clockList() const { return clock_; }
@@ -74,7 +68,6 @@ public:
   widgets::ArrayGrid* oSistema = nullptr;
   QStatusBar* oStatusBar1 = nullptr;
   QLabel* oMensaje = nullptr; // counts and reasons beside the status text
-  QPointer<TCCLOCK> oClock;
 
 protected:
   void done(int result) override;
@@ -95,8 +88,6 @@ private:
   std::vector<SystemRow> persons_; // the file's rows as "Conectar" read them
   std::vector<SystemRow> system_;
   std::vector<ClockRow> clock_;
-  int connectMs_ = 0;
-  int callMs_ = 0;
 };
 
 std::unique_ptr<widgets::TForm> makeTChequeousuarios(QWidget* owner);

@@ -122,8 +122,7 @@ void TMonitoreo::setClockTimeouts(int connectMs, int callMs) {
 
 void TMonitoreo::fmonitorear() {
   const widgets::MethodTrace trace;
-  const std::array<QAbstractButton*, kSlotCount> buttons = {oSlot[0], oSlot[1], oSlot[2], oSlot[3], oSlot[4]};
-  const int slot = std::max(1, checkedSlot(buttons));
+  const int slot = chosenSlot(oSlot);
   const auto record = readSlot(slot);
   if (!record) return;
   nReloj = slot;

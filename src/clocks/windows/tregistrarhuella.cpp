@@ -1,6 +1,7 @@
 #include "clocks/windows/tregistrarhuella.h"
 
 #include "clocks/fingerprints.h"
+#include "clocks/windows/clocksession.h"
 #include "clocks/windows/heldusers.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
@@ -95,7 +96,7 @@ private:
 
 TRegistrarHuella::TRegistrarHuella(int reloj, std::int64_t usuario, const QString& codigo, const QString& dni,
                                    QWidget* parent)
-    : widgets::TForm(parent), nReloj(reloj), nusuario(usuario), cUsuario(codigo), cDni(dni) {
+    : ClockSessionForm(parent), nReloj(reloj), nusuario(usuario), cUsuario(codigo), cDni(dni) {
   spots_.fill(Spot::Naranja);
   CreateForm();
   mcargadatos();
@@ -142,12 +143,7 @@ void TRegistrarHuella::CreateForm() {
   }
 
   auto* state = new QHBoxLayout;
-  oLabel1 = new QLabel(this);
-  oLabel1->setObjectName(QStringLiteral("oLabel1"));
-  QFont bold = oLabel1->font();
-  bold.setBold(true);
-  oLabel1->setFont(bold);
-  oLabel1->hide();
+  oLabel1 = makeConnectionLabel();
   state->addWidget(oLabel1, 1);
   oHuellita = new QLabel(this);
   oHuellita->setObjectName(QStringLiteral("oHuellita"));
@@ -156,7 +152,7 @@ void TRegistrarHuella::CreateForm() {
   state->addWidget(oHuellita);
   oNmuestras = new QLabel(QStringLiteral("0"), this);
   oNmuestras->setObjectName(QStringLiteral("oNmuestras"));
-  QFont big = bold;
+  QFont big = oLabel1->font();
   big.setPointSize(big.pointSize() * 2);
   oNmuestras->setFont(big);
   oNmuestras->hide();
@@ -188,11 +184,6 @@ bool& TRegistrarHuella::ldedo(int finger) {
   return this->*flags.at(static_cast<std::size_t>(finger));
 }
 
-void TRegistrarHuella::setClockTimeouts(int connectMs, int callMs) {
-  connectMs_ = connectMs;
-  callMs_ = callMs;
-}
-
 void TRegistrarHuella::setSpot(int finger, Spot picture_) {
   const auto n = static_cast<std::size_t>(finger);
   spots_[n] = picture_;
@@ -214,12 +205,7 @@ void TRegistrarHuella::fcargar() {
   const widgets::MethodTrace trace;
   // One session at a time: the clock's earlier session ends before the new
   // one begins.
-  if (oClock) {
-    if (lconectado) oClock->DISCONNECT();
-    delete oClock.data();
-  }
-  lconectado = false;
-  oLabel1->hide();
+  dropSession(lconectado, oLabel1);
   oMensaje->clear();
   const auto record = readSlot(nReloj);
   if (!record) return;
@@ -235,12 +221,8 @@ void TRegistrarHuella::fcargar() {
   case Row::Shown: break;
   }
 
-  SlotFailure failure;
-  failure.kind = record->network() ? platform::MessageKind::Warning : platform::MessageKind::Information;
-  failure.connectMs = connectMs_;
-  failure.callMs = callMs_;
-  const SlotConnection link = connectSlot(this, nReloj, *record, failure);
-  oClock = link.clock;
+  const SlotConnection link = connectSession(
+      nReloj, *record, record->network() ? platform::MessageKind::Warning : platform::MessageKind::Information);
   if (!link.connected) {
     oLabel1->hide();
     return;
@@ -431,11 +413,7 @@ bool TRegistrarHuella::storeTemplate(int f, const QString& id, const QString& tm
   return true;
 }
 
-void TRegistrarHuella::linkLost() {
-  if (!oClock || oClock->connected()) return;
-  lconectado = false;
-  oLabel1->hide();
-}
+void TRegistrarHuella::linkLost() { ClockSessionForm::linkLost(lconectado, oLabel1); }
 
 void TRegistrarHuella::leftClick(int finger) {
   if (!ldedo(finger) || platform::dialogs().question(this, QStringLiteral("Confirme "),

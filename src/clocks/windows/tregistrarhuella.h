@@ -1,8 +1,7 @@
 #pragma once
 
-#include "widgets/form.h"
+#include "clocks/windows/clocksession.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -24,7 +23,7 @@ class TCCLOCK;
 // spot telling whether the template table holds that finger, and the
 // enrolment of a chosen finger on the person's clock while the person
 // presents it there, storing the template the clock makes.
-class TRegistrarHuella : public widgets::TForm {
+class TRegistrarHuella : public ClockSessionForm {
   Q_OBJECT
 
 public:
@@ -80,9 +79,6 @@ public:
   // Shows or hides the ten spots together.
   void showSpots(bool shown);
 
-  // Waits of the clock calls (tests shorten them).
-  void setClockTimeouts(int connectMs, int callMs);
-
   int nReloj = 0;
   std::int64_t nusuario = 0;
   QString cUsuario;
@@ -106,7 +102,6 @@ public:
   QLabel* oHuellita = nullptr;
   QStatusBar* oStatusBar1 = nullptr;
   QLabel* oMensaje = nullptr; // reasons beside the status text
-  QPointer<TCCLOCK> oClock;
 
 protected:
   void done(int result) override;
@@ -133,8 +128,6 @@ private:
   int enrolling_ = -1;
   int samples_ = 0;
   std::array<Spot, 10> spots_{};
-  int connectMs_ = 0;
-  int callMs_ = 0;
 };
 
 // The opener of both windows that enrol: asks "Desea Enrolar el Usuario "

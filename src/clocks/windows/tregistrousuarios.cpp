@@ -3,6 +3,7 @@
 #include "clocks/cards.h"
 #include "clocks/connsettings.h"
 #include "clocks/fingerprints.h"
+#include "clocks/windows/clocksession.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
 #include "dbf/table.h"
@@ -44,13 +45,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kColumns = 10;
 constexpr int kEntry = kColumns;
 
-// A share of the work as the bar shows it: none of nothing, never past the
-// end.
-int percent(std::size_t done, std::size_t count) {
-  if (count == 0) return 0;
-  return static_cast<int>(std::min<std::size_t>(100, done * 100 / count));
-}
-
 // While a job walks the list, the list is scrolled to its current row only
 // as often as the window is painted: scrolling for every person took most of
 // the job.
@@ -73,7 +67,7 @@ private:
 
 // Moves the bar, and lets the window be painted only when the bar moved.
 void advance(QProgressBar* bar, widgets::ArrayGrid* grid, std::size_t done, std::size_t count) {
-  const int value = percent(done, count);
+  const int value = progressPercent(done, count);
   if (value == bar->value()) return;
   bar->setValue(value);
   grid->scrollTo(grid->currentIndex());
@@ -84,7 +78,7 @@ bool activeRow(const widgets::GridRow& row) { return row.value(7).toString().toU
 
 } // namespace
 
-tRegistrousuarios::tRegistrousuarios(QWidget* owner) : widgets::TForm(owner) {
+tRegistrousuarios::tRegistrousuarios(QWidget* owner) : ClockSessionForm(owner) {
   CreateForm();
   fcargardatos();
 }
@@ -110,23 +104,12 @@ void tRegistrousuarios::CreateForm() {
   auto* top = new QHBoxLayout;
   oEquipo = new QGroupBox(QStringLiteral("Equipo a Utilizar"), this);
   oEquipo->setObjectName(QStringLiteral("oEquipo"));
-  auto* slotRow = new QHBoxLayout(oEquipo);
-  for (std::size_t i = 0; i < oReloj.size(); ++i) {
-    oReloj[i] = new QRadioButton(QStringLiteral("Reloj %1").arg(i + 1), oEquipo);
-    oReloj[i]->setObjectName(QStringLiteral("oReloj%1").arg(i + 1));
-  }
   // The slots stand from the fifth down to the first.
-  for (std::size_t i = oReloj.size(); i-- > 0;) slotRow->addWidget(oReloj[i]);
-  oReloj[0]->setChecked(true);
+  makeSlotButtons(oEquipo, oReloj, true);
   top->addWidget(oEquipo);
 
   auto* state = new QVBoxLayout;
-  oLabel1 = new QLabel(this);
-  oLabel1->setObjectName(QStringLiteral("oLabel1"));
-  QFont bold = oLabel1->font();
-  bold.setBold(true);
-  oLabel1->setFont(bold);
-  oLabel1->hide();
+  oLabel1 = makeConnectionLabel();
   state->addWidget(oLabel1);
   oAvance = new QLabel(QStringLiteral("Avance del Proceso "), this);
   oAvance->setObjectName(QStringLiteral("oAvance"));
@@ -238,11 +221,6 @@ void tRegistrousuarios::CreateForm() {
           [this] { platform::runGuarded([this] { call("fmostrar"); }); });
 }
 
-void tRegistrousuarios::setClockTimeouts(int connectMs, int callMs) {
-  connectMs_ = connectMs;
-  callMs_ = callMs;
-}
-
 int tRegistrousuarios::exec() {
   if (!loaded_) return QDialog::Rejected;
   return widgets::TForm::exec();
@@ -253,10 +231,7 @@ void tRegistrousuarios::done(int result) {
   widgets::TForm::done(result);
 }
 
-int tRegistrousuarios::checkedSlot() const {
-  const std::array<QAbstractButton*, kSlotCount> buttons = {oReloj[0], oReloj[1], oReloj[2], oReloj[3], oReloj[4]};
-  return std::max(1, clocks::checkedSlot(buttons));
-}
+int tRegistrousuarios::checkedSlot() const { return chosenSlot(oReloj); }
 
 std::vector<QWidget*> tRegistrousuarios::commands() const {
   return {oHeader1, oEquipo, oButton1, oEdicion, oFiltrado, oActivo};
@@ -308,12 +283,7 @@ void tRegistrousuarios::selectGridRow(int gridRow) {
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-bool tRegistrousuarios::linkLost() {
-  if (!oClock || oClock->connected()) return false;
-  lconectado = false;
-  oLabel1->hide();
-  return true;
-}
+bool tRegistrousuarios::linkLost() { return ClockSessionForm::linkLost(lconectado, oLabel1); }
 
 void tRegistrousuarios::fcargardatos() {
   const widgets::MethodTrace trace;
@@ -358,12 +328,7 @@ void tRegistrousuarios::fconectare() {
   const widgets::MethodTrace trace;
   // One session at a time: the earlier clock object ends its session before
   // a new one begins, and its reader no longer reaches the window.
-  if (oClock) {
-    if (lconectado) oClock->DISCONNECT();
-    delete oClock.data();
-  }
-  lconectado = false;
-  oLabel1->hide();
+  dropSession(lconectado, oLabel1);
   oMensaje->clear();
   const int slot = checkedSlot();
   const auto record = readSlot(slot);
@@ -373,16 +338,7 @@ void tRegistrousuarios::fconectare() {
 
 void tRegistrousuarios::FiCONECTAR(int slot, const QString& address, bool network) {
   const widgets::MethodTrace trace;
-  SlotRecord record;
-  record.exists = true;
-  record.kind.assign(1, network ? 'e' : 'u');
-  record.address = address.toStdString();
-  SlotFailure failure;
-  failure.kind = network ? platform::MessageKind::Warning : platform::MessageKind::Information;
-  failure.connectMs = connectMs_;
-  failure.callMs = callMs_;
-  const SlotConnection link = connectSlot(this, slot, record, failure);
-  oClock = link.clock;
+  const SlotConnection link = connectSession(slot, address, network);
   nreloj = slot;
   if (!link.connected) {
     oLabel1->hide();
@@ -406,11 +362,7 @@ void tRegistrousuarios::fparar() {
 
 void tRegistrousuarios::fsalir() {
   const widgets::MethodTrace trace;
-  if (lconectado && oClock) {
-    oClock->DISCONNECT();
-    oLabel1->hide();
-  }
-  lconectado = false;
+  endSession(lconectado, oLabel1);
   close();
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "clocks/windows/tcclock.h"
+#include "clocks/windows/clocksession.h"
 #include "widgets/arraygrid.h"
-#include "widgets/form.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -36,7 +34,7 @@ struct CardPerson;
 // a clock's reader hands in for the person shown, each card stored with the
 // person and written to the connected clock, the whole list sent to it, and
 // what the clock holds for each person read back.
-class tRegistrousuarios : public widgets::TForm {
+class tRegistrousuarios : public ClockSessionForm {
   Q_OBJECT
 
 public:
@@ -83,9 +81,6 @@ public:
   int exec() override;
   void done(int result) override;
 
-  // Waits of the clock calls (tests shorten them).
-  void setClockTimeouts(int connectMs, int callMs);
-
   // The persons as the list holds them, in load order.
   const std::vector<CardPerson>& persons() const { return persons_; }
 
@@ -116,7 +111,6 @@ public:
   QCheckBox* oFiltrado = nullptr; // "Filtrado Especial"
   QStatusBar* oStatusBar1 = nullptr;
   QLabel* oMensaje = nullptr; // counts and reasons beside the status text
-  QPointer<TCCLOCK> oClock;
 
 private:
   // What the window last learnt of a person on the clock: the user number
@@ -144,8 +138,6 @@ private:
   std::vector<CardPerson> persons_;
   std::vector<OnClock> onClock_;
   bool loaded_ = false;
-  int connectMs_ = 0;
-  int callMs_ = 0;
 };
 
 std::unique_ptr<widgets::TForm> maketRegistrousuarios(QWidget* owner);

@@ -2,6 +2,7 @@
 
 #include "clocks/connsettings.h"
 #include "clocks/fingerprints.h"
+#include "clocks/windows/clocksession.h"
 #include "clocks/windows/heldusers.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
@@ -47,16 +48,9 @@ constexpr int kPersonEntry = 9;
 constexpr int kClockFound = 4;
 constexpr int kClockEntry = 5;
 
-// A share of the work as the bar shows it: none of nothing, never past the
-// end.
-int percent(std::size_t done, std::size_t count) {
-  if (count == 0) return 0;
-  return static_cast<int>(std::min<std::size_t>(100, done * 100 / count));
-}
-
 } // namespace
 
-Tuserhuella::Tuserhuella(QWidget* owner) : widgets::TForm(owner) {
+Tuserhuella::Tuserhuella(QWidget* owner) : ClockSessionForm(owner) {
   CreateForm();
   fcargardatos();
 }
@@ -83,13 +77,7 @@ void Tuserhuella::CreateForm() {
   auto* top = new QHBoxLayout;
   oEquipos = new QGroupBox(QStringLiteral("Equipos "), this);
   oEquipos->setObjectName(QStringLiteral("oEquipos"));
-  auto* slotRow = new QHBoxLayout(oEquipos);
-  for (std::size_t i = 0; i < oReloj.size(); ++i) {
-    oReloj[i] = new QRadioButton(QStringLiteral("Reloj %1").arg(i + 1), oEquipos);
-    oReloj[i]->setObjectName(QStringLiteral("oReloj%1").arg(i + 1));
-    slotRow->addWidget(oReloj[i]);
-  }
-  oReloj[0]->setChecked(true);
+  makeSlotButtons(oEquipos, oReloj, false);
   top->addWidget(oEquipos);
 
   oTransferencia = new QGroupBox(QStringLiteral("Transferencia"), this);
@@ -108,12 +96,8 @@ void Tuserhuella::CreateForm() {
   oFiltro = new QCheckBox(QStringLiteral("Activar Filtro Personal"), this);
   oFiltro->setObjectName(QStringLiteral("oFiltro"));
   state->addWidget(oFiltro);
-  oLabel1 = new QLabel(this);
-  oLabel1->setObjectName(QStringLiteral("oLabel1"));
-  QFont bold = oLabel1->font();
-  bold.setBold(true);
-  oLabel1->setFont(bold);
-  oLabel1->hide();
+  oLabel1 = makeConnectionLabel();
+  const QFont bold = oLabel1->font();
   state->addWidget(oLabel1);
   oAviso = new QLabel(QStringLiteral("Por Favor espere Cargando Datos de Reloj"), this);
   oAviso->setObjectName(QStringLiteral("oAviso"));
@@ -188,20 +172,12 @@ void Tuserhuella::CreateForm() {
   bind(oFiltro, "factivafiltro", On::Change);
 }
 
-void Tuserhuella::setClockTimeouts(int connectMs, int callMs) {
-  connectMs_ = connectMs;
-  callMs_ = callMs;
-}
-
 int Tuserhuella::exec() {
   if (!loaded_) return QDialog::Rejected;
   return widgets::TForm::exec();
 }
 
-int Tuserhuella::checkedSlot() const {
-  const std::array<QAbstractButton*, kSlotCount> buttons = {oReloj[0], oReloj[1], oReloj[2], oReloj[3], oReloj[4]};
-  return std::max(1, clocks::checkedSlot(buttons));
-}
+int Tuserhuella::checkedSlot() const { return chosenSlot(oReloj); }
 
 std::vector<QWidget*> Tuserhuella::commands() const { return {oHeader1, oEquipos, oTransferencia, oFiltro}; }
 
@@ -278,12 +254,7 @@ void Tuserhuella::fconectare() {
   const widgets::MethodTrace trace;
   // One session at a time: the clock's earlier session ends before the new
   // one begins.
-  if (oClock) {
-    if (lconectado) oClock->DISCONNECT();
-    delete oClock.data();
-  }
-  lconectado = false;
-  oLabel1->hide();
+  dropSession(lconectado, oLabel1);
   clock_.clear();
   for (auto& p : persons_) p.found = false;
   showClock();
@@ -295,12 +266,7 @@ void Tuserhuella::fconectare() {
   ficonectar(slot, q(record->address), record->network());
 }
 
-bool Tuserhuella::linkLost() {
-  if (!oClock || oClock->connected()) return false;
-  lconectado = false;
-  oLabel1->hide();
-  return true;
-}
+bool Tuserhuella::linkLost() { return ClockSessionForm::linkLost(lconectado, oLabel1); }
 
 bool Tuserhuella::readClock(int users) {
   const bool tft = oClock->ISTFTMACHINE(nreloj);
@@ -319,7 +285,7 @@ bool Tuserhuella::readClock(int users) {
     enabled = true;
   };
   const auto add = [&](std::string id, auto fingerRead) {
-    oMedidor->setValue(percent(clock_.size(), static_cast<std::size_t>(std::max(0, users))));
+    oMedidor->setValue(progressPercent(clock_.size(), static_cast<std::size_t>(std::max(0, users))));
     widgets::keepPainted();
     nHuellas = 0;
     for (int f = 0; f < kFingers; ++f)
@@ -341,17 +307,8 @@ bool Tuserhuella::readClock(int users) {
 
 void Tuserhuella::ficonectar(int slot, const QString& address, bool network) {
   const widgets::MethodTrace trace;
-  SlotRecord record;
-  record.exists = true;
-  record.kind.assign(1, network ? 'e' : 'u');
-  record.address = address.toStdString();
-  SlotFailure failure;
-  failure.kind = network ? platform::MessageKind::Warning : platform::MessageKind::Information;
-  failure.connectMs = connectMs_;
-  failure.callMs = callMs_;
   nreloj = slot;
-  const SlotConnection link = connectSlot(this, slot, record, failure);
-  oClock = link.clock;
+  const SlotConnection link = connectSession(slot, address, network);
   int templates = 0;
   bool whole = true;
   if (link.connected) {
@@ -417,7 +374,7 @@ void Tuserhuella::fjjalar() {
   int length = 0;
   const auto copy = [&](const std::string& id, auto fingerRead) {
     ++users;
-    oMedidor->setValue(percent(users, persons_.size()));
+    oMedidor->setValue(progressPercent(users, persons_.size()));
     if (store->findUser(id)) {
       ++matched;
       for (int f = 0; f < kFingers; ++f) {
@@ -500,7 +457,7 @@ void Tuserhuella::ftransfiere() {
   }
   for (std::size_t i = 0; i < chosen.size() && (sendUsers || sendTemplates); ++i) {
     if (several) {
-      oMedidor->setValue(percent(i + 1, chosen.size()));
+      oMedidor->setValue(progressPercent(i + 1, chosen.size()));
       widgets::keepPainted();
     }
     const widgets::GridRow& row = apersonal->row(chosen[i]);
@@ -604,11 +561,7 @@ void Tuserhuella::fdesconectar() {
 
 void Tuserhuella::fsalir() {
   const widgets::MethodTrace trace;
-  if (lconectado && oClock) {
-    oClock->DISCONNECT();
-    oLabel1->hide();
-  }
-  lconectado = false;
+  endSession(lconectado, oLabel1);
   close();
 }
 

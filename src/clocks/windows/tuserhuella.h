@@ -1,10 +1,9 @@
 #pragma once
 
+#include "clocks/windows/clocksession.h"
 #include "widgets/arraygrid.h"
-#include "widgets/form.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -24,7 +23,6 @@ class HeaderBar;
 
 namespace clocks {
 
-class TCCLOCK;
 struct ClockTemplateUser;
 struct PersonTemplates;
 
@@ -32,7 +30,7 @@ struct PersonTemplates;
 // each, one clock's users with the fingers it holds for each, the copy of
 // the clock's templates into the table, the transfer of persons and their
 // templates to the clock, and the export of the clock's user list.
-class Tuserhuella : public widgets::TForm {
+class Tuserhuella : public ClockSessionForm {
   Q_OBJECT
 
 public:
@@ -67,9 +65,6 @@ public:
   bool loaded() const { return loaded_; }
   int exec() override;
 
-  // Waits of the clock calls (tests shorten them).
-  void setClockTimeouts(int connectMs, int callMs);
-
   // The lists as they stand, in load order.
   const std::vector<PersonTemplates>& personList() const { return persons_; }
   const std::vector<ClockTemplateUser>& clockList() const { return clock_; }
@@ -98,7 +93,6 @@ public:
   QLabel* oPieReloj = nullptr; // the clock list's footer
   QStatusBar* oStatusBar1 = nullptr;
   QLabel* oMensaje = nullptr; // counts and reasons beside the status text
-  QPointer<TCCLOCK> oClock;
 
 private:
   int checkedSlot() const;
@@ -116,8 +110,6 @@ private:
   std::vector<PersonTemplates> persons_;
   std::vector<ClockTemplateUser> clock_;
   bool loaded_ = false;
-  int connectMs_ = 0;
-  int callMs_ = 0;
 };
 
 std::unique_ptr<widgets::TForm> makeTuserhuella(QWidget* owner);
