@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "platform/scripted.h"
 #include "support/clock_env.h"
+#include "support/clock_window_test.h"
 #include "support/hide_deleted.h"
 #include "support/scripted_test.h"
 #include "support/window_driver.h"
@@ -29,24 +30,17 @@ namespace fs = std::filesystem;
 
 using clocks::TChequeousuarios;
 using clocktest::address;
+using clocktest::Kind;
+using clocktest::kindName;
 
 namespace {
 
 const QColor kRed(255, 0, 0);
 
-// A clock kind and the link the window reaches it by.
-struct Kind {
-  bool tft;
-  int slot; // 1: over the network; 2: USB, control punches
-  const char* name;
-};
-
 const Kind kKinds[] = {{true, 1, "TextIdsOverTheNetwork"},
                        {false, 2, "NumberIdsOverUsb"},
                        {true, 2, "TextIdsOverUsb"},
                        {false, 1, "NumberIdsOverTheNetwork"}};
-
-std::string kindName(const ::testing::TestParamInfo<Kind>& info) { return info.param.name; }
 
 struct Person {
   const char* code;
@@ -55,20 +49,9 @@ struct Person {
   bool deleted;
 };
 
-class UsersCheck : public testsupport::ScriptedTest {
+class UsersCheck : public clocktest::ClockWindowTest {
 protected:
-  clocktest::ClockEnv world;
-  fs::path work = world.work;
-  testsupport::HideDeleted deletedShown{false};
-  std::unique_ptr<clockemu::Emulator> emu;
-
-  void SetUp() override {
-    world.registerBuiltComponent();
-    datastore::registerStandardIndexes();
-    datastore::createMissingTables(work);
-    ASSERT_TRUE(clocks::writeSlotRecord(work, 1, true, address(0).toStdString(), false));
-    ASSERT_TRUE(clocks::writeSlotRecord(work, 2, false, "", true));
-  }
+  UsersCheck() : ClockWindowTest(true) {}
 
   void addPersons(const std::vector<Person>& persons) {
     dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
@@ -93,11 +76,7 @@ protected:
   }
 
   void startClock(const std::vector<clockemu::User>& users, bool tft) {
-    clockemu::Emulator::Options o;
-    o.address = address(0);
-    o.usbFolder = clocktest::qs(world.dir / "usb");
-    o.machine = 2;
-    o.tft = tft;
+    clockemu::Emulator::Options o = clockOptions(tft);
     o.state.users = users;
     emu = std::make_unique<clockemu::Emulator>(o);
   }

@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "platform/scripted.h"
 #include "support/clock_env.h"
+#include "support/clock_window_test.h"
 #include "support/hide_deleted.h"
 #include "support/scripted_test.h"
 #include "support/window_driver.h"
@@ -49,19 +50,13 @@ clockemu::LogRecord punch(const char* id, int verify, const char* time) {
   return r;
 }
 
-class Monitor : public testsupport::ScriptedTest {
+class Monitor : public clocktest::ClockWindowTest {
 protected:
-  clocktest::ClockEnv world;
-  fs::path work = world.work;
-  testsupport::HideDeleted deletedShown{false};
-  std::unique_ptr<clockemu::Emulator> emu;
+  Monitor() : ClockWindowTest(true) {}
 
   void SetUp() override {
-    world.registerBuiltComponent();
-    datastore::registerStandardIndexes();
-    datastore::createMissingTables(work);
-    ASSERT_TRUE(clocks::writeSlotRecord(work, 1, true, address(0).toStdString(), false));
-    ASSERT_TRUE(clocks::writeSlotRecord(work, 2, false, "", true));
+    ClockWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(clocks::writeSlotRecord(work, 3, false, "192.168.1.201", false));
     dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
     const struct {
@@ -81,14 +76,7 @@ protected:
     }
   }
 
-  void startClock(bool tft) {
-    clockemu::Emulator::Options o;
-    o.address = address(0);
-    o.usbFolder = clocktest::qs(world.dir / "usb");
-    o.machine = 2;
-    o.tft = tft;
-    emu = std::make_unique<clockemu::Emulator>(o);
-  }
+  void startClock(bool tft) { emu = std::make_unique<clockemu::Emulator>(clockOptions(tft)); }
 
   void start(TMonitoreo& w, int slot = 1) {
     w.setClockTimeouts(3000, 3000);

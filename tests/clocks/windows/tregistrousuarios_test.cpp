@@ -6,6 +6,7 @@
 #include "dbf/table.h"
 #include "platform/scripted.h"
 #include "support/clock_env.h"
+#include "support/clock_window_test.h"
 #include "support/hide_deleted.h"
 #include "support/other_station.h"
 #include "support/scripted_test.h"
@@ -36,19 +37,12 @@ namespace fs = std::filesystem;
 
 using clocks::tRegistrousuarios;
 using clocktest::address;
+using clocktest::Kind;
+using clocktest::kindName;
 
 namespace {
 
-// A clock kind and the link the window reaches it by.
-struct Kind {
-  bool tft;
-  int slot; // 1: over the network; 2: USB
-  const char* name;
-};
-
 const Kind kKinds[] = {{true, 1, "TextIdsOverTheNetwork"}, {false, 2, "NumberIdsOverUsb"}};
-
-std::string kindName(const ::testing::TestParamInfo<Kind>& info) { return info.param.name; }
 
 struct Person {
   const char* code;
@@ -58,21 +52,8 @@ struct Person {
   bool deleted = false;
 };
 
-class CardWindow : public testsupport::ScriptedTest {
+class CardWindow : public clocktest::ClockWindowTest {
 protected:
-  clocktest::ClockEnv world;
-  fs::path work = world.work;
-  testsupport::HideDeleted deletedShown{false};
-  std::unique_ptr<clockemu::Emulator> emu;
-
-  void SetUp() override {
-    world.registerBuiltComponent();
-    datastore::registerStandardIndexes();
-    datastore::createMissingTables(work);
-    ASSERT_TRUE(clocks::writeSlotRecord(work, 1, true, address(0).toStdString(), false));
-    ASSERT_TRUE(clocks::writeSlotRecord(work, 2, false, "", false));
-  }
-
   void persons(const std::vector<Person>& list) {
     dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
     for (const auto& person : list) {
@@ -99,11 +80,7 @@ protected:
   }
 
   void startClock(bool tft, const std::vector<clockemu::User>& users = {}) {
-    clockemu::Emulator::Options o;
-    o.address = address(0);
-    o.usbFolder = clocktest::qs(world.dir / "usb");
-    o.machine = 2;
-    o.tft = tft;
+    clockemu::Emulator::Options o = clockOptions(tft);
     o.state.users = users;
     emu = std::make_unique<clockemu::Emulator>(o);
   }
