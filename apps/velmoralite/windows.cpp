@@ -26,6 +26,7 @@
 #include "processing/windows/tprocperiodo.h"
 #include "reports/windows/periodlistingwindows.h"
 #include "reports/windows/summarywindows.h"
+#include "schedules/windows/rosterpreview.h"
 #include "schedules/windows/tajhorario.h"
 #include "schedules/windows/thorario.h"
 #include "schedules/windows/ttareos.h"
@@ -58,6 +59,9 @@ void registerProgramWindows() {
   organisation::setPersonnelEditor(organisation::openPersonnelEditor);
   organisation::setAdjustmentWindow(organisation::AdjustmentKind::Attendance, capture::openAdjustmentWindow);
   organisation::setEnrolmentOpener(clocks::openEnrolment);
+  organisation::setRosterPreview([](QWidget* owner, const organisation::RosterPreviewRequest& r) {
+    schedules::makeTareos(owner, r.cCodperson, r.cEmpresa, r.dfechai, r.dfechaf, r.cHorario, r.caption)->openModal();
+  });
   shell::registerWindow("Ttareos", schedules::makeTtareos);
   shell::registerWindow("TProcPeriodo", processing::makeTProcPeriodo);
   shell::registerWindow("TListTardanza", reports::makeTListTardanza);

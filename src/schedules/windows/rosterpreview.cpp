@@ -189,6 +189,19 @@ void Tareos::fasigna() {
   aTareos->setRow(day, std::move(row));
 }
 
+std::unique_ptr<Tareos> makeTareos(QWidget* owner, const std::string& cCodperson, const std::string& cEmpresa,
+                                   const QDate& dfechai, const QDate& dfechaf, const std::string& cHorario,
+                                   const QString& caption) {
+  auto w = std::make_unique<Tareos>(owner);
+  w->cCodperson = cCodperson;
+  w->cEmpresa = cEmpresa;
+  w->dfechai = dfechai;
+  w->dfechaf = dfechaf;
+  w->cHorario = cHorario;
+  if (!caption.isEmpty()) w->setWindowTitle(caption);
+  return w;
+}
+
 void Tareos::fsalir() {
   const widgets::MethodTrace trace;
   close();

@@ -75,4 +75,11 @@ private:
   bool readFailed_ = false;
 };
 
+// The preview as its opener hands it over: the person, the company, the
+// period, the person's schedule and the caption that names them. The
+// personnel window's "prepare roster" method opens it through this.
+std::unique_ptr<Tareos> makeTareos(QWidget* owner, const std::string& cCodperson, const std::string& cEmpresa,
+                                   const QDate& dfechai, const QDate& dfechaf, const std::string& cHorario,
+                                   const QString& caption);
+
 } // namespace schedules

@@ -903,3 +903,31 @@ TEST_F(PersonnelWindow, SalirEmptiesTheListAndClosesTheWindow) {
 }
 
 } // namespace
+
+TEST_F(PersonnelWindow, PrepararTareoHandsTheSelectedPersonAndThePeriodToTheRosterPreview) {
+  std::vector<organisation::RosterPreviewRequest> asked;
+  organisation::setRosterPreview(
+      [&](QWidget*, const organisation::RosterPreviewRequest& r) { asked.push_back(r); });
+  struct Unhook {
+    ~Unhook() { organisation::setRosterPreview({}); }
+  } unhook;
+  {
+    TPERSONAL empty;
+    empty.call("fpreparartareo");
+    EXPECT_TRUE(asked.empty()) << "an empty list opens nothing";
+  }
+  addStaff();
+  TPERSONAL w;
+  w.apersonal->setCurrentIndex(w.apersonal->model()->index(1, 0));
+  w.ofechaini->setDate(QDate(2026, 2, 1));
+  w.oFechafin->setDate(QDate(2026, 2, 28));
+  w.call("fpreparartareo");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].cCodperson, "00000002");
+  EXPECT_EQ(asked[0].cEmpresa, "00001");
+  EXPECT_EQ(asked[0].cHorario, "N2");
+  EXPECT_EQ(asked[0].dfechai, QDate(2026, 2, 1));
+  EXPECT_EQ(asked[0].dfechaf, QDate(2026, 2, 28));
+  EXPECT_EQ(asked[0].caption,
+            QStringLiteral("Programacion de Tareo de ALVAREZ DIAZ, ANA en el Periodo desde : 01/02/2026 al 28/02/2026"));
+}

@@ -328,3 +328,16 @@ TEST_F(RosterPreview, TheFifthPanelClosesTheWindow) {
   testsupport::press(w->oHeader1, "Panel5");
   EXPECT_FALSE(w->isVisible());
 }
+
+TEST_F(RosterPreview, TheOpenerHandsOverThePersonThePeriodAndTheCaption) {
+  server->sql("INSERT INTO tareos VALUES ('00000007','2026-02-03','02','06:00','14:00','','','','','00:07','',9);");
+  const QString caption =
+      QStringLiteral("Programacion de Tareo de PEREZ, ANA en el Periodo desde : 01/02/2026 al 28/02/2026");
+  const auto w = schedules::makeTareos(nullptr, "00000007", "00001", QDate(2026, 2, 1), QDate(2026, 2, 28), "02",
+                                       caption);
+  EXPECT_EQ(w->windowTitle(), caption);
+  EXPECT_EQ(w->cEmpresa, "00001");
+  w->show();
+  ASSERT_EQ(w->aTareos->rows().size(), 1u);
+  EXPECT_EQ(w->aTareos->rows()[0][Tareos::Person].toString(), QStringLiteral("00000007"));
+}
