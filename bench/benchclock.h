@@ -1,16 +1,23 @@
 #pragma once
 
 // What the benchmarks of the clock windows share: a clock address of the
-// run's own, a fresh working folder for each run, and the clock component
-// in the run's own registry.
+// run's own, a fresh working folder for each run, the clock component in
+// the run's own registry, and the run itself.
 
 #include "clockkeeper/clock.h"
 #include "clockkeeper/registry.h"
 #include "clocks/connsettings.h"
+#include "datastore/schema.h"
 #include "platform/workfolder.h"
 
+#include "benchdata.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <iostream>
@@ -48,6 +55,28 @@ inline bool recordComponent(const QByteArray& root) {
     return true;
   std::cerr << "no se pudo registrar el componente: " << why.toStdString() << "\n";
   return false;
+}
+
+// The whole run of a clock window benchmark: off-screen, with settings, the
+// C: folder, the component registry and the "USB" sockets of the run's own,
+// the component recorded there, then the benchmarks asked for. The exit
+// status of the program.
+inline int runWindowBenchmarks(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir own;
+  if (!own.isValid()) {
+    std::cerr << "no se pudo crear una carpeta temporal\n";
+    return 1;
+  }
+  const QByteArray root = own.path().toUtf8();
+  benchdata::ownFolders(root.toStdString());
+  QApplication app(argc, argv);
+  if (!recordComponent(root)) return 1;
+  datastore::registerStandardIndexes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 } // namespace benchclock

@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <chrono>
@@ -116,21 +115,4 @@ BENCHMARK(readClock)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Settings, the C: folder and the component registry of the run's own.
-  QTemporaryDir own;
-  if (!own.isValid()) {
-    std::cerr << "no se pudo crear una carpeta temporal\n";
-    return 1;
-  }
-  const QByteArray root = own.path().toUtf8();
-  benchdata::ownFolders(root.toStdString());
-  QApplication app(argc, argv);
-  if (!benchclock::recordComponent(root)) return 1;
-  datastore::registerStandardIndexes();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchclock::runWindowBenchmarks(argc, argv); }

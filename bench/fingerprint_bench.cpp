@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <chrono>
@@ -130,21 +129,4 @@ BENCHMARK(connectClock)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::
 BENCHMARK(loadTemplates)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(transferAll)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Settings, the C: folder and the component registry of the run's own.
-  QTemporaryDir own;
-  if (!own.isValid()) {
-    std::cerr << "no se pudo crear una carpeta temporal\n";
-    return 1;
-  }
-  const QByteArray root = own.path().toUtf8();
-  benchdata::ownFolders(root.toStdString());
-  QApplication app(argc, argv);
-  if (!benchclock::recordComponent(root)) return 1;
-  datastore::registerStandardIndexes();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchclock::runWindowBenchmarks(argc, argv); }
