@@ -24,6 +24,7 @@
 #include "organisation/windows/topciones.h"
 #include "organisation/windows/tpersonal.h"
 #include "processing/windows/tprocperiodo.h"
+#include "reports/windows/entrywindow.h"
 #include "reports/windows/periodlistingwindows.h"
 #include "reports/windows/summarywindows.h"
 #include "schedules/windows/rosterpreview.h"
@@ -69,6 +70,7 @@ void registerProgramWindows() {
   shell::registerWindow("TListIncidencias", reports::makeTListIncidencias);
   shell::registerWindow("TListHorasEx", reports::makeTListHorasEx);
   shell::registerWindow("TListSemanal", reports::makeTListSemanal);
+  shell::registerWindow("TListIngreso", reports::makeTListIngreso);
   shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
   shell::registerWindow("Timportarusb", capture::makeTimportarusb);
 }

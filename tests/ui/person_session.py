@@ -64,6 +64,7 @@ ENTRY_WINDOWS = {
     'Reporte de Incidencias': 'Incidencias Registradas',
     'Resumen Condensado por Mes': 'Listado de Horas Extra',
     'Reporte Semanal de Asistencia': 'Listado Semanal',
+    'Reporte de Marcas de Asistencia': 'Listado de Ingreso',
     'Preparar Periodo de Control': 'Procesar Periodo',
     'Revisar la Data': 'Revision y Actualizacion',
     'Instalar y Registrar Driver Dispositivo': 'Confirme para efectuar',
