@@ -14,6 +14,7 @@
 #include "reports/windows/periodlistingwindows.h"
 #include "schedules/schedule.h"
 #include "schedules/windows/ehorarios.h"
+#include "schedules/windows/rosterpreview.h"
 #include "schedules/windows/ttareos.h"
 #include "platform/previewwindow.h"
 #include "platform/services.h"
@@ -320,6 +321,17 @@ int main(int argc, char** argv) {
         all &= save(*form, out, name);
         form->hide();
       }
+    }
+
+    if (!qEnvironmentVariableIsEmpty("VELMORA_MYSQL_SERVER")) {
+      // The roster preview, over the sample server scripts/screenshots
+      // starts: a week of one person's rosters beside the schedules.
+      const auto preview = schedules::makeTareos(
+          &window, "00000002", "00001", QDate(2026, 2, 2), QDate(2026, 2, 8), "D1",
+          QStringLiteral("Programacion de Tareo de ALVAREZ DIAZ, ANA en el Periodo desde : 02/02/2026 al 08/02/2026"));
+      preview->show();
+      all &= save(*preview, out, QStringLiteral("Tareos"));
+      preview->hide();
     }
 
     {

@@ -86,7 +86,7 @@ void Tareos::CreateForm() {
   oStatusBar->setSizeGripEnabled(false);
   oStatusBar->showMessage(QStringLiteral("StatusBar1"));
   layout->addWidget(oStatusBar);
-  resize(1000, 520);
+  resize(1280, 540);
 
   bind(oHeader1, items[4], "fsalir");
   // Only a code cell puts its schedule on the day.
