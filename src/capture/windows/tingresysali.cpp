@@ -501,4 +501,9 @@ void TIngresysali::fconsolida() {
   accept();
 }
 
+void openAdjustmentWindow(QWidget* owner, const organisation::AdjustmentHandOver& handOver) {
+  TIngresysali window(handOver, owner);
+  window.openModal();
+}
+
 } // namespace capture

@@ -116,4 +116,8 @@ private:
   bool opened_ = false;
 };
 
+// What "Ajustar" of the personnel window runs for "Asistencia": the window
+// for that hand-over, shown modally over `owner`.
+void openAdjustmentWindow(QWidget* owner, const organisation::AdjustmentHandOver& handOver);
+
 } // namespace capture

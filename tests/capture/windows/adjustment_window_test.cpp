@@ -15,7 +15,9 @@
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -260,6 +262,20 @@ TEST_F(AdjustmentWindow, ANoteIsShownAndSavedForTheSelectedPunch) {
   QTest::mouseClick(w.aAsiste->viewport(), Qt::LeftButton, {},
                     w.aAsiste->visualRect(w.aAsiste->model()->index(1, 2)).center());
   EXPECT_EQ(w.oIncidencia->text(), QStringLiteral("OLVIDO TARJETA"));
+}
+
+TEST_F(AdjustmentWindow, OpenedFromThePersonnelWindowItRunsModallyUntilSalida) {
+  store(day(5), "08:00:00");
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<capture::TIngresysali*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    seen = w->isModal() && w->opened() && w->aAsiste->heldRowCount() == 1;
+    testsupport::press(w->oHeader1, QStringLiteral("Salida"));
+  });
+  capture::openAdjustmentWindow(nullptr, handOver);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(punches().size(), 1u);
 }
 
 } // namespace
