@@ -24,6 +24,9 @@ inline constexpr const char* kDefaultDestination = "c:\\asistencia\\velmoral";
 inline constexpr std::array<const char*, 4> kProgramFiles = {"velmoralite.exe", "libmysql.dll", "voperado.dbf",
                                                              "user020.dat"};
 
+// Registers the clock component once its files are in the system folder.
+inline constexpr const char* kRegistrationCommand = "regsvr32 Clockkeeper.dll";
+
 // The tables that hold a site's own data once it works: its operators with
 // their passwords, and its clocks' addresses. A table already in the
 // installation folder is the site's and stays; only a folder without one

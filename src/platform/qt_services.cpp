@@ -68,6 +68,18 @@ public:
   QString browseFolder(QWidget* parent, const QString& title, const QString& start) override {
     return QFileDialog::getExistingDirectory(parent, title, start);
   }
+  // Qt's own dialog, which has an edit box for the folder, so that the note
+  // can stand as that box's label.
+  QString browseFolderWithNote(QWidget* parent, const QString& title, const QString& note,
+                               const QString& start) override {
+    QFileDialog dialog(parent, title, start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setLabelText(QFileDialog::FileName, note);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+  }
   void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dialog(&printer, parent);

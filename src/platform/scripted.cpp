@@ -75,7 +75,7 @@ ScriptedDialogs& ScriptedDialogs::during(std::function<void()> action) {
 }
 
 const ScriptedDialogs::Step* ScriptedDialogs::take(Kind kind, const QString& title, const QString& text) {
-  shown_.push_back({kind, title, text, {}});
+  shown_.push_back({kind, title, text, {}, {}});
   const QString what = kindName(kind) + QStringLiteral(" \"") + title + QStringLiteral("\": \"") + text + '"';
   if (steps_.empty()) {
     problems_ << QStringLiteral("inesperado: ") + what;
@@ -121,6 +121,13 @@ QString ScriptedDialogs::openPicture(QWidget*, const QString& title, const QStri
 
 QString ScriptedDialogs::browseFolder(QWidget*, const QString& title, const QString& start) {
   const Step* s = take(Kind::BrowseFolder, title, start);
+  return s ? s->answer : QString();
+}
+
+QString ScriptedDialogs::browseFolderWithNote(QWidget*, const QString& title, const QString& note,
+                                             const QString& start) {
+  const Step* s = take(Kind::BrowseFolder, title, start);
+  shown_.back().note = note;
   return s ? s->answer : QString();
 }
 

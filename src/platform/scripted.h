@@ -28,6 +28,8 @@ public:
     QString text; // the message, or the dialog's starting folder or file
     // A document's preview: the texts of each page shown.
     std::vector<QStringList> pages;
+    // The folder dialog's line over the folders, when it has one.
+    QString note;
   };
 
   // Each call adds the answer to the next dialog; a dialog of another kind
@@ -63,6 +65,9 @@ public:
   QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override;
   QString openPicture(QWidget* parent, const QString& title, const QString& folder) override;
   QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
+  // Answered as the plain folder dialog is; the note is recorded.
+  QString browseFolderWithNote(QWidget* parent, const QString& title, const QString& note,
+                               const QString& start) override;
   void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override;
   void preview(QWidget* parent, const QString& title, const PrintDocument& document) override;
   bool printerSetup(QWidget* parent, const QString& title) override;

@@ -54,6 +54,14 @@ public:
   // A picture file (.jpg, .bmp, .png).
   virtual QString openPicture(QWidget* parent, const QString& title, const QString& folder) = 0;
   virtual QString browseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+  // The same with a line of text over the folders saying whose dialog it
+  // is (the installer's); a dialog that has no room for it shows the plain
+  // one.
+  virtual QString browseFolderWithNote(QWidget* parent, const QString& title, const QString& note,
+                                       const QString& start) {
+    static_cast<void>(note);
+    return browseFolder(parent, title, start);
+  }
   // Shows the pages `paint` draws on a printer in a preview, from which the
   // person may print them.
   virtual void preview(QWidget* parent, const QString& title,

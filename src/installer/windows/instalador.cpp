@@ -159,8 +159,12 @@ void installDrivers(const fs::path& source, const platform::PathMap& paths, cons
     QString why;
     if (!paths.ensureFolder(QString::fromLatin1(folder), &why)) report.foldersNotCreated.push_back({folder, why.toStdString()});
   }
-  if (!platform::system().startDetached(registrationTool(), {QString::fromLatin1(clocks::kComponentFile)},
-                                        q(source.string())))
+  // The tool by the path of the one the medium carries, the command line
+  // otherwise as it stands.
+  QStringList command = QString::fromLatin1(kRegistrationCommand).split(QLatin1Char(' '));
+  command.front() = registrationTool();
+  const QString program = command.takeFirst();
+  if (!platform::system().startDetached(program, command, q(source.string())))
     report.registrationNotStarted = true;
 }
 
@@ -315,13 +319,16 @@ void Instalador_Velmora::instalar() {
   if (!destination || !fs::is_directory(*destination)) {
     if (platform::dialogs().question(this, QStringLiteral("Desea Generarlo ?"),
                                      QStringLiteral("El Directorio ") + q(CDESTINO) + QStringLiteral("No existe "))) {
+      // With its parents: "C:\asistencia" for the default folder, and every
+      // level of a folder typed deeper than that.
       if (destination) makeFolder(*destination, report);
     }
   }
   const bool there = destination && fs::is_directory(*destination);
   const QString chosen =
-      platform::dialogs().browseFolder(this, QStringLiteral("Seleccione la Carpeta donde se Instalara"),
-                                       platform::displayPath(there ? *destination : start.paths.cRoot()));
+      platform::dialogs().browseFolderWithNote(this, QStringLiteral("Seleccione la Carpeta donde se Instalara"),
+                                               QStringLiteral("Instalador del Sistema "),
+                                               platform::displayPath(there ? *destination : start.paths.cRoot()));
   if (!chosen.isEmpty()) CDESTINO = chosen.toStdString();
   if (!platform::dialogs().question(
           this, kConfirm, QStringLiteral("Desea Copiar los Archivoa al Directorio ") + q(CDESTINO) + QStringLiteral("?")))

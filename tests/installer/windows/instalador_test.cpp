@@ -156,6 +156,7 @@ TEST_F(InstallerWindow, AFullInstallationIntoANewFolderTwoLevelsDownInstallsEver
   EXPECT_EQ(shown[0].text, QStringLiteral("El Directorio c:\\asistencia\\velmoralNo existe "));
   EXPECT_EQ(shown[1].kind, ScriptedDialogs::Kind::BrowseFolder);
   EXPECT_EQ(shown[1].title, QStringLiteral("Seleccione la Carpeta donde se Instalara"));
+  EXPECT_EQ(shown[1].note, QStringLiteral("Instalador del Sistema "));
   EXPECT_EQ(shown[1].text, qs(world.root)) << "no to the folder still opens the dialog, at c:\\";
   EXPECT_EQ(shown[2].title, kConfirm);
   EXPECT_FALSE(fs::exists(defaultFolder));
