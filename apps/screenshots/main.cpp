@@ -8,6 +8,7 @@
 #include "clocks/windows/tmonitoreo.h"
 #include "clocks/windows/tregistrarhuella.h"
 #include "datastore/schema.h"
+#include "installer/windows/instalador.h"
 #include "dbf/table.h"
 #include "organisation/windows/busquedas.h"
 #include "organisation/windows/foredicionpersonal.h"
@@ -414,6 +415,16 @@ int main(int argc, char** argv) {
         all &= save(editor, out, QStringLiteral("Foredicionpersonal-") + QLatin1String(pages[static_cast<std::size_t>(p)]));
       }
       editor.hide();
+    }
+
+    {
+      // The installer, a program of its own, with its help shown as a
+      // person first sees it.
+      installer::Instalador_Velmora installer;
+      installer.show();
+      installer.call("fverayuda");
+      all &= save(installer, out, QStringLiteral("Instalador_Velmora-ayuda"));
+      installer.hide();
     }
 
     {
