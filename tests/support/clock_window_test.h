@@ -5,6 +5,11 @@
 #include "support/clock_env.h"
 #include "support/hide_deleted.h"
 #include "support/scripted_test.h"
+#include "widgets/arraygrid.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,29 @@ protected:
     o.machine = 2;
     o.tft = tft;
     return o;
+  }
+
+  // The grid's rows as shown, each its cells joined by "|", with "(red)"
+  // after a row drawn red.
+  static QStringList shown(const widgets::ArrayGrid* grid) {
+    QStringList out;
+    const auto* m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+      QString line = cells.join(QLatin1Char('|'));
+      if (m->index(r, 0).data(Qt::ForegroundRole).value<QBrush>().color() == QColor(255, 0, 0))
+        line += QStringLiteral(" (red)");
+      out << line;
+    }
+    return out;
+  }
+
+  // The calls the clock answered since the last clear, as their names.
+  QStringList calls() const {
+    QStringList out;
+    for (const auto& c : emu->state().calls) out << c.name;
+    return out;
   }
 
 private:

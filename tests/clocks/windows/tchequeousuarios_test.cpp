@@ -35,8 +35,6 @@ using clocktest::kindName;
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-
 const Kind kKinds[] = {{true, 1, "TextIdsOverTheNetwork"},
                        {false, 2, "NumberIdsOverUsb"},
                        {true, 2, "TextIdsOverUsb"},
@@ -107,21 +105,6 @@ protected:
 
   static void press(TChequeousuarios& w, const char* caption) {
     testsupport::press(w.oHeader1, QString::fromLatin1(caption));
-  }
-
-  // The grid's rows as shown, each its cells joined by "|", with "(red)"
-  // after a row drawn red.
-  static QStringList shown(const widgets::ArrayGrid* grid) {
-    QStringList out;
-    const auto* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-      QString line = cells.join(QLatin1Char('|'));
-      if (m->index(r, 0).data(Qt::ForegroundRole).value<QBrush>().color() == kRed) line += QStringLiteral(" (red)");
-      out << line;
-    }
-    return out;
   }
 
   std::vector<QString> clockIds() const {

@@ -132,12 +132,6 @@ protected:
     return out;
   }
 
-  QStringList calls() const {
-    QStringList out;
-    for (const auto& c : emu->state().calls) out << c.name;
-    return out;
-  }
-
   std::map<QString, clockemu::User> clockUsers() const {
     std::map<QString, clockemu::User> out;
     for (const auto& u : emu->state().users) out[u.id] = u;

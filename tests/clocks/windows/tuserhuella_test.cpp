@@ -40,8 +40,6 @@ using clocktest::kindName;
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-
 const Kind kKinds[] = {{true, 1, "TextIdsOverTheNetwork"},
                        {false, 2, "NumberIdsOverUsb"},
                        {true, 2, "TextIdsOverUsb"},
@@ -125,21 +123,6 @@ protected:
     testsupport::press(w.oHeader1, QString::fromLatin1(caption));
   }
 
-  // The grid's rows as shown, each its cells joined by "|", with "(red)"
-  // after a row drawn red.
-  static QStringList shown(const widgets::ArrayGrid* grid) {
-    QStringList out;
-    const auto* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-      QString line = cells.join(QLatin1Char('|'));
-      if (m->index(r, 0).data(Qt::ForegroundRole).value<QBrush>().color() == kRed) line += QStringLiteral(" (red)");
-      out << line;
-    }
-    return out;
-  }
-
   // Selects the persons at these grid positions; one position makes it the
   // current row alone.
   static void choose(Tuserhuella& w, const std::vector<int>& positions) {
@@ -156,13 +139,6 @@ protected:
       auto& row = out[h.trimmedText("CODHUELLA")];
       for (int f = 0; f < clocks::kFingers; ++f) row.push_back(h.memo("HHUELLA" + std::to_string(f)));
     }
-    return out;
-  }
-
-  // The calls the clock answered since the last clear, as their names.
-  QStringList calls() const {
-    QStringList out;
-    for (const auto& c : emu->state().calls) out << c.name;
     return out;
   }
 
