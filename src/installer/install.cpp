@@ -152,8 +152,8 @@ void copyProgramFiles(const fs::path& source, const fs::path& destination, const
 void copyDriverFiles(const fs::path& source, const fs::path& systemFolder, Report& report,
                      const std::function<void()>& step) {
   for (const char* name : clocks::kDriverFiles) {
-    std::optional<std::string> why =
-        systemFolder.empty() ? std::optional<std::string>("no hay carpeta del sistema") : copyOne(source, systemFolder, name);
+    std::optional<std::string> why = systemFolder.empty() ? std::optional<std::string>("no hay carpeta del sistema")
+                                                          : copyOne(source, systemFolder, name);
     if (why) report.filesNotCopied.push_back({name, *why});
     if (step) step();
   }

@@ -25,9 +25,7 @@ std::string bytes(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write(const fs::path& file, const std::string& content) {
-  std::ofstream(file, std::ios::binary) << content;
-}
+void write(const fs::path& file, const std::string& content) { std::ofstream(file, std::ios::binary) << content; }
 
 std::set<std::string> names(const std::vector<installer::Failure>& failures) {
   std::set<std::string> out;
@@ -51,8 +49,7 @@ protected:
     write(medium / "libmysql.dll", "biblioteca v2");
     shell::createShippedOperators(medium, kKey, shell::randomPassword());
     shell::createShippedClockSettings(medium);
-    for (const char* name : clocks::kDriverFiles)
-      fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / name, medium / name);
+    for (const char* name : clocks::kDriverFiles) fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / name, medium / name);
   }
 
   Report install(std::optional<std::string> given, int* steps = nullptr) {
@@ -106,8 +103,7 @@ TEST_F(Installation, AFreshFolderGetsTheFourFilesAndTheAdministratorTheGivenPass
   ASSERT_EQ(installed.list().size(), 1u);
   EXPECT_EQ(installed.list()[0].type, 'A');
   // Nothing of the table's preparation is left beside it.
-  for (const auto& e : fs::directory_iterator(target))
-    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+  for (const auto& e : fs::directory_iterator(target)) EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
 TEST_F(Installation, WithoutAGivenPasswordOneIsMadeAndWorks) {

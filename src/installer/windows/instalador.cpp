@@ -157,15 +157,15 @@ void installDrivers(const fs::path& source, const platform::PathMap& paths, cons
   copyDriverFiles(source, systemThere ? systemFolder : fs::path(), report, step);
   for (const char* folder : {"C:\\velmora\\temp", "C:\\velmora\\export"}) {
     QString why;
-    if (!paths.ensureFolder(QString::fromLatin1(folder), &why)) report.foldersNotCreated.push_back({folder, why.toStdString()});
+    if (!paths.ensureFolder(QString::fromLatin1(folder), &why))
+      report.foldersNotCreated.push_back({folder, why.toStdString()});
   }
   // The tool by the path of the one the medium carries, the command line
   // otherwise as it stands.
   QStringList command = QString::fromLatin1(kRegistrationCommand).split(QLatin1Char(' '));
   command.front() = registrationTool();
   const QString program = command.takeFirst();
-  if (!platform::system().startDetached(program, command, q(source.string())))
-    report.registrationNotStarted = true;
+  if (!platform::system().startDetached(program, command, q(source.string()))) report.registrationNotStarted = true;
 }
 
 } // namespace
@@ -264,7 +264,8 @@ void Instalador_Velmora::CreateForm() {
   oStatusBar1_ = new QStatusBar(this);
   oStatusBar1_->setObjectName(QStringLiteral("oStatusBar1"));
   oStatusBar1_->setSizeGripEnabled(false);
-  statusLabel_ = new widgets::StatusText(QStringLiteral("Sistema Instalador de Control de  Asistencia  "), oStatusBar1_);
+  statusLabel_ =
+      new widgets::StatusText(QStringLiteral("Sistema Instalador de Control de  Asistencia  "), oStatusBar1_);
   oStatusBar1_->addWidget(statusLabel_, 1);
   outer->addWidget(oStatusBar1_);
   fcargaayuda();
@@ -325,13 +326,13 @@ void Instalador_Velmora::instalar() {
     }
   }
   const bool there = destination && fs::is_directory(*destination);
-  const QString chosen =
-      platform::dialogs().browseFolderWithNote(this, QStringLiteral("Seleccione la Carpeta donde se Instalara"),
-                                               QStringLiteral("Instalador del Sistema "),
-                                               platform::displayPath(there ? *destination : start.paths.cRoot()));
+  const QString chosen = platform::dialogs().browseFolderWithNote(
+      this, QStringLiteral("Seleccione la Carpeta donde se Instalara"), QStringLiteral("Instalador del Sistema "),
+      platform::displayPath(there ? *destination : start.paths.cRoot()));
   if (!chosen.isEmpty()) CDESTINO = chosen.toStdString();
-  if (!platform::dialogs().question(
-          this, kConfirm, QStringLiteral("Desea Copiar los Archivoa al Directorio ") + q(CDESTINO) + QStringLiteral("?")))
+  if (!platform::dialogs().question(this, kConfirm,
+                                    QStringLiteral("Desea Copiar los Archivoa al Directorio ") + q(CDESTINO) +
+                                        QStringLiteral("?")))
     return;
 
   TForm::Busy busy(*this, {oHeader1_});

@@ -72,8 +72,7 @@ protected:
 #endif
     shell::createShippedOperators(medium, key(), shell::randomPassword());
     shell::createShippedClockSettings(medium);
-    for (const char* name : clocks::kDriverFiles)
-      fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / name, medium / name);
+    for (const char* name : clocks::kDriverFiles) fs::copy_file(fs::path(CLOCKKEEPER_DRIVER_DIR) / name, medium / name);
     ASSERT_TRUE(QDir::setCurrent(qs(medium)));
     installer::CDESTINO = installer::kDefaultDestination;
     window = std::make_unique<installer::Instalador_Velmora>();
@@ -274,7 +273,8 @@ TEST_F(InstallerWindow, AMissingFileAndAnUnwritableTargetAreListedAndTheRestIsIn
   EXPECT_EQ(last.title, QStringLiteral("Aviso "));
   std::set<std::string> listed;
   for (const QString& line : last.text.split(QLatin1Char('\n')))
-    if (line.startsWith(QStringLiteral("  "))) listed.insert(line.trimmed().section(QLatin1Char(' '), 0, 0).toStdString());
+    if (line.startsWith(QStringLiteral("  ")))
+      listed.insert(line.trimmed().section(QLatin1Char(' '), 0, 0).toStdString());
   EXPECT_EQ(listed, (std::set<std::string>{"libmysql.dll", "comms.dll"})) << last.text.toStdString();
   EXPECT_EQ(progress, fullBar(13));
 
