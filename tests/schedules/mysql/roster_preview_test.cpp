@@ -52,10 +52,18 @@ const char* const kSchedules =
 
 class RosterPreview : public testsupport::ScriptedTest {
 protected:
-  static void SetUpTestSuite() { server = std::make_unique<testsupport::ScratchMariaDb>(); }
+  static void SetUpTestSuite() {
+    try {
+      server = std::make_unique<testsupport::ScratchMariaDb>();
+    } catch (const std::exception& e) {
+      startFailure = e.what();
+    }
+  }
   static void TearDownTestSuite() { server.reset(); }
 
   void SetUp() override {
+    // A server that did not start fails every test rather than skipping it.
+    ASSERT_TRUE(server) << startFailure;
     connectThrough(server->address(), *server);
     work.env().set("VELMORA_MYSQL_LIBRARY", VELMORA_LIBMYSQL);
     server->sql(std::string("DELETE FROM tareos; DELETE FROM horario; ") + kSchedules);
@@ -97,6 +105,7 @@ protected:
   }
 
   static inline std::unique_ptr<testsupport::ScratchMariaDb> server;
+  static inline std::string startFailure;
   testsupport::WorkFolder work;
   std::vector<QString> errors;
   std::vector<int> answers; // 1 quit, 2 retry, 3 ignore
