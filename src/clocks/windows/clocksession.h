@@ -3,13 +3,17 @@
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
 #include "platform/services.h"
+#include "widgets/arraygrid.h"
 #include "widgets/form.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -62,6 +66,16 @@ protected:
   // Whether the link went while the window worked; the window is then no
   // longer connected.
   bool linkLost(bool& connected, QLabel* label);
+
+  // The text colour of a list row whose element `entry` is its place in
+  // `list`: red for an item the other list does not know (`known` false),
+  // the window's text colour otherwise.
+  template <class Item>
+  QColor knownColour(const widgets::GridRow& row, int entry, const std::vector<Item>& list, bool Item::*known) const {
+    const auto at = static_cast<std::size_t>(row.value(entry).toInt());
+    if (at < list.size() && !(list[at].*known)) return QColor(255, 0, 0);
+    return palette().color(QPalette::WindowText);
+  }
 
   int connectMs_ = 0;
   int callMs_ = 0;

@@ -33,8 +33,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-const QColor kRed(255, 0, 0);
-
 // The hidden element of a grid row that points back at its list entry.
 constexpr int kEntry = 4;
 
@@ -134,15 +132,11 @@ void TChequeousuarios::CreateForm() {
 int TChequeousuarios::checkedSlot() const { return chosenSlot(oSlot); }
 
 QColor TChequeousuarios::fcondicion1(const widgets::GridRow& row) const {
-  const auto at = static_cast<std::size_t>(row.value(kEntry).toInt());
-  if (at < clock_.size() && !clock_[at].found) return kRed;
-  return palette().color(QPalette::WindowText);
+  return knownColour(row, kEntry, clock_, &ClockRow::found);
 }
 
 QColor TChequeousuarios::fcondicion2(const widgets::GridRow& row) const {
-  const auto at = static_cast<std::size_t>(row.value(kEntry).toInt());
-  if (at < system_.size() && !system_[at].matched) return kRed;
-  return palette().color(QPalette::WindowText);
+  return knownColour(row, kEntry, system_, &SystemRow::matched);
 }
 
 void TChequeousuarios::showClock() {

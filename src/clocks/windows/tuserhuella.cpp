@@ -37,8 +37,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-const QColor kRed(255, 0, 0);
-
 // Elements of a person row past the shown columns: ACTIVO, the found flag
 // and the row's place in the person list; of a clock row: the found flag
 // and its place in the clock list.
@@ -182,15 +180,11 @@ int Tuserhuella::checkedSlot() const { return chosenSlot(oReloj); }
 std::vector<QWidget*> Tuserhuella::commands() const { return {oHeader1, oEquipos, oTransferencia, oFiltro}; }
 
 QColor Tuserhuella::fcondicion1(const widgets::GridRow& row) const {
-  const auto at = static_cast<std::size_t>(row.value(kClockEntry).toInt());
-  if (at < clock_.size() && !clock_[at].found) return kRed;
-  return palette().color(QPalette::WindowText);
+  return knownColour(row, kClockEntry, clock_, &ClockTemplateUser::found);
 }
 
 QColor Tuserhuella::fcondicion2(const widgets::GridRow& row) const {
-  const auto at = static_cast<std::size_t>(row.value(kPersonEntry).toInt());
-  if (at < persons_.size() && !persons_[at].found) return kRed;
-  return palette().color(QPalette::WindowText);
+  return knownColour(row, kPersonEntry, persons_, &PersonTemplates::found);
 }
 
 void Tuserhuella::showPersons() {
