@@ -103,8 +103,10 @@ ConsolidateResult consolidate(const fs::path& work, const std::vector<PunchRow>&
         }
         continue;
       }
-      if (found) incidencia.go(*found);
-      else incidencia.append();
+      if (found)
+        incidencia.go(*found);
+      else
+        incidencia.append();
       incidencia.setText("DESCRIPCIO", n.descripcio);
       incidencia.setDate("FECHA", n.fecha);
       incidencia.setText("CODPERSONA", n.codpersona);

@@ -22,9 +22,12 @@ std::string fit(std::string_view text, std::size_t width) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     if (chars == width) break;
     out.append(text.substr(i, len));
     ++chars;
@@ -237,8 +240,8 @@ std::size_t WorkCopy::addPunch(PunchRow row) {
   return punches_.size() - 1;
 }
 
-std::size_t WorkCopy::insert(const RowOwner& owner, std::string_view schedule, dbf::Date fecha,
-                             std::string_view hora, bool permiso, std::string_view note) {
+std::size_t WorkCopy::insert(const RowOwner& owner, std::string_view schedule, dbf::Date fecha, std::string_view hora,
+                             bool permiso, std::string_view note) {
   PunchRow r = newPunchRow(owner, fecha, hora);
   r.control = "OK";
   r.estado = permiso ? "T" : " ";
@@ -305,8 +308,7 @@ void WorkCopy::toggle(std::size_t row) {
   }
 }
 
-bool WorkCopy::saveNote(std::size_t row, std::string_view text, std::string_view operatorCode,
-                        std::string_view dni) {
+bool WorkCopy::saveNote(std::size_t row, std::string_view text, std::string_view operatorCode, std::string_view dni) {
   if (blank(text)) return false;
   PunchRow& r = punches_.at(row);
   NoteRow n;

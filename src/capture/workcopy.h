@@ -17,24 +17,24 @@ namespace capture {
 
 // A punch as the punch table stores it; texts padded to their field width.
 struct PunchRow {
-  std::string codsoc;     // DNI, as stored
+  std::string codsoc; // DNI, as stored
   dbf::Date fecha;
   std::string nombre;
-  std::string apellidos;  // operator who consolidated it
-  std::string hora;       // "HH:MM:SS", or "xx" and six blanks for an event day
-  std::string acceso;     // "A": annulled
-  std::string tipo;       // schedule code
+  std::string apellidos; // operator who consolidated it
+  std::string hora;      // "HH:MM:SS", or "xx" and six blanks for an event day
+  std::string acceso;    // "A": annulled
+  std::string tipo;      // schedule code
   std::string estado;
-  std::string archivo;    // key text
+  std::string archivo; // key text
   std::string codpersona;
   std::string aempresa;
   std::string agrupo;
-  std::string control;    // "OK" or "XX"
+  std::string control; // "OK" or "XX"
   bool lmodif = false;
   std::string incidencia; // "X": a note belongs to it
   std::string tareo;
   std::string equipo;
-  std::string tipomarca;  // " " attendance, "M" control
+  std::string tipomarca; // " " attendance, "M" control
   int tordenac = 0;
 };
 
@@ -60,7 +60,7 @@ std::string keyText(dbf::Date fecha, std::string_view hora);
 
 // Who a row the window appends belongs to.
 struct RowOwner {
-  std::string code;    // personnel code
+  std::string code; // personnel code
   std::string dni;
   std::string name;
   std::string company;
@@ -81,8 +81,7 @@ public:
   // through the punch and note indexes of the working folder, whatever the
   // hide-deleted switch says: a deleted row is never copied. The key text
   // of every punch is computed anew.
-  static WorkCopy read(const std::filesystem::path& workFolder, std::string_view code, dbf::Date first,
-                       dbf::Date last);
+  static WorkCopy read(const std::filesystem::path& workFolder, std::string_view code, dbf::Date first, dbf::Date last);
 
   const std::vector<PunchRow>& punches() const { return punches_; }
   const std::vector<NoteRow>& notes() const { return notes_; }

@@ -123,10 +123,8 @@ TEST(AdjustmentKey, IsTheDateNumberTimesADayPlusTheSecondsRightAlignedInTwenty) 
     const char* hora;
     const char* key;
   } cases[] = {
-      {day(2024, 3, 5), "08:15:30", "       1748762381730"},
-      {day(2024, 3, 5), "xx      ", "       1748762352000"},
-      {day(2024, 3, 5), "00:00:00", "       1748762352000"},
-      {day(2024, 3, 5), "23:59:59", "       1748762438399"},
+      {day(2024, 3, 5), "08:15:30", "       1748762381730"},   {day(2024, 3, 5), "xx      ", "       1748762352000"},
+      {day(2024, 3, 5), "00:00:00", "       1748762352000"},   {day(2024, 3, 5), "23:59:59", "       1748762438399"},
       {day(1999, 12, 31), "12:00:00", "       1727242401600"},
   };
   for (const auto& c : cases) {
@@ -140,14 +138,14 @@ TEST(AdjustmentKey, IsTheDateNumberTimesADayPlusTheSecondsRightAlignedInTwenty) 
 TEST_F(AdjustmentCopy, HoldsThePersonsLiveAttendancePunchesOfThePeriodAndTheDayAfter) {
   const testsupport::HideDeleted shown(false);
   store({
-      {"00000001", day(2024, 3, 3), "23:00:00"},                 // before the period
+      {"00000001", day(2024, 3, 3), "23:00:00"}, // before the period
       {"00000001", day(2024, 3, 4), "08:00:00"},
-      {"00000001", day(2024, 3, 11), "06:00:00"},                // the day after: a night shift's end
-      {"00000001", day(2024, 3, 12), "08:00:00"},                // beyond
-      {"00000001", day(2024, 3, 5), "08:00:00", "XX"},           // voided
-      {"00000001", day(2024, 3, 5), "09:00:00", "OK", "M"},      // control punch
+      {"00000001", day(2024, 3, 11), "06:00:00"},                 // the day after: a night shift's end
+      {"00000001", day(2024, 3, 12), "08:00:00"},                 // beyond
+      {"00000001", day(2024, 3, 5), "08:00:00", "XX"},            // voided
+      {"00000001", day(2024, 3, 5), "09:00:00", "OK", "M"},       // control punch
       {"00000001", day(2024, 3, 5), "10:00:00", "OK", " ", true}, // deleted
-      {"00000002", day(2024, 3, 5), "08:00:00"},                 // same DNI, another person
+      {"00000002", day(2024, 3, 5), "08:00:00"},                  // same DNI, another person
   });
   storeNote("00000001", day(2024, 3, 4), "08:00:00", "TRAFICO");
   storeNote("00000002", day(2024, 3, 5), "08:00:00", "OTRA PERSONA");
@@ -299,7 +297,8 @@ TEST_F(AdjustmentCopy, AnnulmentsAndReinclusionsEndAsTheListShowsThem) {
   EXPECT_EQ(copy.punches()[back].control, "OK");
   consolidate(copy);
 
-  EXPECT_THAT(punches(), ElementsAre("00000001 20240305 08:00:00 OK   OPB [ ]", "00000001 20240305 13:00:00 OK    [ ]"));
+  EXPECT_THAT(punches(),
+              ElementsAre("00000001 20240305 08:00:00 OK   OPB [ ]", "00000001 20240305 13:00:00 OK    [ ]"));
   EXPECT_THAT(notes(), ElementsAre("20240305 08:00:00 TAXI "));
 }
 
@@ -372,8 +371,9 @@ TEST_F(AdjustmentCopy, OnlyThisWindowsChangesAreWrittenAndOnlyOverAttendancePunc
   const auto result = consolidate(copy);
   EXPECT_EQ(result.appended, 1u);
   EXPECT_EQ(result.overwritten, 0u);
-  EXPECT_THAT(punches(), ElementsAre("00000001 20240305 08:00:00 OK   OPA [ ]", "00000001 20240305 17:00:00 OK   CTL [M]",
-                                     "00000001 20240305 17:00:00 OK   OPB [ ]"));
+  EXPECT_THAT(punches(),
+              ElementsAre("00000001 20240305 08:00:00 OK   OPA [ ]", "00000001 20240305 17:00:00 OK   CTL [M]",
+                          "00000001 20240305 17:00:00 OK   OPB [ ]"));
 
   // And the control side matches control punches only.
   WorkCopy control = open();
@@ -381,8 +381,9 @@ TEST_F(AdjustmentCopy, OnlyThisWindowsChangesAreWrittenAndOnlyOverAttendancePunc
   row.control = "XX";
   row.lmodif = true;
   capture::consolidate(dir.path(), {row}, {}, {"OPC", true, false});
-  EXPECT_THAT(punches(), ElementsAre("00000001 20240305 08:00:00 OK   OPA [ ]", "00000001 20240305 17:00:00 XX   OPC [M]",
-                                     "00000001 20240305 17:00:00 OK   OPB [ ]"));
+  EXPECT_THAT(punches(),
+              ElementsAre("00000001 20240305 08:00:00 OK   OPA [ ]", "00000001 20240305 17:00:00 XX   OPC [M]",
+                          "00000001 20240305 17:00:00 OK   OPB [ ]"));
 }
 
 } // namespace

@@ -109,7 +109,7 @@ void TIngresysali::CreateForm() {
   aAsiste->setRowColour([this](const widgets::GridRow& row) {
     // fcondicion: voided punches in red, whatever voided them.
     return row.value(State).toString() == QLatin1String("XX") ? QColor(255, 0, 0)
-                                                               : palette().color(QPalette::WindowText);
+                                                              : palette().color(QPalette::WindowText);
   });
   (new QVBoxLayout(oGmarcas))->addWidget(aAsiste);
   body->addWidget(oGmarcas, 1);
@@ -121,8 +121,8 @@ void TIngresysali::CreateForm() {
   oEmpresa = new QLineEdit(oGdatosinicio);
   oGrupo = new QLineEdit(oGdatosinicio);
   int r = 0;
-  for (auto [caption, field] : {std::pair{"Nombre", oNombre}, std::pair{"Empresa ", oEmpresa},
-                                std::pair{"Grupo", oGrupo}}) {
+  for (auto [caption, field] :
+       {std::pair{"Nombre", oNombre}, std::pair{"Empresa ", oEmpresa}, std::pair{"Grupo", oGrupo}}) {
     field->setReadOnly(true);
     person->addWidget(new QLabel(QString::fromLatin1(caption), oGdatosinicio), r, 0);
     person->addWidget(field, r++, 1);
@@ -232,8 +232,7 @@ void TIngresysali::setMode(Mode mode) {
     break;
   case Mode::Events:
   case Mode::Schedule:
-  case Mode::Generation:
-    break;
+  case Mode::Generation: break;
   }
   aAsiste->setSelectionMode(mode == Mode::Schedule ? QAbstractItemView::ExtendedSelection
                                                    : QAbstractItemView::SingleSelection);
@@ -278,7 +277,8 @@ void TIngresysali::finiciar() {
     oDatePicker1->setDate(dfechai);
   }
   tempFolder_ = platform::PathMap(platform::Settings().cRoot().toStdString()).tempFolder();
-  if (!widgets::tableStep([&] { *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf)); }) ||
+  if (!widgets::tableStep(
+          [&] { *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf)); }) ||
       !writeWorkFiles()) {
     QTimer::singleShot(0, this, &QDialog::reject);
     return;
@@ -289,8 +289,9 @@ void TIngresysali::finiciar() {
       platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral(" AVISO "),
                                   QStringLiteral(" Datos de Registro de Asistencia estan en mas de una Empresa "));
     if (copy_->mixedGroups())
-      platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral(" AVISO "),
-                                  QStringLiteral(" Datos de Registro de Asistencia estan en mas de un Grupo de trabajo "));
+      platform::dialogs().message(
+          this, platform::MessageKind::Warning, QStringLiteral(" AVISO "),
+          QStringLiteral(" Datos de Registro de Asistencia estan en mas de un Grupo de trabajo "));
   } else if (!platform::dialogs().question(this, QStringLiteral("Confirme para generar o Cancele para Salir"),
                                            QStringLiteral("No Hay datos en el Periodo"))) {
     QTimer::singleShot(0, this, &QDialog::reject);
@@ -300,9 +301,10 @@ void TIngresysali::finiciar() {
   widgets::tableStep([&] {
     for (const auto& s : schedules::loadSchedules(workFolder_)) {
       if (s.code != cHorario && s.code.substr(0, s.code.find_last_not_of(' ') + 1) != cHorario) continue;
-      const std::pair<widgets::TimePicker*, const std::string*> times[] = {
-          {oTing1, &s.general.entry}, {oTsal1, &s.general.mealOut}, {oTing2, &s.general.mealIn},
-          {oTsal2, &s.general.exit}};
+      const std::pair<widgets::TimePicker*, const std::string*> times[] = {{oTing1, &s.general.entry},
+                                                                           {oTsal1, &s.general.mealOut},
+                                                                           {oTing2, &s.general.mealIn},
+                                                                           {oTsal2, &s.general.exit}};
       for (const auto& [p, text] : times) {
         const QTime t = QTime::fromString(q(text->substr(0, 5)), QStringLiteral("HH:mm"));
         if (!t.isValid()) continue;
@@ -326,8 +328,7 @@ void TIngresysali::fillList(int selectRow) {
                     q(p.estado), q(p.aempresa), q(p.agrupo)});
   }
   aAsiste->setRows(std::move(rows));
-  if (aAsiste->heldRowCount() > 0)
-    aAsiste->selectGridRows({std::clamp(selectRow, 0, aAsiste->heldRowCount() - 1)});
+  if (aAsiste->heldRowCount() > 0) aAsiste->selectGridRows({std::clamp(selectRow, 0, aAsiste->heldRowCount() - 1)});
 }
 
 int TIngresysali::selectedPunch() const {
@@ -424,8 +425,8 @@ void TIngresysali::fcambia() {
     return;
   }
   widgets::GridRow shown = aAsiste->row(selected.front());
-  shown[State] = copy_->punches()[static_cast<std::size_t>(row)].control == "XX" ? QStringLiteral("XX")
-                                                                                   : QStringLiteral("OK");
+  shown[State] =
+      copy_->punches()[static_cast<std::size_t>(row)].control == "XX" ? QStringLiteral("XX") : QStringLiteral("OK");
   aAsiste->setRow(selected.front(), shown);
   widgets::keepPainted();
 }
@@ -490,8 +491,7 @@ void TIngresysali::fconsolida() {
                                     QStringLiteral("Desea Consolidar el Periodo Trabajado ? ")))
     return;
   try {
-    consolidate(workFolder_, copy_->changedPunches(), copy_->changedNotes(),
-                {shell::session().COPERADOR, false, true});
+    consolidate(workFolder_, copy_->changedPunches(), copy_->changedNotes(), {shell::session().COPERADOR, false, true});
   } catch (const TableInUse& held) {
     platform::showTableInUse(q(held.table()));
     return;

@@ -17,9 +17,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,8 @@ protected:
     for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
       t.go(n);
       if (!t.deleted())
-        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " " +
-                      t.text("ESTADO") + " " + t.trimmedText("APELLIDOS"));
+        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " " + t.text("ESTADO") +
+                      " " + t.trimmedText("APELLIDOS"));
     }
     return out;
   }
