@@ -172,6 +172,10 @@ void installDrivers(const fs::path& source, const platform::PathMap& paths, cons
 
 QIcon installerIcon() { return pictureIcon(Picture::Box); }
 
+QString FolderBrowser::browse(QWidget* parent, const QString& start) const {
+  return platform::dialogs().browseFolderWithNote(parent, title, note, start);
+}
+
 Instalador_Velmora::Instalador_Velmora(QWidget* parent) : TForm(parent) { CreateForm(); }
 
 void Instalador_Velmora::CreateForm() {
@@ -326,9 +330,8 @@ void Instalador_Velmora::instalar() {
     }
   }
   const bool there = destination && fs::is_directory(*destination);
-  const QString chosen = platform::dialogs().browseFolderWithNote(
-      this, QStringLiteral("Seleccione la Carpeta donde se Instalara"), QStringLiteral("Instalador del Sistema "),
-      platform::displayPath(there ? *destination : start.paths.cRoot()));
+  const QString chosen =
+      oCarpetadestino_.browse(this, platform::displayPath(there ? *destination : start.paths.cRoot()));
   if (!chosen.isEmpty()) CDESTINO = chosen.toStdString();
   if (!platform::dialogs().question(this, kConfirm,
                                     QStringLiteral("Desea Copiar los Archivoa al Directorio ") + q(CDESTINO) +

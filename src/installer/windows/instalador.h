@@ -19,6 +19,15 @@ namespace installer {
 // The installer's own icon: a box with the arrow of something going in.
 QIcon installerIcon();
 
+// The folder dialog of the full installation: the line it shows over the
+// folders and its title, shown through the platform's folder dialog, which
+// returns existing folders only; empty when cancelled.
+struct FolderBrowser {
+  QString note;
+  QString title;
+  QString browse(QWidget* parent, const QString& start) const;
+};
+
 // The installer's only window: the two installation modes, the help and the
 // way out, along its header bar.
 class Instalador_Velmora : public widgets::TForm {
@@ -32,6 +41,7 @@ public:
   QLabel* oLabel1() const { return oLabel1_; }
   QGroupBox* oAyuda1() const { return oAyuda1_; }
   QPlainTextEdit* oAyuda() const { return oAyuda_; }
+  const FolderBrowser& oCarpetadestino() const { return oCarpetadestino_; }
   QLabel* statusLabel() const { return statusLabel_; }
   // The administrator's new password after an installation that had to make
   // one; hidden otherwise, and emptied when the next mode starts.
@@ -53,6 +63,8 @@ private:
   QGroupBox* oAyuda1_ = nullptr;
   QPlainTextEdit* oAyuda_ = nullptr;
   QLabel* passwordNote_ = nullptr;
+  FolderBrowser oCarpetadestino_{QStringLiteral("Instalador del Sistema "),
+                                 QStringLiteral("Seleccione la Carpeta donde se Instalara")};
 };
 
 } // namespace installer
