@@ -16,6 +16,7 @@
 #include "widgets/pickers.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -214,6 +215,11 @@ TEST_F(AdjustmentWindow, ASessionIsConsolidatedAsTheOperatorLeftIt) {
   testsupport::press(w.oHeader1, QStringLiteral("Anular Marca"), testsupport::Press::DoubleClick);
   exclude(w, "17:30:00");
   EXPECT_EQ(listed(w), (std::vector<std::string>{"08:00:00 OK", "13:00:00 XX", "14:00:00 OK", "17:30:00 XX"}));
+
+  for (int r = 0; r < 4; ++r) {
+    const auto colour = w.aAsiste->model()->index(r, 2).data(Qt::ForegroundRole).value<QBrush>().color();
+    EXPECT_EQ(colour == QColor(255, 0, 0), r == 1 || r == 3) << r;
+  }
 
   // A No keeps the window and its work.
   scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "));
