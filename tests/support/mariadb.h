@@ -45,13 +45,14 @@ public:
   // Runs statements in VELMORA201 as the server's administrator (the
   // read-only user cannot write the rows a test needs).
   void sql(const std::string& statements) const {
-    const RunResult done = run({"mariadb", "--no-defaults", "--user=root", "--socket=" + socket(), "--database=VELMORA201",
-                                "--execute=" + statements});
+    const RunResult done = run({"mariadb", "--no-defaults", "--user=root", "--socket=" + socket(),
+                                "--database=VELMORA201", "--execute=" + statements});
     if (done.exitCode != 0) throw std::runtime_error("SQL failed: " + done.err);
   }
   // Stops the server and keeps its folder until the object goes.
   void stopServer() const {
-    run({"bash", "-c", "pid=$(cat \"$0/mariadbd.pid\") && kill \"$pid\" && while kill -0 \"$pid\" 2>/dev/null; do sleep 0.1; done",
+    run({"bash", "-c",
+         "pid=$(cat \"$0/mariadbd.pid\") && kill \"$pid\" && while kill -0 \"$pid\" 2>/dev/null; do sleep 0.1; done",
          folder()});
   }
 

@@ -33,8 +33,7 @@ public:
   // The rows of a statement whose "?" places take `values`, in order, as
   // bound values. Empty when the step failed and was ignored, which
   // `failed` (when given) then says.
-  std::vector<QVector<QVariant>> select(const QString& statement, const QVariantList& values,
-                                        bool* failed = nullptr);
+  std::vector<QVector<QVariant>> select(const QString& statement, const QVariantList& values, bool* failed = nullptr);
 
 private:
   // Loads the library and connects where not yet done; empty when both are,

@@ -1,8 +1,8 @@
 #include "schedules/windows/rosterpreview.h"
 
 #include "datastore/timerules.h"
-#include "schedules/windows/mysqldata.h"
 #include "platform/services.h"
+#include "schedules/windows/mysqldata.h"
 #include "widgets/arraygrid.h"
 #include "widgets/headerbar.h"
 #include "widgets/methodtrace.h"

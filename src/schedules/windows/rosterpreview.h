@@ -40,8 +40,21 @@ public:
 
   // The columns of a roster row (from 0); the row number and the person's
   // code follow the eleven shown.
-  enum RosterColumn { Dia, Fecha, Horario, Ingreso1, Salida1, Ingreso2, Salida2, Ingreso3, Salida3, Tolerancia,
-                      Observacion, RowNumber, Person };
+  enum RosterColumn {
+    Dia,
+    Fecha,
+    Horario,
+    Ingreso1,
+    Salida1,
+    Ingreso2,
+    Salida2,
+    Ingreso3,
+    Salida3,
+    Tolerancia,
+    Observacion,
+    RowNumber,
+    Person
+  };
 
   std::string cCodperson;
   std::string cEmpresa;
@@ -55,7 +68,7 @@ public:
   widgets::HeaderBar* oHeader1 = nullptr;
   QMenuBar* oMenu = nullptr;
   QAction* oGrabar = nullptr;
-  QGroupBox* oTareo = nullptr;   // "Programacion y Tareo"
+  QGroupBox* oTareo = nullptr;    // "Programacion y Tareo"
   QGroupBox* oHorarios = nullptr; // "Horarios "
   widgets::ArrayGrid* aTareos = nullptr;
   widgets::ArrayGrid* aHorario = nullptr;

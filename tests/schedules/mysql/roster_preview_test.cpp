@@ -93,8 +93,7 @@ protected:
   }
 
   // The window for person 00000001 on a schedule and a period, shown.
-  std::unique_ptr<Tareos> open(const char* schedule, QDate first, QDate last,
-                               const char* person = "00000001") {
+  std::unique_ptr<Tareos> open(const char* schedule, QDate first, QDate last, const char* person = "00000001") {
     auto w = std::make_unique<Tareos>();
     w->cCodperson = person;
     w->cHorario = schedule;
@@ -119,9 +118,8 @@ TEST_F(RosterPreview, TheWindowHasItsCaptionsHeadingsAndOnlyTheFifthPanelActs) {
   ASSERT_EQ(w.oHeader1->count(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(w.oHeader1->caption(i), QStringLiteral("Panel%1").arg(i + 1));
   EXPECT_EQ(w.oGrabar->text(), QStringLiteral("Grabar"));
-  EXPECT_EQ(w.aTareos->headings(),
-            (QStringList{"Dia ", "Fecha ", "Horario", "Ingreso ", "Salida ", "Ingreso ", "Salida", "Ingreso", "Salida",
-                         "Tolerancia", "Observacion"}));
+  EXPECT_EQ(w.aTareos->headings(), (QStringList{"Dia ", "Fecha ", "Horario", "Ingreso ", "Salida ", "Ingreso ",
+                                                "Salida", "Ingreso", "Salida", "Tolerancia", "Observacion"}));
   EXPECT_EQ(w.aHorario->headings(), (QStringList{"Cod", "Ingreso", "Salida", "Descanso", "Tolerancia"}));
   EXPECT_TRUE(w.oSQLData->connected());
   EXPECT_TRUE(errors.empty());
@@ -143,8 +141,8 @@ TEST_F(RosterPreview, ANewCycleOfTenDaysHasElevenRowsFromTheSchedule) {
     EXPECT_EQ(rows[i][Tareos::Fecha].toDate(), day);
     const bool rest = day.dayOfWeek() >= 6;
     EXPECT_EQ(texts(rows[i]).mid(Tareos::Horario),
-              (QStringList{"01", "08:00", "12:00", "13:00", "17:00", "18:00", "20:00", "00:10",
-                           rest ? "Descanso" : " ", "", "00000001"}));
+              (QStringList{"01", "08:00", "12:00", "13:00", "17:00", "18:00", "20:00", "00:10", rest ? "Descanso" : " ",
+                           "", "00000001"}));
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -174,9 +172,8 @@ TEST_F(RosterPreview, AnUnknownScheduleGivesBlankCodeAndTimes) {
   const auto& rows = w->aTareos->rows();
   ASSERT_EQ(rows.size(), 4u);
   for (const auto& row : rows)
-    EXPECT_EQ(texts(row).mid(Tareos::Horario),
-              (QStringList{"  ", "     ", "     ", "     ", "     ", "     ", "     ", "     ", "     ", "",
-                           "00000001"}));
+    EXPECT_EQ(texts(row).mid(Tareos::Horario), (QStringList{"  ", "     ", "     ", "     ", "     ", "     ", "     ",
+                                                            "     ", "     ", "", "00000001"}));
   EXPECT_EQ(rows[0][Tareos::Dia].toString(), QStringLiteral("LUN"));
 }
 
@@ -241,11 +238,12 @@ TEST_F(RosterPreview, APersonalCodeHoldingSqlFindsNothing) {
   EXPECT_TRUE(w->aTareos->rows().empty());
 
   MySqlData data;
-  EXPECT_TRUE(data.select(QStringLiteral("SELECT codigo FROM tareos WHERE codigo = ?"),
-                          {QStringLiteral("x' OR 1=1 -- ")}).empty());
-  EXPECT_EQ(data.select(QStringLiteral("SELECT codigo FROM tareos WHERE codigo = ?"), {QStringLiteral("00000001")})
-                .size(),
-            1u);
+  EXPECT_TRUE(
+      data.select(QStringLiteral("SELECT codigo FROM tareos WHERE codigo = ?"), {QStringLiteral("x' OR 1=1 -- ")})
+          .empty());
+  EXPECT_EQ(
+      data.select(QStringLiteral("SELECT codigo FROM tareos WHERE codigo = ?"), {QStringLiteral("00000001")}).size(),
+      1u);
 }
 
 TEST_F(RosterPreview, ConnectsThroughTheSocketAndThroughThePort) {
@@ -342,8 +340,8 @@ TEST_F(RosterPreview, TheOpenerHandsOverThePersonThePeriodAndTheCaption) {
   server->sql("INSERT INTO tareos VALUES ('00000007','2026-02-03','02','06:00','14:00','','','','','00:07','',9);");
   const QString caption =
       QStringLiteral("Programacion de Tareo de PEREZ, ANA en el Periodo desde : 01/02/2026 al 28/02/2026");
-  const auto w = schedules::makeTareos(nullptr, "00000007", "00001", QDate(2026, 2, 1), QDate(2026, 2, 28), "02",
-                                       caption);
+  const auto w =
+      schedules::makeTareos(nullptr, "00000007", "00001", QDate(2026, 2, 1), QDate(2026, 2, 28), "02", caption);
   EXPECT_EQ(w->windowTitle(), caption);
   EXPECT_EQ(w->cEmpresa, "00001");
   w->show();
