@@ -2,21 +2,33 @@
 #include "capture/workcopy.h"
 
 #include "datastore/schema.h"
+#include "dbf/file.h"
 #include "dbf/table.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
 #include "support/hide_deleted.h"
 #include "support/other_station.h"
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 using capture::WorkCopy;
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+namespace fs = std::filesystem;
 
 dbf::Date day(int y, int m, int d) { return *dbf::Date::fromYmd(y, m, d); }
 
@@ -115,6 +127,66 @@ protected:
     ADD_FAILURE() << "no punch at " << d.dtos() << " " << hora;
     return 0;
   }
+};
+
+// Another station's adjustment window: a child process runs `body` and
+// reports through its exit code (0 for success); parent and child tell each
+// other, one letter at a time, which step they have reached.
+class AdjustingStation {
+public:
+  explicit AdjustingStation(const std::function<int(AdjustingStation&)>& body) {
+    ::signal(SIGPIPE, SIG_IGN); // a child that stopped early fails the test, not the program
+    if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toParent_[0]);
+      ::close(toChild_[1]);
+      int rc = 90;
+      try {
+        rc = body(*this);
+      } catch (...) {}
+      ::_exit(rc);
+    }
+    // Only the child keeps these ends, so that a child that ended early is
+    // read as the end of its pipe rather than waited for for ever.
+    ::close(toParent_[1]);
+    ::close(toChild_[0]);
+  }
+  ~AdjustingStation() {
+    ::close(toChild_[1]);
+    ::close(toParent_[0]);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  AdjustingStation(const AdjustingStation&) = delete;
+  AdjustingStation& operator=(const AdjustingStation&) = delete;
+
+  // In the child.
+  void tellParent(char step) { (void)!::write(toParent_[1], &step, 1); }
+  bool parentSaysGo() {
+    char c = 0;
+    return ::read(toChild_[0], &c, 1) == 1;
+  }
+  // In the parent: the step the child reached, 0 when it ended first.
+  char stepReached() {
+    char c = 0;
+    return ::read(toParent_[0], &c, 1) == 1 ? c : 0;
+  }
+  void go() { (void)!::write(toChild_[1], "g", 1); }
+  int exitCode() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+private:
+  int toChild_[2] = {-1, -1};
+  int toParent_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool ended_ = false;
 };
 
 TEST(AdjustmentKey, IsTheDateNumberTimesADayPlusTheSecondsRightAlignedInTwenty) {
@@ -384,6 +456,134 @@ TEST_F(AdjustmentCopy, OnlyThisWindowsChangesAreWrittenAndOnlyOverAttendancePunc
   EXPECT_THAT(punches(),
               ElementsAre("00000001 20240305 08:00:00 OK   OPA [ ]", "00000001 20240305 17:00:00 XX   OPC [M]",
                           "00000001 20240305 17:00:00 OK   OPB [ ]"));
+}
+
+TEST_F(AdjustmentCopy, TwoStationsAdjustingTwoPersonsAtOnceEachWriteOnlyTheirOwn) {
+  // Both persons punched at the same times with notes at the same times, so
+  // that a row matched by anything less than its own person's code would
+  // land on the other person's punch.
+  std::vector<Stored> rows;
+  for (const char* code : {"00000001", "00000002"})
+    for (const char* hora : {"08:00:00", "13:00:00", "17:00:00"}) rows.push_back({code, day(2024, 3, 5), hora});
+  store(rows);
+  for (const char* code : {"00000001", "00000002"}) {
+    storeNote(code, day(2024, 3, 5), "13:00:00", "ALMUERZO", "X");
+    storeNote(code, day(2024, 3, 5), "17:00:00", "SALIDA", "X");
+  }
+
+  ScopedEnv env; // no settings file of the person running the tests
+  env.set("VELMORA_CONFIG", QByteArray::fromStdString((dir / "velmoralite.ini").string()));
+  const fs::path work = dir.path();
+  const fs::path cRoot1 = dir / "c1", cRoot2 = dir / "c2";
+  const capture::RowOwner beto{"00000002", "11111111", "BETO RUIZ", "00001", "00002"};
+
+  struct Adjustment {
+    const fs::path* cRoot;
+    const capture::RowOwner* owner;
+    const char* added;
+    const char* annulled;
+    const char* note;
+    const char* op;
+  };
+  // Each station reads its person's copy and writes its work files where its
+  // own C: folder puts them, the way the window does on opening.
+  const auto prepare = [&](const Adjustment& a) {
+    qputenv("VELMORA_C_ROOT", QByteArray::fromStdString(a.cRoot->string()));
+    const fs::path temp = platform::PathMap(platform::Settings().cRoot().toStdString()).tempFolder();
+    WorkCopy copy = WorkCopy::read(work, a.owner->code, first, last);
+    copy.insert(*a.owner, "01", day(2024, 3, 5), a.added, false, a.note);
+    copy.annul(rowOf(copy, day(2024, 3, 5), a.annulled));
+    copy.writeFiles(temp);
+    return copy;
+  };
+  const Adjustment anaSide{&cRoot1, &ana, "13:45:00", "13:00:00", "regreso tarde", "OPA"};
+  const Adjustment betoSide{&cRoot2, &beto, "12:30:00", "17:00:00", "cita medica", "OPB"};
+
+  // The first station stops inside its consolidation, at its first write
+  // to the working folder with its tables already held, until the parent
+  // lets it go on: the second's attempt falls inside the first's work.
+  AdjustingStation one([&](AdjustingStation& s) {
+    const WorkCopy copy = prepare(anaSide);
+    s.tellParent('w');
+    if (!s.parentSaysGo()) return 2;
+    bool stopped = false;
+    dbf::setFileStepHook([&](dbf::FileStep step, const fs::path& p) {
+      std::error_code ec;
+      if (stopped || step != dbf::FileStep::Write || !fs::equivalent(p.parent_path(), work, ec)) return;
+      stopped = true;
+      s.tellParent('h');
+      (void)s.parentSaysGo();
+    });
+    capture::consolidate(work, copy.changedPunches(), copy.changedNotes(), {anaSide.op, false, true});
+    return 0;
+  });
+  // The second tries while the first is at work, is turned away untouched,
+  // and consolidates the same copy once told to try again.
+  AdjustingStation two([&](AdjustingStation& s) {
+    const WorkCopy copy = prepare(betoSide);
+    s.tellParent('w');
+    if (!s.parentSaysGo()) return 2;
+    try {
+      capture::consolidate(work, copy.changedPunches(), copy.changedNotes(), {betoSide.op, false, true});
+      return 3; // went through while the other station held the tables
+    } catch (const capture::TableInUse&) {}
+    s.tellParent('b');
+    if (!s.parentSaysGo()) return 2;
+    capture::consolidate(work, copy.changedPunches(), copy.changedNotes(), {betoSide.op, false, true});
+    return 0;
+  });
+
+  ASSERT_EQ(one.stepReached(), 'w');
+  ASSERT_EQ(two.stepReached(), 'w');
+  one.go();
+  ASSERT_EQ(one.stepReached(), 'h');
+  two.go();
+  ASSERT_EQ(two.stepReached(), 'b');
+  one.go();
+  ASSERT_EQ(one.exitCode(), 0);
+  two.go();
+  ASSERT_EQ(two.exitCode(), 0);
+
+  EXPECT_THAT(punches(),
+              UnorderedElementsAre("00000001 20240305 08:00:00 OK    [ ]", "00000001 20240305 17:00:00 OK    [ ]",
+                                   "00000001 20240305 13:45:00 OK   OPA [ ]", "00000002 20240305 08:00:00 OK    [ ]",
+                                   "00000002 20240305 13:00:00 OK    [ ]", "00000002 20240305 12:30:00 OK   OPB [ ]"));
+  std::vector<std::string> stored;
+  {
+    dbf::Table t = dbf::Table::open(dir / "incidencia.dbf", dbf::shared());
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      if (!t.deleted())
+        stored.push_back(t.trimmedText("CODPERSONA") + " " + t.text("HORA") + " " + t.trimmedText("DESCRIPCIO") + " " +
+                         t.trimmedText("OPERADOR"));
+    }
+  }
+  EXPECT_THAT(stored, UnorderedElementsAre("00000001 17:00:00 SALIDA ", "00000001 13:45:00 REGRESO TARDE OPA",
+                                           "00000002 13:00:00 ALMUERZO ", "00000002 12:30:00 CITA MEDICA OPB"));
+
+  // Each station's work files hold its own person's copy, in its own temp
+  // folder; none were left in the shared working folder.
+  const auto workRows = [](const fs::path& cRoot, const char* table) {
+    const fs::path file = platform::PathMap(cRoot).tempFolder() / table;
+    std::vector<std::string> out;
+    if (!fs::exists(file)) return out;
+    dbf::Table t = dbf::Table::open(file, dbf::shared());
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      out.push_back(t.trimmedText("CODPERSONA") + " " + t.text("HORA"));
+    }
+    return out;
+  };
+  EXPECT_THAT(workRows(cRoot1, "tasiste.dbf"),
+              UnorderedElementsAre("00000001 08:00:00", "00000001 13:00:00", "00000001 17:00:00", "00000001 13:45:00"));
+  EXPECT_THAT(workRows(cRoot2, "tasiste.dbf"),
+              UnorderedElementsAre("00000002 08:00:00", "00000002 13:00:00", "00000002 17:00:00", "00000002 12:30:00"));
+  EXPECT_THAT(workRows(cRoot1, "tincidencia.dbf"),
+              UnorderedElementsAre("00000001 13:00:00", "00000001 17:00:00", "00000001 13:45:00"));
+  EXPECT_THAT(workRows(cRoot2, "tincidencia.dbf"),
+              UnorderedElementsAre("00000002 13:00:00", "00000002 17:00:00", "00000002 12:30:00"));
+  EXPECT_FALSE(fs::exists(work / "tasiste.dbf"));
+  EXPECT_FALSE(fs::exists(work / "tincidencia.dbf"));
 }
 
 } // namespace
