@@ -1,4 +1,5 @@
 #include "datastore/schema.h"
+#include "dbf/table.h"
 #include "platform/settings.h"
 #include "schedules/windows/ehorarios.h"
 #include "shell/operators.h"
@@ -129,6 +130,14 @@ protected:
     shell::createShippedClockSettings(folder);
     datastore::registerStandardIndexes();
     datastore::createMissingTables(folder);
+    // One person, so that the personnel window does not open its editor
+    // for a first person as it does on an empty file.
+    {
+      dbf::Table personal = dbf::Table::open(folder / "personal", dbf::exclusive());
+      personal.append();
+      personal.setText("CODPERSON", "00000001");
+      personal.setText("NOMPERSON", "PRUEBA");
+    }
     program::registerProgramWindows();
     shell::session().COPERADOR = "ADMIN";
     shell::session().CDIRL = folder.string();
