@@ -89,19 +89,6 @@ Keep selectionOf(const PaidDaysRequest& request, const Persons& persons) {
   };
 }
 
-// Each person's punches of the set: the runs of one code.
-std::vector<std::span<const Punch>> byPerson(const PunchSet& set) {
-  std::vector<std::span<const Punch>> out;
-  const auto& all = set.punches;
-  for (std::size_t i = 0; i < all.size();) {
-    std::size_t j = i;
-    while (j < all.size() && set.code(all[j]) == set.code(all[i])) ++j;
-    out.emplace_back(all.data() + i, j - i);
-    i = j;
-  }
-  return out;
-}
-
 // The overtime bands, night time and pay of a row whose marks, schedule and
 // person are known.
 void computeRow(PaidDay& r, const DayRowTables& tables, const std::map<std::string, Pay>& pay,
@@ -282,7 +269,7 @@ std::vector<PaidDay> computePaidDays(const fs::path& work, const fs::path& temp,
   };
   meter();
 
-  for (const std::span<const Punch> punches : byPerson(set)) {
+  for (const std::span<const Punch> punches : punchesByPerson(set)) {
     const std::string code = dbf::cp1252::toUtf8(set.code(punches.front()));
     const Person* who = nullptr;
     if (const auto found = persons.find(code); found != persons.end()) who = &found->second;

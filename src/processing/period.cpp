@@ -63,19 +63,6 @@ std::pair<dbf::Date, dbf::Date> datesOf(const PunchSet& set) {
   return {first, last};
 }
 
-// Each person's punches of the set: the runs of one code, in code order.
-std::vector<std::span<const Punch>> punchesByPerson(const PunchSet& set) {
-  std::vector<std::span<const Punch>> out;
-  const auto& all = set.punches;
-  for (std::size_t i = 0; i < all.size();) {
-    std::size_t j = i;
-    while (j < all.size() && set.code(all[j]) == set.code(all[i])) ++j;
-    out.emplace_back(all.data() + i, j - i);
-    i = j;
-  }
-  return out;
-}
-
 // Calls the progress function when the share moves.
 class Meter {
 public:

@@ -460,4 +460,16 @@ PunchSet readPeriodPunches(const fs::path& work, dbf::Date first, dbf::Date last
   return set;
 }
 
+std::vector<std::span<const Punch>> punchesByPerson(const PunchSet& set) {
+  std::vector<std::span<const Punch>> out;
+  const auto& all = set.punches;
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t j = i;
+    while (j < all.size() && set.code(all[j]) == set.code(all[i])) ++j;
+    out.emplace_back(all.data() + i, j - i);
+    i = j;
+  }
+  return out;
+}
+
 } // namespace processing

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -138,6 +139,10 @@ private:
   std::optional<PunchColumns> columns_;
   dbf::ByteBlock store_; // the stored records end to end
 };
+
+// Each person's punches of the set: the runs of one code, in code order, so
+// that a run over all persons can hand each one its own slice.
+std::vector<std::span<const Punch>> punchesByPerson(const PunchSet& set);
 
 // Whether a valid punch (not deleted, CONTROL other than "XX") is one the
 // run takes: its filters.
