@@ -1,6 +1,7 @@
 #include "clocks/cards.h"
 
 #include "dbf/paths.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 
@@ -9,12 +10,6 @@ namespace clocks {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -59,12 +54,12 @@ std::optional<std::string> cardText(std::int64_t number) {
 }
 
 bool validCard(std::string_view text) {
-  const std::string_view t = trimmed(text);
+  const std::string_view t = dbf::trimmedView(text);
   return t.empty() || (allDigits(t) && t.size() <= kCardDigits);
 }
 
 std::string cardKey(std::string_view text) {
-  const std::string_view t = trimmed(text);
+  const std::string_view t = dbf::trimmedView(text);
   if (!allDigits(t)) return std::string(t);
   const auto first = t.find_first_not_of('0');
   return first == std::string_view::npos ? std::string("0") : std::string(t.substr(first));
@@ -100,7 +95,7 @@ CardStore::CardStore(const fs::path& work) : table_(openPersonal(work, dbf::Open
 bool CardStore::find(const CardPerson& person) { return table_.seekExact(person.key); }
 
 void CardStore::storeCard(std::string_view card) {
-  table_.setText("RFNUMERO", trimmed(card));
+  table_.setText("RFNUMERO", dbf::trimmedView(card));
   table_.flush();
 }
 

@@ -3,6 +3,7 @@
 #include "clocks/usercheck.h"
 #include "dbf/codepage.h"
 #include "dbf/paths.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <map>
@@ -18,12 +19,6 @@ constexpr const char* kCodeIndex = "icodhuella";
 constexpr const char* kCodeKey = "hphuella->codhuella";
 constexpr const char* kNumberIndex = "inhuella";
 constexpr const char* kNumberKey = "val(hphuella->codhuella)";
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // The number a code's leading digits make (blanks before them aside), as
 // the numeric index reads it; nothing when it starts with no digit.
@@ -57,7 +52,7 @@ dbf::Table openTemplates(const fs::path& work, dbf::OpenMode mode) {
 
 } // namespace
 
-bool hasTemplate(std::string_view text) { return !trimmed(text).empty(); }
+bool hasTemplate(std::string_view text) { return !dbf::trimmedView(text).empty(); }
 
 int FCUENTAHUELLAS(dbf::Table& hphuella, std::string_view code, std::string_view dni) {
   if (!hphuella.seekExact(code)) {
@@ -107,7 +102,7 @@ std::string rightAligned(long long value, int width) {
   return s;
 }
 
-std::string activeColumn(std::string_view activo) { return trimmed(activo) == "S" ? "Ok" : "xx"; }
+std::string activeColumn(std::string_view activo) { return dbf::trimmedView(activo) == "S" ? "Ok" : "xx"; }
 
 std::string personFooter(const TemplateLoad& load) {
   return rightAligned(load.personnelRecords, 4) + " Usuarios " + rightAligned(load.activePersons, 4) +
@@ -146,7 +141,7 @@ void matchLists(std::vector<PersonTemplates>& persons, std::vector<ClockTemplate
 }
 
 std::optional<long long> personNumber(std::string_view codeOrId) {
-  const std::string_view t = trimmed(codeOrId);
+  const std::string_view t = dbf::trimmedView(codeOrId);
   if (t.empty() || t.size() > 8 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return std::stoll(std::string(t));
@@ -217,7 +212,7 @@ void writeClockList(const fs::path& work, const std::vector<ClockListRow>& rows)
     listado.setText("dniperson", row.name);
     listado.setText("nrohuellas", row.fingers);
     // The whole DNI: a shorter text would find whoever's DNI begins with it.
-    const std::string_view dni = trimmed(row.name);
+    const std::string_view dni = dbf::trimmedView(row.name);
     if (!dni.empty() && personal.seekExact(dni)) listado.setText("nomperson", personal.trimmedText("NOMPERSON"));
   }
   listado.close();

@@ -1,17 +1,13 @@
 #include "clocks/usercheck.h"
 
+#include "dbf/text.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace clocks {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -46,13 +42,13 @@ std::string privilegeColumn(int privilege) {
 std::string enabledColumn(bool enabled) { return enabled ? "OK" : "xx"; }
 
 bool sameNumber(std::string_view a, std::string_view b) {
-  a = trimmed(a);
-  b = trimmed(b);
+  a = dbf::trimmedView(a);
+  b = dbf::trimmedView(b);
   return allDigits(a) && allDigits(b) && significant(a) == significant(b);
 }
 
 bool idMatchesCode(std::string_view id, std::string_view code) {
-  id = trimmed(id);
+  id = dbf::trimmedView(id);
   return id.size() <= 8 && sameNumber(id, code);
 }
 
