@@ -1,5 +1,6 @@
 #include "dbf/memory.h"
 
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <utility>
@@ -28,27 +29,19 @@ void givePages(void* p, std::size_t bytes) {
     ::munmap(p, bytes);
 }
 
-ByteBlock::ByteBlock(std::size_t size) : size_(size) {
-  if (size >= kMapped) {
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
-    mapped_ = true;
-  } else {
-    data_ = new char[size == 0 ? 1 : size]();
-  }
+ByteBlock::ByteBlock(std::size_t size) : data_(static_cast<char*>(takePages(size))), size_(size) {
+  // Fresh pages come zeroed already; only the allocator's memory needs it.
+  if (size < kMapped) std::memset(data_, 0, size);
 }
 
 ByteBlock::ByteBlock(ByteBlock&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 ByteBlock& ByteBlock::operator=(ByteBlock&& other) noexcept {
   if (this != &other) {
     release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, false);
   }
   return *this;
 }
@@ -56,11 +49,7 @@ ByteBlock& ByteBlock::operator=(ByteBlock&& other) noexcept {
 ByteBlock::~ByteBlock() { release(); }
 
 void ByteBlock::release() {
-  if (!data_) return;
-  if (mapped_)
-    ::munmap(data_, size_);
-  else
-    delete[] data_;
+  givePages(data_, size_);
   data_ = nullptr;
   size_ = 0;
 }

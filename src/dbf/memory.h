@@ -50,7 +50,6 @@ private:
   void release();
   char* data_ = nullptr;
   std::size_t size_ = 0;
-  bool mapped_ = false;
 };
 
 } // namespace dbf
