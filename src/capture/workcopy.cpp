@@ -346,6 +346,70 @@ bool WorkCopy::saveNote(std::size_t row, std::string_view text, std::string_view
   return true;
 }
 
+bool WorkCopy::holdsDate(dbf::Date fecha) const {
+  return std::any_of(punches_.begin(), punches_.end(), [&](const PunchRow& r) { return r.fecha == fecha; });
+}
+
+namespace {
+bool eventTime(std::string_view hora) {
+  return hora.size() >= 2 && (hora[0] == 'x' || hora[0] == 'X') && (hora[1] == 'x' || hora[1] == 'X');
+}
+} // namespace
+
+bool WorkCopy::holdsEvent(dbf::Date fecha) const {
+  return std::any_of(punches_.begin(), punches_.end(),
+                     [&](const PunchRow& r) { return r.fecha == fecha && eventTime(r.hora); });
+}
+
+bool WorkCopy::acceptsGenerated(dbf::Date fecha, std::string_view hora, int gapSeconds) const {
+  if (holdsEvent(fecha)) return false;
+  const long long at = fecha.days() * 86400LL + secondsOfDay(hora);
+  return std::none_of(punches_.begin(), punches_.end(), [&](const PunchRow& r) {
+    return std::llabs(r.fecha.days() * 86400LL + secondsOfDay(r.hora) - at) <= gapSeconds;
+  });
+}
+
+std::size_t WorkCopy::addGenerated(const RowOwner& owner, std::string_view schedule, dbf::Date fecha,
+                                   std::string_view hora) {
+  PunchRow r = newPunchRow(owner, fecha, hora);
+  r.control = "OK";
+  r.lmodif = true;
+  r.tipo = fit(schedule, 2);
+  return addPunch(std::move(r));
+}
+
+std::size_t WorkCopy::markEvent(const RowOwner& owner, dbf::Date fecha, std::string_view letter, bool* added) {
+  for (std::size_t i = 0; i < punches_.size(); ++i) {
+    PunchRow& r = punches_[i];
+    if (r.fecha != fecha || !eventTime(r.hora) || !blank(std::string_view(r.hora).substr(2))) continue;
+    r.estado = fit(letter, 1);
+    r.lmodif = true;
+    punchChanged_[i] = true;
+    if (added) *added = false;
+    return i;
+  }
+  PunchRow r = newPunchRow(owner, fecha, "xx      ");
+  r.control = "OK";
+  r.estado = fit(letter, 1);
+  r.lmodif = true;
+  if (added) *added = true;
+  return addPunch(std::move(r));
+}
+
+void WorkCopy::changeSchedule(std::size_t row, std::string_view code) {
+  PunchRow& r = punches_.at(row);
+  r.tipo = fit(code, 2);
+  r.lmodif = true;
+  punchChanged_[row] = true;
+}
+
+void WorkCopy::setNumbering(std::size_t row, std::string_view tipo, std::string_view tareo, int tordenac) {
+  PunchRow& r = punches_.at(row);
+  r.tipo = fit(tipo, 2);
+  r.tareo = fit(tareo, 1);
+  r.tordenac = tordenac;
+}
+
 std::string WorkCopy::noteOf(dbf::Date fecha, std::string_view hora) const {
   const auto at = noteIndex(fecha, hora);
   return at ? notes_[*at].descripcio : std::string();
