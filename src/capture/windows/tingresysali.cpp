@@ -2,7 +2,9 @@
 
 #include "capture/consolidate.h"
 #include "capture/download.h"
+#include "capture/generate.h"
 #include "capture/workcopy.h"
+#include "datastore/holidays.h"
 #include "organisation/personnelfile.h"
 #include "platform/errorsys.h"
 #include "platform/paths.h"
@@ -18,6 +20,7 @@
 #include "widgets/tablestep.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,6 +30,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -56,7 +60,7 @@ const QString kConfirm = QStringLiteral("Confirme ");
 } // namespace
 
 TIngresysali::TIngresysali(const organisation::AdjustmentHandOver& h, QWidget* owner)
-    : widgets::TForm(owner), copy_(std::make_unique<WorkCopy>()) {
+    : widgets::TForm(owner), copy_(std::make_unique<WorkCopy>()), variation_(std::make_unique<RandomVariation>()) {
   dfechai = toQDate(h.dfechai);
   dfechaf = toQDate(h.dfechaf);
   cCodperson = h.cCodperson;
@@ -74,6 +78,8 @@ TIngresysali::TIngresysali(const organisation::AdjustmentHandOver& h, QWidget* o
 
 TIngresysali::~TIngresysali() = default;
 
+void TIngresysali::setVariationSource(std::unique_ptr<VariationSource> source) { variation_ = std::move(source); }
+
 void TIngresysali::CreateForm() {
   setWindowTitle(QStringLiteral("Ajustes y Revision de Ingresos y Salidas"));
   auto* layout = new QVBoxLayout(this);
@@ -85,15 +91,18 @@ void TIngresysali::CreateForm() {
   const int anular = item(QStyle::SP_DialogCancelButton, "Anular Marca");
   const int insertar = item(QStyle::SP_FileDialogNewFolder, "Insertar Marca");
   const int consolidar = item(QStyle::SP_DialogApplyButton, "Consolidar");
-  // Commands of the generation, event and schedule panels, not yet offered.
-  for (const char* caption : {"Licencias y Otros", "Ajustar Horario", "Ingreso Especial."})
-    oHeader1->setItemEnabled(item(QStyle::SP_FileDialogDetailedView, caption), false);
+  const int licencias = item(QStyle::SP_FileDialogContentsView, "Licencias y Otros");
+  const int horario = item(QStyle::SP_FileDialogDetailedView, "Ajustar Horario");
+  const int especial = item(QStyle::SP_FileDialogListView, "Ingreso Especial.");
   const int salida = item(QStyle::SP_DialogCloseButton, "Salida");
   oHeader1->setTrigger(anular, widgets::HeaderBar::Trigger::DoubleClick);
   oHeader1->setTrigger(consolidar, widgets::HeaderBar::Trigger::DoubleClick);
   bind(oHeader1, anular, "fanulamarca");
   bind(oHeader1, insertar, "finsertar");
   bind(oHeader1, consolidar, "fconsolida");
+  bind(oHeader1, licencias, "fespeciales");
+  bind(oHeader1, horario, "fhorarios");
+  bind(oHeader1, especial, "fBloques");
   bind(oHeader1, salida, "fsale");
   layout->addWidget(oHeader1);
 
@@ -162,6 +171,85 @@ void TIngresysali::CreateForm() {
   times->addWidget(lajustarh, 4, 0, 1, 2);
   side->addWidget(oGrupMarcacion);
 
+  oGbloque = new QGroupBox(QStringLiteral("Bloque"), this);
+  auto* bloque = new QVBoxLayout(oGbloque);
+  oGroupBox6 = new QGroupBox(QStringLiteral("Dias de Marcacion"), oGbloque);
+  auto* days = new QGridLayout(oGroupBox6);
+  int box = 0;
+  for (auto [member, caption] : {std::pair{&oLunes, "Lunes"}, std::pair{&oMartes, "Martes"},
+                                 std::pair{&oMiercoles, "Miercoles"}, std::pair{&oJueves, "Jueves"},
+                                 std::pair{&oViernes, "Viernes"}, std::pair{&oSabado, "Sabado"},
+                                 std::pair{&oDomingo, "Domingo"}}) {
+    *member = new QCheckBox(QString::fromLatin1(caption), oGroupBox6);
+    days->addWidget(*member, box / 4, box % 4);
+    ++box;
+  }
+  bloque->addWidget(oGroupBox6);
+  oGajustes = new QGroupBox(oGbloque);
+  auto* ajustes = new QGridLayout(oGajustes);
+  oCcheckfaltas = new QCheckBox(QStringLiteral("Ausencias "), oGajustes);
+  oCheckferiados = new QCheckBox(QStringLiteral("Feriado y Desc."), oGajustes);
+  oComborandom = new QComboBox(oGajustes);
+  for (int n = 1; n <= 5; ++n) oComborandom->addItem(QString::number(n));
+  oTolerancia = new QComboBox(oGajustes);
+  for (int n = 1; n <= 12; ++n) oTolerancia->addItem(QString::number(n));
+  oTolerancia->setCurrentText(QStringLiteral("5"));
+  ajustes->addWidget(oCcheckfaltas, 0, 0);
+  ajustes->addWidget(oCheckferiados, 0, 1);
+  ajustes->addWidget(new QLabel(QStringLiteral("Ajustes"), oGajustes), 1, 0);
+  ajustes->addWidget(oComborandom, 1, 1);
+  ajustes->addWidget(new QLabel(QStringLiteral("Minutos Min. entre marcas"), oGajustes), 2, 0);
+  ajustes->addWidget(oTolerancia, 2, 1);
+  bloque->addWidget(oGajustes);
+  side->addWidget(oGbloque);
+
+  oGrupofechas = new QGroupBox(QStringLiteral("Ingresar Fechas"), this);
+  auto* range = new QGridLayout(oGrupofechas);
+  oFechainicial = new widgets::DatePicker(QStringLiteral("dd/MM/yyyy"), oGrupofechas);
+  oFechafinal = new widgets::DatePicker(QStringLiteral("dd/MM/yyyy"), oGrupofechas);
+  oButton2 = new QPushButton(QStringLiteral("Procesar"), oGrupofechas);
+  oButton3 = new QPushButton(QStringLiteral("Salir"), oGrupofechas);
+  range->addWidget(new QLabel(QStringLiteral("Fecha Inicial"), oGrupofechas), 0, 0);
+  range->addWidget(oFechainicial, 0, 1);
+  range->addWidget(new QLabel(QStringLiteral("Fecha Final"), oGrupofechas), 1, 0);
+  range->addWidget(oFechafinal, 1, 1);
+  range->addWidget(oButton2, 2, 0);
+  range->addWidget(oButton3, 2, 1);
+  bind(oButton2, "fProcesabloque");
+  bind(oButton3, "fsalebloque");
+  side->addWidget(oGrupofechas);
+
+  oGLicencias = new QGroupBox(QStringLiteral("Tipo de evento"), this);
+  auto* events = new QGridLayout(oGLicencias);
+  int option = 0;
+  for (auto [member, caption] :
+       {std::pair{&oVac, "Vacaciones"}, std::pair{&oDm, "Descanso medico"},
+        std::pair{&oLSG, "Licencia con Goce  de  Haber"}, std::pair{&oLCG, "Licencia Sin Goce haber"},
+        std::pair{&oDPN, "Descanso Pre Natal"}, std::pair{&oDposN, "Descanso Post Natal"},
+        std::pair{&oPmsg, "Permiso Con Goce Haber"}, std::pair{&oPcg, "Permiso Sin Goce Haber"},
+        std::pair{&oSusp, "Suspension"}, std::pair{&oComision, "Comisiones de Servicio"},
+        std::pair{&oOnomastico, "Onomastico"}, std::pair{&oParo, "Paro Sindical"},
+        std::pair{&oHuelga, "Huelga n/a"}, std::pair{&oPermprog, "Permiso Programado"}}) {
+    *member = new QRadioButton(QString::fromLatin1(caption), oGLicencias);
+    events->addWidget(*member, option / 2, option % 2);
+    ++option;
+  }
+  side->addWidget(oGLicencias);
+
+  oGHorario = new QGroupBox(QStringLiteral("Seleccione Horario"), this);
+  oAhorario = new widgets::ArrayGrid(oGHorario);
+  oAhorario->setHeadings({QStringLiteral("CH"), QStringLiteral("Ingreso"), QStringLiteral("Sal/Ref"),
+                          QStringLiteral("Ing/Ref"), QStringLiteral("Salida"), QStringLiteral("Descanso")});
+  oAhorario->setSortable(true);
+  oAhorario->setSelectionBehavior(QAbstractItemView::SelectRows);
+  oAhorario->setSelectionMode(QAbstractItemView::SingleSelection);
+  oAhorario->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(oAhorario, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.column() == 0) call("fajustahorario");
+  });
+  (new QVBoxLayout(oGHorario))->addWidget(oAhorario);
+  side->addWidget(oGHorario);
+
   oGrDatosbloques = new QGroupBox(this);
   auto* names = new QHBoxLayout(oGrDatosbloques);
   oNombre1 = new QLineEdit(oGrDatosbloques);
@@ -200,42 +288,60 @@ void TIngresysali::CreateForm() {
   });
   aAsiste->installEventFilter(this);
 
-  setMode(Mode::Neutral);
-  setFixedSize(980, 560);
+  setMode(Mode::Opening);
+  setFixedSize(1080, 700);
 }
 
 std::vector<QWidget*> TIngresysali::commands() const {
-  return {oHeader1, oButton1, oGrabainc, aAsiste, oDatePicker1, oTimePicker1, oIncidencia};
+  return {oHeader1, oButton1, oButton2, oButton3, oGrabainc, aAsiste, oAhorario, oDatePicker1, oTimePicker1, oIncidencia};
 }
 
 void TIngresysali::setMode(Mode mode) {
   mode_ = mode;
-  // The generation, event and schedule panels are not built yet; their
-  // groups stay hidden in every mode offered so far.
-  oGrupMarcacion->hide();
+  // How each panel stands in a mode; Keep leaves it as the last mode left it.
+  enum Place { Shown, Disabled, Hidden, Keep };
+  const auto place = [](QWidget* w, Place p) {
+    if (p == Keep) return;
+    w->setVisible(p != Hidden);
+    if (p != Hidden) w->setEnabled(p == Shown);
+  };
+  struct Layout {
+    Place person, insert, note, noteButton, generation, times, dates, events, schedules, name;
+  };
+  Layout l{};
   switch (mode) {
-  case Mode::Neutral:
-    oGdatosinicio->show();
-    oIngresomarca->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{oIncidencia, oLincidencia, oGrabainc}) w->show();
-    oGrDatosbloques->show();
-    oGrDatosbloques->setEnabled(false);
-    break;
-  case Mode::Insert:
-    oGdatosinicio->show();
-    oGdatosinicio->setEnabled(true);
-    oIngresomarca->show();
-    oIngresomarca->setEnabled(true);
-    oIncidencia->show();
-    oLincidencia->show();
-    oGrDatosbloques->hide();
-    break;
-  case Mode::Events:
-  case Mode::Schedule:
-  case Mode::Generation: break;
+  case Mode::Opening: l = {Shown, Shown, Shown, Shown, Hidden, Hidden, Hidden, Hidden, Hidden, Disabled}; break;
+  case Mode::Insert: l = {Shown, Shown, Shown, Keep, Hidden, Hidden, Hidden, Hidden, Hidden, Hidden}; break;
+  case Mode::Events: l = {Disabled, Hidden, Shown, Shown, Hidden, Hidden, Shown, Shown, Hidden, Hidden}; break;
+  case Mode::Schedule: l = {Hidden, Shown, Hidden, Keep, Hidden, Shown, Hidden, Hidden, Shown, Disabled}; break;
+  case Mode::Generation: l = {Hidden, Hidden, Hidden, Hidden, Shown, Shown, Shown, Hidden, Hidden, Disabled}; break;
+  case Mode::Neutral: l = {Disabled, Disabled, Keep, Keep, Hidden, Hidden, Hidden, Hidden, Hidden, Hidden}; break;
   }
-  aAsiste->setSelectionMode(mode == Mode::Schedule ? QAbstractItemView::ExtendedSelection
-                                                   : QAbstractItemView::SingleSelection);
+  place(oGdatosinicio, l.person);
+  place(oIngresomarca, l.insert);
+  place(oIncidencia, l.note);
+  place(oLincidencia, l.note);
+  place(oGrabainc, l.noteButton);
+  place(oGbloque, l.generation);
+  place(oGrupMarcacion, l.times);
+  place(oGrupofechas, l.dates);
+  place(oGLicencias, l.events);
+  place(oGHorario, l.schedules);
+  place(oGrDatosbloques, l.name);
+  if (mode == Mode::Generation) return;
+  if (mode == Mode::Schedule) {
+    aAsiste->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return;
+  }
+  // Back to one row: the first of several chosen for a schedule stays.
+  const auto selected = aAsiste->selectedRows();
+  aAsiste->setSelectionMode(QAbstractItemView::SingleSelection);
+  if (selected.size() > 1) {
+    const QSignalBlocker quiet(aAsiste->selectionModel());
+    const auto held = aAsiste->heldRows();
+    const auto at = std::find(held.begin(), held.end(), selected.front());
+    if (at != held.end()) aAsiste->selectGridRows({static_cast<int>(at - held.begin())});
+  }
 }
 
 void TIngresysali::showEvent(QShowEvent* event) {
@@ -481,6 +587,167 @@ void TIngresysali::fguardarincidencia() {
                        dni))
     return;
   if (!writeWorkFiles()) *copy_ = before;
+}
+
+template <typename Change> bool TIngresysali::changeCopy(Change&& change) {
+  const WorkCopy before = *copy_;
+  if (!change()) return false;
+  if (writeWorkFiles()) return true;
+  *copy_ = before;
+  return false;
+}
+
+void TIngresysali::fBloques() {
+  const widgets::MethodTrace trace;
+  const QSignalBlocker quietFirst(oFechainicial);
+  const QSignalBlocker quietLast(oFechafinal);
+  oFechainicial->setDate(dfechai);
+  oFechafinal->setDate(dfechaf);
+  setMode(Mode::Generation);
+}
+
+void TIngresysali::fespeciales() {
+  const widgets::MethodTrace trace;
+  const QSignalBlocker quietFirst(oFechainicial);
+  const QSignalBlocker quietLast(oFechafinal);
+  oFechainicial->setDate(dfechai);
+  oFechafinal->setDate(dfechaf);
+  setMode(Mode::Events);
+}
+
+void TIngresysali::fsalebloque() {
+  const widgets::MethodTrace trace;
+  setMode(Mode::Neutral);
+}
+
+void TIngresysali::fProcesabloque() {
+  const widgets::MethodTrace trace;
+  const Mode mode = mode_;
+  if (mode != Mode::Generation && mode != Mode::Events) return;
+  const Busy busy(*this, commands());
+  if (!platform::dialogs().question(this, kConfirm, QStringLiteral("Esta seguro de iniciar el proceso?"))) return;
+  if (mode == Mode::Generation) {
+    const auto text = [](const widgets::TimePicker* p) { return p->time().toString(QStringLiteral("HH:mm")); };
+    fProcesabloques(oFechainicial->date(), oFechafinal->date(), text(oTing1), text(oTsal1), text(oTing2),
+                    text(oTsal2));
+  } else {
+    flProcesabloques(oFechainicial->date(), oFechafinal->date());
+  }
+}
+
+void TIngresysali::fProcesabloques(const QDate& first, const QDate& last, const QString& t1, const QString& t2,
+                                   const QString& t3, const QString& t4) {
+  std::string code = cHorario;
+  std::optional<schedules::Schedule> schedule;
+  std::optional<datastore::HolidayCache> holidays;
+  if (!widgets::tableStep([&] {
+        const auto persons = readPersons(workFolder_);
+        if (const auto found = persons.find(cCodperson); found != persons.end()) code = found->second.schedule;
+        const std::string wanted = code.substr(0, code.find_last_not_of(' ') + 1);
+        for (auto& s : schedules::loadSchedules(workFolder_))
+          if (s.code.substr(0, s.code.find_last_not_of(' ') + 1) == wanted && !wanted.empty()) {
+            schedule = std::move(s);
+            break;
+          }
+        holidays.emplace(workFolder_);
+      }))
+    return;
+  if (!schedule) {
+    if (lajustarh->isChecked()) {
+      platform::dialogs().information(this, QStringLiteral(" Aviso "), QStringLiteral("Horario No definido "));
+      return;
+    }
+    platform::dialogs().information(this, QStringLiteral("Horario No definido "),
+                                    QStringLiteral("Se trabajara con las Horas Indicadas "));
+  }
+  const auto holiday = [&holidays](dbf::Date d) { return holidays->contains(d); };
+
+  GenerationRequest request;
+  request.first = toDate(first);
+  request.last = toDate(last);
+  const QCheckBox* boxes[] = {oLunes, oMartes, oMiercoles, oJueves, oViernes, oSabado, oDomingo};
+  for (std::size_t i = 0; i < 7; ++i) request.weekdays[i] = boxes[i]->isChecked();
+  request.absences = oCcheckfaltas->isChecked();
+  request.restAndHolidays = oCheckferiados->isChecked();
+  request.bySchedule = lajustarh->isChecked();
+  request.variation = oComborandom->currentText().toInt();
+  request.gapMinutes = oTolerancia->currentText().toInt();
+  request.times = {t1.toStdString(), t2.toStdString(), t3.toStdString(), t4.toStdString()};
+  const RowOwner owner{cCodperson, cDniperson, cNombreper, cEmpresa, cGrupo};
+  int added = 0;
+  changeCopy([&] {
+    added = generateIntoCopy(*copy_, owner, code, schedule ? &*schedule : nullptr, request, holiday, *variation_);
+    return added > 0;
+  });
+  freinicia();
+}
+
+std::string TIngresysali::eventLetter() const {
+  const std::pair<const QRadioButton*, const char*> options[] = {
+      {oVac, "V"},  {oDm, "D"},   {oLSG, "L"},      {oLCG, "H"},        {oDPN, "N"},
+      {oDposN, "M"}, {oPmsg, "P"}, {oPcg, "G"},      {oSusp, "S"},       {oComision, "C"},
+      {oOnomastico, "O"}, {oParo, "B"}, {oHuelga, "U"}, {oPermprog, "E"}};
+  for (const auto& [button, letter] : options)
+    if (button->isChecked()) return letter;
+  return {};
+}
+
+void TIngresysali::flProcesabloques(const QDate& first, const QDate& last) {
+  const std::string letter = eventLetter();
+  if (letter.empty()) {
+    platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Seleccione el Tipo de evento "));
+    return;
+  }
+  const RowOwner owner{cCodperson, cDniperson, cNombreper, cEmpresa, cGrupo};
+  changeCopy([&] {
+    markEvents(*copy_, owner, toDate(first), toDate(last), letter);
+    return true;
+  });
+  freinicia();
+}
+
+void TIngresysali::fhorarios() {
+  const widgets::MethodTrace trace;
+  const Busy busy(*this, commands());
+  // Each opening of the panel lists the schedules again below those listed
+  // before, as the operator has always seen it.
+  widgets::tableStep([&] {
+    for (const auto& s : schedules::loadSchedules(workFolder_))
+      oAhorario->appendRow({q(s.code), q(s.general.entry), q(s.general.mealOut), q(s.general.mealIn),
+                            q(s.general.exit), q(s.rest)});
+  });
+  setMode(Mode::Schedule);
+}
+
+void TIngresysali::fajustahorario() {
+  const widgets::MethodTrace trace;
+  const Busy busy(*this, commands());
+  const auto chosen = oAhorario->selectedRows();
+  if (chosen.empty() || copy_->empty()) return;
+  const std::string code = oAhorario->row(chosen.front()).value(0).toString().toStdString();
+  const auto selected = aAsiste->selectedRows();
+  if (selected.empty()) return;
+  if (selected.size() > 1) {
+    const bool yes = platform::dialogs().question(
+        this, kConfirm, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
+    CambiarHorario(code, yes);
+    freinicia();
+    return;
+  }
+  if (!platform::dialogs().question(this, kConfirm, QStringLiteral("Desea Desea Cambiar el Presente Horario ?")))
+    return;
+  CambiarHorario(code, true);
+  freinicia();
+}
+
+void TIngresysali::CambiarHorario(const std::string& code, bool apply) {
+  if (!apply) return;
+  std::vector<std::size_t> rows;
+  for (const int r : aAsiste->selectedRows()) rows.push_back(static_cast<std::size_t>(aAsiste->row(r).value(Record).toInt() - 1));
+  changeCopy([&] {
+    for (const auto row : rows) copy_->changeSchedule(row, code);
+    return !rows.empty();
+  });
 }
 
 void TIngresysali::fconsolida() {

@@ -11,7 +11,9 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +32,7 @@ class TimePicker;
 
 namespace capture {
 
+class VariationSource;
 class WorkCopy;
 
 // The review and correction of one person's attendance punches over a
@@ -39,14 +42,18 @@ class TIngresysali : public widgets::TForm {
   Q_OBJECT
 
 public:
-  // Which panels show: one command's at a time.
-  enum class Mode { Neutral, Insert, Events, Schedule, Generation };
+  // Which panels show: one command's at a time. `Opening` is how the window
+  // opens; `Neutral` is where the date panel's "Salir" leaves it.
+  enum class Mode { Opening, Neutral, Insert, Events, Schedule, Generation };
 
   TIngresysali(const organisation::AdjustmentHandOver& handOver, QWidget* owner = nullptr);
   ~TIngresysali() override;
 
   Mode mode() const { return mode_; }
   const WorkCopy& workCopy() const { return *copy_; }
+  // Where the variation of generated punches comes from; a seeded source
+  // makes a run repeatable.
+  void setVariationSource(std::unique_ptr<VariationSource> source);
 
   QDate dfechai, dfechaf;
   std::string cCodperson, cEmpresa, cDniperson, cNombreper, cGrupo, cRazonSoc, cNomgrupo, cHorario;
@@ -69,6 +76,42 @@ public:
   widgets::TimePicker* oTing2 = nullptr;
   widgets::TimePicker* oTsal2 = nullptr;
   QCheckBox* lajustarh = nullptr;
+  QGroupBox* oGbloque = nullptr;
+  QGroupBox* oGroupBox6 = nullptr;
+  QCheckBox* oLunes = nullptr;
+  QCheckBox* oMartes = nullptr;
+  QCheckBox* oMiercoles = nullptr;
+  QCheckBox* oJueves = nullptr;
+  QCheckBox* oViernes = nullptr;
+  QCheckBox* oSabado = nullptr;
+  QCheckBox* oDomingo = nullptr;
+  QGroupBox* oGajustes = nullptr;
+  QCheckBox* oCcheckfaltas = nullptr;
+  QCheckBox* oCheckferiados = nullptr;
+  QComboBox* oComborandom = nullptr;
+  QComboBox* oTolerancia = nullptr;
+  QGroupBox* oGrupofechas = nullptr;
+  widgets::DatePicker* oFechainicial = nullptr;
+  widgets::DatePicker* oFechafinal = nullptr;
+  QPushButton* oButton2 = nullptr;
+  QPushButton* oButton3 = nullptr;
+  QGroupBox* oGLicencias = nullptr;
+  QRadioButton* oVac = nullptr;
+  QRadioButton* oDm = nullptr;
+  QRadioButton* oLSG = nullptr;
+  QRadioButton* oLCG = nullptr;
+  QRadioButton* oDPN = nullptr;
+  QRadioButton* oDposN = nullptr;
+  QRadioButton* oPmsg = nullptr;
+  QRadioButton* oPcg = nullptr;
+  QRadioButton* oSusp = nullptr;
+  QRadioButton* oComision = nullptr;
+  QRadioButton* oOnomastico = nullptr;
+  QRadioButton* oParo = nullptr;
+  QRadioButton* oHuelga = nullptr;
+  QRadioButton* oPermprog = nullptr;
+  QGroupBox* oGHorario = nullptr;
+  widgets::ArrayGrid* oAhorario = nullptr;
   QGroupBox* oGrDatosbloques = nullptr;
   QLineEdit* oNombre1 = nullptr;
   widgets::MaskedEdit* oIncidencia = nullptr;
@@ -93,11 +136,26 @@ private:
   Q_INVOKABLE void fvalidfecha();
   Q_INVOKABLE void fconsolida();
   Q_INVOKABLE void fguardarincidencia();
+  Q_INVOKABLE void fBloques();
+  Q_INVOKABLE void fProcesabloque();
+  Q_INVOKABLE void fsalebloque();
+  Q_INVOKABLE void fespeciales();
+  Q_INVOKABLE void fhorarios();
+  Q_INVOKABLE void fajustahorario();
 
   void CreateForm();
   bool fvalidarmarca(const QDate& date, const QString& time);
   void fmuestraincidencia(const QDate& date, const QString& time);
   void freinicia();
+  void fProcesabloques(const QDate& first, const QDate& last, const QString& t1, const QString& t2,
+                       const QString& t3, const QString& t4);
+  void flProcesabloques(const QDate& first, const QDate& last);
+  void CambiarHorario(const std::string& code, bool apply);
+  // The event letter of the first chosen option; blank when none is.
+  std::string eventLetter() const;
+  // Runs a change of the copy and writes the work files; a failed write
+  // gives the copy back as it was. False when nothing changed.
+  template <typename Change> bool changeCopy(Change&& change);
   void setMode(Mode mode);
   // The copy's row of the selected punch; -1 when none is selected.
   int selectedPunch() const;
@@ -110,8 +168,9 @@ private:
   void mousePressEvent(QMouseEvent* event) override;
 
   std::unique_ptr<WorkCopy> copy_;
+  std::unique_ptr<VariationSource> variation_;
   std::filesystem::path workFolder_, tempFolder_;
-  Mode mode_ = Mode::Neutral;
+  Mode mode_ = Mode::Opening;
   bool started_ = false;
   bool opened_ = false;
 };

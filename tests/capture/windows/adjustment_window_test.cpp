@@ -1,5 +1,6 @@
 #include "capture/windows/tingresysali.h"
 
+#include "capture/generate.h"
 #include "capture/workcopy.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
@@ -18,7 +19,10 @@
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +36,12 @@ namespace fs = std::filesystem;
 namespace {
 
 dbf::Date day(int d) { return *dbf::Date::fromYmd(2024, 3, d); }
+
+// No variation: generated punches land on their times.
+class NoVariation : public capture::VariationSource {
+public:
+  double uniform(double, double) override { return 0; }
+};
 
 class AdjustmentWindow : public testsupport::ScriptedTest {
 protected:
@@ -75,6 +85,64 @@ protected:
     handOver.dfechai = day(4);
     handOver.dfechaf = day(10);
     handOver.caption = "Relacion de Asistencia de ANA PEREZ en el Periodo desde : 04/03/2024 al 10/03/2024";
+  }
+
+  void addSchedule(const char* code, const char* entry, const char* exit, const char* rest = "") {
+    dbf::Table h = dbf::Table::open(work / "horario.dbf", dbf::exclusive());
+    h.append();
+    h.setText("CODHORARIO", code);
+    h.setText("THORARIO", "N");
+    h.setText("INGRESO1", entry);
+    h.setText("SALIDA1", "00:00");
+    h.setText("INGRESO3", "00:00");
+    h.setText("SALIDA3", exit);
+    h.setText("DESCANSO", rest);
+  }
+
+  void addHoliday(dbf::Date d) {
+    dbf::Table f = dbf::Table::open(work / "feriado.dbf", dbf::exclusive());
+    f.setIndexes({work / "iferiado.ntx"});
+    f.append();
+    f.setDate("FECHA", d);
+  }
+
+  void setPersonSchedule(const char* code) {
+    dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
+    p.go(1);
+    p.setText("HORARIO", code);
+  }
+
+  // The punch table's rows as "yyyymmdd HH:MM:SS TIPO ESTADO CONTROL".
+  std::vector<std::string> stored() const {
+    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared());
+    std::vector<std::string> out;
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      if (!t.deleted())
+        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("TIPO") + " " + t.text("ESTADO") +
+                      " " + t.text("CONTROL"));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // The list as shown: date, time, schedule code and state.
+  static std::vector<std::string> listedFull(const capture::TIngresysali& w) {
+    std::vector<std::string> out;
+    for (const int r : w.aAsiste->heldRows()) {
+      const auto& row = w.aAsiste->row(r);
+      out.push_back(row.value(1).toDate().toString(QStringLiteral("dd")).toStdString() + " " +
+                    row.value(2).toString().toStdString() + " " + row.value(3).toString().toStdString() + " " +
+                    row.value(4).toString().toStdString());
+    }
+    return out;
+  }
+
+  void consolidate(capture::TIngresysali& w) {
+    scripted.dialogs()
+        .answerQuestion(true, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "))
+        .expectInformation(QStringLiteral("El proceso ha finalizado "), QStringLiteral("Aviso"));
+    testsupport::press(w.oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
   }
 
   void store(dbf::Date fecha, const char* hora, const char* empresa = "00001") {
@@ -160,7 +228,7 @@ TEST_F(AdjustmentWindow, AnEmptyPeriodKeptOpenTakesAFirstPunchWithTheScheduleTim
   EXPECT_EQ(w.windowTitle().toStdString(), handOver.caption);
   EXPECT_EQ(w.oTing1->time(), QTime(7, 30));
   EXPECT_EQ(w.oTsal2->time(), QTime(16, 15));
-  EXPECT_FALSE(w.oHeader1->isItemEnabled(w.oHeader1->indexOf(QStringLiteral("Ajustar Horario"))));
+  EXPECT_TRUE(w.oHeader1->isItemEnabled(w.oHeader1->indexOf(QStringLiteral("Ajustar Horario"))));
   testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
   EXPECT_EQ(w.mode(), capture::TIngresysali::Mode::Insert);
   scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Ingresar esta nueva Marcacion "));
@@ -284,4 +352,178 @@ TEST_F(AdjustmentWindow, OpenedFromThePersonnelWindowItRunsModallyUntilSalida) {
   EXPECT_EQ(punches().size(), 1u);
 }
 
+TEST_F(AdjustmentWindow, IngresoEspecialGeneratesTheChosenDaysFromTheGivenTimes) {
+  addHoliday(day(6));
+  store(day(5), "12:02:00");
+  capture::TIngresysali w(handOver);
+  w.setVariationSource(std::make_unique<NoVariation>());
+  w.show();
+  ASSERT_TRUE(w.opened());
+  EXPECT_FALSE(w.oGbloque->isVisibleTo(&w));
+
+  testsupport::press(w.oHeader1, QStringLiteral("Ingreso Especial."));
+  EXPECT_EQ(w.mode(), capture::TIngresysali::Mode::Generation);
+  for (QWidget* shown : std::initializer_list<QWidget*>{w.oGbloque, w.oGrupMarcacion, w.oGrupofechas})
+    EXPECT_TRUE(shown->isVisibleTo(&w) && shown->isEnabled());
+  for (QWidget* hidden : std::initializer_list<QWidget*>{w.oGdatosinicio, w.oIngresomarca, w.oGLicencias, w.oGHorario,
+                                                         w.oIncidencia, w.oGrabainc})
+    EXPECT_FALSE(hidden->isVisibleTo(&w));
+  EXPECT_TRUE(w.oGrDatosbloques->isVisibleTo(&w) && !w.oGrDatosbloques->isEnabled());
+  EXPECT_EQ(w.oFechainicial->date(), QDate(2024, 3, 4));
+  EXPECT_EQ(w.oFechafinal->date(), QDate(2024, 3, 10));
+  EXPECT_EQ(w.oTolerancia->currentText(), QStringLiteral("5"));
+
+  for (QCheckBox* box : {w.oLunes, w.oMartes, w.oMiercoles}) box->setChecked(true);
+  w.oTsal1->setTime(QTime(0, 0));
+  w.oTing2->setTime(QTime(0, 0));
+
+  // A No runs nothing.
+  scripted.dialogs().answerQuestion(false, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(w.workCopy().punches().size(), 1u);
+
+  // Without "Ausencias " only Tuesday, which holds a punch; its 12:02 keeps
+  // nothing out, 07:30 and 16:15 being far from it.
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 01 OK", "05 12:02:00    OK", "05 16:15:00 01 OK"}));
+
+  // With it Monday too; Wednesday is a holiday. Tuesday's times are taken
+  // again and refused as too close to themselves.
+  w.oCcheckfaltas->setChecked(true);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"04 07:30:00 01 OK", "04 16:15:00 01 OK", "05 07:30:00 01 OK",
+                                                     "05 12:02:00    OK", "05 16:15:00 01 OK"}));
+  w.oCheckferiados->setChecked(true);
+  w.oFechainicial->setDate(QDate(2024, 3, 6));
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(w.workCopy().punches().size(), 7u);
+
+  QTest::mouseClick(w.oButton3, Qt::LeftButton);
+  EXPECT_EQ(w.mode(), capture::TIngresysali::Mode::Neutral);
+  EXPECT_FALSE(w.oGrupofechas->isVisibleTo(&w));
+  EXPECT_TRUE(w.oIngresomarca->isVisibleTo(&w) && !w.oIngresomarca->isEnabled());
+
+  consolidate(w);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"20240304 07:30:00 01   OK", "20240304 16:15:00 01   OK",
+                                                "20240305 07:30:00 01   OK", "20240305 12:02:00      OK",
+                                                "20240305 16:15:00 01   OK", "20240306 07:30:00 01   OK",
+                                                "20240306 16:15:00 01   OK"}));
+}
+
+TEST_F(AdjustmentWindow, IngresoEspecialWithoutTheSchedule) {
+  setPersonSchedule("09");
+  store(day(5), "12:00:00");
+  capture::TIngresysali w(handOver);
+  w.setVariationSource(std::make_unique<NoVariation>());
+  w.show();
+  testsupport::press(w.oHeader1, QStringLiteral("Ingreso Especial."));
+  w.oMartes->setChecked(true);
+  w.oTsal1->setTime(QTime(0, 0));
+  w.oTing2->setTime(QTime(0, 0));
+
+  // By schedule there is nothing to go on.
+  w.lajustarh->setChecked(true);
+  scripted.dialogs()
+      .answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"))
+      .expectInformation(QStringLiteral("Horario No definido "), QStringLiteral(" Aviso "));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(w.workCopy().punches().size(), 1u);
+
+  // With the given times it goes on, the punches carrying the person's code.
+  w.lajustarh->setChecked(false);
+  scripted.dialogs()
+      .answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"))
+      .expectInformation(QStringLiteral("Se trabajara con las Horas Indicadas "), QStringLiteral("Horario No definido "));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 09 OK", "05 12:00:00    OK", "05 16:15:00 09 OK"}));
+}
+
+TEST_F(AdjustmentWindow, LicenciasMarkEveryDayOfTheRangeOnce) {
+  store(day(5), "08:00:00");
+  capture::TIngresysali w(handOver);
+  w.show();
+  testsupport::press(w.oHeader1, QStringLiteral("Licencias y Otros"));
+  EXPECT_EQ(w.mode(), capture::TIngresysali::Mode::Events);
+  EXPECT_TRUE(w.oGLicencias->isVisibleTo(&w) && w.oGrupofechas->isVisibleTo(&w) && w.oGrabainc->isVisibleTo(&w));
+  EXPECT_TRUE(w.oGdatosinicio->isVisibleTo(&w) && !w.oGdatosinicio->isEnabled());
+  EXPECT_FALSE(w.oIngresomarca->isVisibleTo(&w));
+  w.oFechainicial->setDate(QDate(2024, 3, 6));
+  w.oFechafinal->setDate(QDate(2024, 3, 8));
+
+  // No option chosen writes nothing and says why.
+  scripted.dialogs()
+      .answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"))
+      .expectInformation(QStringLiteral("Seleccione el Tipo de evento "), QStringLiteral("Aviso "));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(w.workCopy().punches().size(), 1u);
+
+  w.oDm->setChecked(true);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  w.oVac->setChecked(true);
+  EXPECT_FALSE(w.oDm->isChecked());
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00    OK", "06 xx          OK", "07 xx          OK",
+                                                     "08 xx          OK"}));
+  consolidate(w);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"20240305 08:00:00      OK", "20240306 xx          V OK",
+                                                "20240307 xx          V OK", "20240308 xx          V OK"}));
+}
+
+TEST_F(AdjustmentWindow, AjustarHorarioGivesTheSelectedPunchesTheChosenCode) {
+  addSchedule("02", "09:00", "18:00");
+  store(day(5), "08:00:00");
+  store(day(5), "13:00:00");
+  store(day(5), "17:30:00");
+  store(day(6), "08:00:00");
+  capture::TIngresysali w(handOver);
+  w.show();
+  testsupport::press(w.oHeader1, QStringLiteral("Ajustar Horario"));
+  EXPECT_EQ(w.mode(), capture::TIngresysali::Mode::Schedule);
+  EXPECT_EQ(w.oAhorario->heldRowCount(), 2);
+  EXPECT_EQ(w.aAsiste->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_FALSE(w.oGdatosinicio->isVisibleTo(&w));
+  EXPECT_TRUE(w.oGHorario->isVisibleTo(&w) && w.oGrupMarcacion->isVisibleTo(&w));
+  // Each opening of the panel lists the schedules again.
+  testsupport::press(w.oHeader1, QStringLiteral("Ajustar Horario"));
+  EXPECT_EQ(w.oAhorario->heldRowCount(), 4);
+
+  const auto chooseSchedule = [&](const char* code) {
+    const auto held = w.oAhorario->heldRows();
+    for (int at = 0; at < static_cast<int>(held.size()); ++at)
+      if (w.oAhorario->row(held[static_cast<std::size_t>(at)]).value(0).toString() == QLatin1String(code)) {
+        w.oAhorario->selectGridRows({at});
+        w.oAhorario->doubleClicked(w.oAhorario->model()->index(at, 0));
+        return;
+      }
+    ADD_FAILURE() << "no schedule " << code;
+  };
+  w.aAsiste->selectGridRows({0, 1, 2});
+  scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
+  chooseSchedule("02");
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00    OK", "05 13:00:00    OK", "05 17:30:00    OK",
+                                                     "06 08:00:00    OK"}));
+  w.aAsiste->selectGridRows({0, 1, 2});
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
+  chooseSchedule("02");
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 02 OK", "05 13:00:00 02 OK", "05 17:30:00 02 OK",
+                                                     "06 08:00:00    OK"}));
+  // One punch: its own question, and a No leaves it.
+  w.aAsiste->selectGridRows({3});
+  scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
+  chooseSchedule("02");
+  EXPECT_EQ(w.workCopy().changedPunches().size(), 3u);
+
+  testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
+  EXPECT_EQ(w.aAsiste->selectionMode(), QAbstractItemView::SingleSelection);
+  consolidate(w);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"20240305 08:00:00 02   OK", "20240305 13:00:00 02   OK",
+                                                "20240305 17:30:00 02   OK", "20240306 08:00:00      OK"}));
+}
+
 } // namespace
+
