@@ -117,24 +117,25 @@ public:
   // The note text of the punch at that date and time; empty when none.
   std::string noteOf(dbf::Date fecha, std::string_view hora) const;
 
-  // Whether the copy holds a row of that date, whatever its state.
+  // FVALIFECHA: whether the copy holds a row of that date, whatever its
+  // state.
   bool holdsDate(dbf::Date fecha) const;
   // Whether the copy holds an event row (a time beginning "xx", either case)
   // of that date.
   bool holdsEvent(dbf::Date fecha) const;
-  // Whether a generated punch may go in at that date and time: no event row
+  // fvalidamarca: whether a generated punch may go in at that date and time: no event row
   // that day and no row, whatever its state, `gapSeconds` or less away in
   // real time (both ends refused), across midnight and month ends alike.
   bool acceptsGenerated(dbf::Date fecha, std::string_view hora, int gapSeconds) const;
-  // Appends a generated punch (valid, changed here, the schedule code given)
+  // fagregamarca: appends a generated punch (valid, changed here, the schedule code given)
   // and returns its row.
   std::size_t addGenerated(const RowOwner& owner, std::string_view schedule, dbf::Date fecha,
                            std::string_view hora);
-  // Puts the event letter on the date: onto its event row when it has one,
+  // fagregamarcaesp: puts the event letter on the date: onto its event row when it has one,
   // else onto a new event row ("xx" time, blank schedule). Returns the row;
   // `added` says which.
   std::size_t markEvent(const RowOwner& owner, dbf::Date fecha, std::string_view letter, bool* added = nullptr);
-  // The operator's schedule code for a row.
+  // CambiarHorario: the operator's schedule code for a row.
   void changeSchedule(std::size_t row, std::string_view code);
   // What the daily view's shift-day numbering gives a row: its schedule,
   // roster flag and order. Not the operator's change: the row is not marked
