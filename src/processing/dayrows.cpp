@@ -398,9 +398,14 @@ std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPun
     std::size_t next = k + 1;
     while (next < ordered.size() && ordered[next]->fechain == ordered[k]->fechain) sameDay.push_back(ordered[next++]);
     const ShiftRow& sh = *ordered[k];
-    if (cursor > last || sh.fechain > last) break;
-    for (; cursor < sh.fechain; cursor = cursor.addDays(1)) put(maker.emptyRow(cursor, sh.empresa, sh.grupo));
-    put(maker.dayRow(sameDay));
+    const bool afterLastDay = sh.fechain > last;
+    if (afterLastDay ? !options.rowsAfterLastDay : cursor > last) break;
+    for (; cursor < sh.fechain && cursor <= last; cursor = cursor.addDays(1))
+      put(maker.emptyRow(cursor, sh.empresa, sh.grupo));
+    if (afterLastDay)
+      rows.push_back(maker.dayRow(sameDay));
+    else
+      put(maker.dayRow(sameDay));
     cursor = std::max(cursor, sh.fechain.addDays(1));
     k = next;
   }
@@ -408,6 +413,12 @@ std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPun
   const std::string& empresa = ordered.empty() ? noCompany : ordered.back()->empresa;
   const std::string& grupo = ordered.empty() ? noCompany : ordered.back()->grupo;
   for (; cursor <= last; cursor = cursor.addDays(1)) put(maker.emptyRow(cursor, empresa, grupo));
+
+  if (!options.overtimeBands)
+    for (DayRow& r : rows) {
+      r.hed25.clear();
+      r.hed35.clear();
+    }
 
   // Step 4: observations and flags.
   const EvaluationData data = maker.evaluation();

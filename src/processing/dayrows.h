@@ -110,6 +110,13 @@ struct DayRowOptions {
   // The cut-off of a shift-day whose schedule code is blank; none: no
   // cut-off, as the shared numbering has it.
   std::string blankCodeCutoff = "23:59";
+  // Whether the hours beyond the expected ones are split into the 25 % and
+  // 35 % bands; without, those stay blank and a day's overtime is only what
+  // a rest day gives at 100 %.
+  bool overtimeBands = true;
+  // Whether a shift-day that starts after the last day (the punches given
+  // may run into the day after it) keeps its row after the period's days.
+  bool rowsAfterLastDay = false;
 };
 
 // The day observation of a row, built from a holiday or programmed rest,
