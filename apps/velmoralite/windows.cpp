@@ -14,6 +14,7 @@
 #include "capture/windows/timportarreloji.h"
 #include "capture/windows/timportarusb.h"
 #include "capture/windows/tingresysali.h"
+#include "capture/windows/tprocesoespecial.h"
 #include "organisation/personnelfile.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
@@ -73,6 +74,7 @@ void registerProgramWindows() {
   shell::registerWindow("TListIngreso", reports::makeTListIngreso);
   shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
   shell::registerWindow("Timportarusb", capture::makeTimportarusb);
+  shell::registerWindow("Tprocesoespecial", capture::makeTprocesoespecial);
 }
 
 } // namespace program

@@ -148,6 +148,9 @@ std::string keyText(dbf::Date fecha, std::string_view hora) {
   return buf;
 }
 
+PunchRow readPunchRow(const dbf::Table& table) { return punchFrom(table); }
+void writePunchRow(dbf::Table& table, const PunchRow& row) { writePunch(table, row); }
+
 PunchRow newPunchRow(const RowOwner& owner, dbf::Date fecha, std::string_view hora) {
   PunchRow r;
   r.codsoc = fit(owner.dni, 9);

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace dbf {
+class Table;
+}
+
 // The private copy of one person's punches and notes over a period that the
 // attendance adjustment window works on. Nothing here touches the punch or
 // note table: every command changes the copy only, and the consolidation
@@ -57,6 +61,11 @@ int secondsOfDay(std::string_view hora);
 long long keyValue(dbf::Date fecha, std::string_view hora);
 // The key value as decimal digits right-aligned in 20 characters.
 std::string keyText(dbf::Date fecha, std::string_view hora);
+
+// The punch of a table of the punch table's structure at its current
+// record, texts as stored; and a row written into the current record.
+PunchRow readPunchRow(const dbf::Table& table);
+void writePunchRow(dbf::Table& table, const PunchRow& row);
 
 // Who a row the window appends belongs to.
 struct RowOwner {
