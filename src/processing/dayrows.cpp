@@ -264,6 +264,7 @@ NumberedPunches FIPROCASISTE(const PersonContext& person, const DayRowOptions& o
       r.empresa = detail.empresa;
       r.grupo = detail.grupo;
       r.dia = dayShort(p.fecha);
+      r.reporte = options.reportType;
       r.marks[0] = left(hora, 5);
       out.shiftRows.push_back(std::move(r));
     } else if (mark.tordenac >= 2 && mark.tordenac <= 10 && !out.shiftRows.empty()) {

@@ -110,6 +110,10 @@ struct DayRowOptions {
   // The cut-off of a shift-day whose schedule code is blank; none: no
   // cut-off, as the shared numbering has it.
   std::string blankCodeCutoff = "23:59";
+  // What the shift-day rows carry as their report type (`BPTREPORTE`): "M"
+  // for the rows of a run over control punches, which the control-mark
+  // listing lists; blank for attendance.
+  std::string reportType;
   // Whether the hours beyond the expected ones are split into the 25 % and
   // 35 % bands; without, those stay blank and a day's overtime is only what
   // a rest day gives at 100 %.
@@ -169,7 +173,7 @@ struct PersonContext {
 
 // A shift-day row of `bppasist`.
 struct ShiftRow {
-  std::string code, codsoc, horario, estado, opcion, empresa, grupo, dia;
+  std::string code, codsoc, horario, estado, opcion, empresa, grupo, dia, reporte;
   dbf::Date fechain;
   std::array<std::string, 10> marks;
 };

@@ -126,6 +126,10 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   }
   const datastore::HolidayCache holidays(work);
   const DayRowTables tables(persons, schedules, rosters, review ? reviewRosters : rosters, holidays);
+  // The shift-days of a run over control punches are marked as such: the
+  // control-mark listing lists those.
+  DayRowOptions shiftOptions;
+  if (!review && request.punchType == 'M') shiftOptions.reportType = "M";
 
   // Steps 2 to 4, person by person on all cores: persons are apart from
   // each other. The worker that makes a person's day rows makes their
@@ -141,7 +145,7 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
         try {
           results.waitForRoom(i);
           const PersonContext person{tables, first, last, set, people[i]};
-          const NumberedPunches numbered = FIPROCASISTE(person);
+          const NumberedPunches numbered = FIPROCASISTE(person, shiftOptions);
           const std::vector<DayRow> rows = fpreparafinal(person, numbered);
           shiftDays[i] = numbered.shiftRows.size();
           dayRows[i] = rows.size();

@@ -98,6 +98,7 @@ ResultTables::ResultTables(const fs::path& work, const fs::path& temp)
   bGrupo_ = fieldOf(bpFields_, "GRUPO");
   bDia_ = fieldOf(bpFields_, "DIA");
   bMarca1_ = fieldOf(bpFields_, "MARCA1");
+  bReporte_ = fieldOf(bpFields_, "BPTREPORTE");
 }
 
 void ResultTables::takeLayoutOf(const PunchSet& set) {
@@ -146,6 +147,7 @@ ResultTables::PersonRecords ResultTables::records(const PersonContext& person, c
     shift.setText(bEmpresa_, r.empresa);
     shift.setText(bGrupo_, r.grupo);
     shift.setText(bDia_, r.dia);
+    shift.setText(bReporte_, r.reporte);
     // MARCA1 to MARCA10 stand one after the other.
     for (int m = 0; m < 10; ++m) shift.setText(bMarca1_ + m, r.marks[static_cast<std::size_t>(m)]);
     out.bppasist.add(shift.bytes());

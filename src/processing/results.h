@@ -77,7 +77,7 @@ private:
   int jTipo_ = -1, jTareo_ = -1, jTordenac_ = -1;
   std::vector<std::string> orders_; // TORDENAC 0, 1, ... as stored
   int bCodsoc_ = -1, bCode_ = -1, bFechain_ = -1, bHorario_ = -1, bEstado_ = -1, bOpcion_ = -1, bEmpresa_ = -1,
-      bGrupo_ = -1, bDia_ = -1, bMarca1_ = -1;
+      bGrupo_ = -1, bDia_ = -1, bMarca1_ = -1, bReporte_ = -1;
 };
 
 // The generated punches under review keep the numbering the run gave them
