@@ -25,6 +25,8 @@
 #include "organisation/windows/topciones.h"
 #include "organisation/windows/tpersonal.h"
 #include "processing/windows/tprocperiodo.h"
+#include "reports/windows/absencewindow.h"
+#include "reports/windows/controlmarkwindow.h"
 #include "reports/windows/entrywindow.h"
 #include "reports/windows/periodlistingwindows.h"
 #include "reports/windows/summarywindows.h"
@@ -72,6 +74,8 @@ void registerProgramWindows() {
   shell::registerWindow("TListHorasEx", reports::makeTListHorasEx);
   shell::registerWindow("TListSemanal", reports::makeTListSemanal);
   shell::registerWindow("TListIngreso", reports::makeTListIngreso);
+  shell::registerWindow("TListmarcas", reports::makeTListmarcas);
+  shell::registerWindow("Tfaltas", reports::makeTfaltas);
   shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
   shell::registerWindow("Timportarusb", capture::makeTimportarusb);
   shell::registerWindow("Tprocesoespecial", capture::makeTprocesoespecial);

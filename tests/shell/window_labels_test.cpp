@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowLabels,
                                            WindowCase{"Tingreso", 2, false}, WindowCase{"Timportarreloji", 0, true},
                                            WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false},
                                            WindowCase{"TPERSONAL", 7, true}, WindowCase{"TMonitoreo", 0, true},
-                                           WindowCase{"TAlarma", 0, false}),
+                                           WindowCase{"TAlarma", 0, false}, WindowCase{"TListmarcas", 0, true},
+                                           WindowCase{"Tfaltas", 4, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
