@@ -159,3 +159,25 @@ TEST_F(Absences, WithoutPersonnelRecordsTheRunStopsAfterCopyingThePunches) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AbsencesWhileDeletedRecordsShow, ADeletedPunchStillMakesNoPresenceAndADeletedPersonIsWalkedUncounted) {
+  testsupport::TempDir dir;
+  const fs::path work = dir / "trabajo", temp = dir / "temp";
+  fs::create_directories(work);
+  fs::create_directories(temp);
+  absencetest::build(work);
+  const datastore::HideDeleted shown(false);
+  const auto s = reports::absenceSummary(AbsenceRun::Absences, day(11), day(11), work, temp);
+  ASSERT_TRUE(s.has_value());
+  std::vector<std::string> rows;
+  for (const auto& r : s->rows) rows.push_back(text(r));
+  // The deleted person (first by DNI) is walked as the switch says; the
+  // deleted punch is never copied, whatever the switch.
+  EXPECT_EQ(rows, (std::vector<std::string>{"00000004 Vie 11/12/2026| Falta|", "00000001 Vie 11/12/2026| Falta|"}));
+  EXPECT_EQ(s->persons, 3u);
+  EXPECT_EQ(dbf::Table::readHeader(temp / "lasiste.dbf").recordCount, 1u);
+}
+
+} // namespace
