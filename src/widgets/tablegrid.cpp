@@ -133,6 +133,17 @@ void TableGrid::setTable(dbf::Table& table, std::vector<TableColumn> columns) {
           [this](const QModelIndex& current) { emit recordChanged(model_->recnoAt(current.row())); });
 }
 
+void TableGrid::clearTable() {
+  if (!model_) return;
+  auto* oldModel = model_;
+  QItemSelectionModel* oldSelection = selectionModel();
+  setModel(nullptr);
+  delete oldSelection;
+  delete oldModel;
+  model_ = nullptr;
+  table_ = nullptr;
+}
+
 void TableGrid::refresh() {
   if (!model_) return;
   const std::uint32_t recno = currentRecno();

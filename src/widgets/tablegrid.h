@@ -67,6 +67,9 @@ public:
   // Shows the table; the grid keeps a reference, so the table must stay
   // open for as long as the grid shows it.
   void setTable(dbf::Table& table, std::vector<TableColumn> columns);
+  // Lets go of the table, which may then be closed or made anew; the grid
+  // shows nothing until it is given a table again.
+  void clearTable();
   void refresh();
   TableGridModel* tableModel() const { return model_; }
 

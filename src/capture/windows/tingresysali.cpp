@@ -1,10 +1,12 @@
 #include "capture/windows/tingresysali.h"
 
 #include "capture/consolidate.h"
+#include "capture/dailyview.h"
 #include "capture/download.h"
 #include "capture/generate.h"
 #include "capture/workcopy.h"
 #include "datastore/holidays.h"
+#include "dbf/table.h"
 #include "organisation/personnelfile.h"
 #include "platform/errorsys.h"
 #include "platform/paths.h"
@@ -17,6 +19,7 @@
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
+#include "widgets/tablegrid.h"
 #include "widgets/tablestep.h"
 
 #include <QCheckBox>
@@ -29,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -121,7 +125,22 @@ void TIngresysali::CreateForm() {
                                                               : palette().color(QPalette::WindowText);
   });
   (new QVBoxLayout(oGmarcas))->addWidget(aAsiste);
-  body->addWidget(oGmarcas, 1);
+  oGmarcas->setFixedWidth(330);
+  body->addWidget(oGmarcas);
+
+  oGresumen = new QGroupBox(QStringLiteral("Control Diario de Personal "), this);
+  Dbfasiste = new widgets::TableGrid(oGresumen);
+  Dbfasiste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Dbfasiste->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Dbfasiste->setSelectionMode(QAbstractItemView::SingleSelection);
+  Dbfasiste->setContextMenuPolicy(Qt::CustomContextMenu);
+  oBarra = new QProgressBar(oGresumen);
+  oBarra->setRange(0, 100);
+  oBarra->setValue(0);
+  auto* view = new QVBoxLayout(oGresumen);
+  view->addWidget(Dbfasiste, 1);
+  view->addWidget(oBarra);
+  body->addWidget(oGresumen, 1);
 
   auto* side = new QVBoxLayout;
   oGdatosinicio = new QGroupBox(this);
@@ -287,13 +306,19 @@ void TIngresysali::CreateForm() {
     if (index.column() == State) call("fcambia");
   });
   aAsiste->installEventFilter(this);
+  // The view is moved by the program with its signals blocked, so these run
+  // for the operator's moves alone.
+  connect(Dbfasiste, &widgets::TableGrid::recordChanged, this, [this] { call("fasiste"); });
+  connect(Dbfasiste, &QAbstractItemView::doubleClicked, this, [this] { call("fopciones"); });
+  connect(Dbfasiste, &QWidget::customContextMenuRequested, this, [this] { call("fmarcafechas"); });
 
   setMode(Mode::Opening);
-  setFixedSize(1080, 700);
+  setFixedSize(1360, 720);
 }
 
 std::vector<QWidget*> TIngresysali::commands() const {
-  return {oHeader1, oButton1, oButton2, oButton3, oGrabainc, aAsiste, oAhorario, oDatePicker1, oTimePicker1, oIncidencia};
+  return {oHeader1,  oButton1,     oButton2,     oButton3,      oGrabainc,  aAsiste,
+          oAhorario, Dbfasiste,    oDatePicker1, oTimePicker1, oIncidencia};
 }
 
 void TIngresysali::setMode(Mode mode) {
@@ -383,13 +408,16 @@ void TIngresysali::finiciar() {
     oDatePicker1->setDate(dfechai);
   }
   tempFolder_ = platform::PathMap(platform::Settings().cRoot().toStdString()).tempFolder();
-  if (!widgets::tableStep(
-          [&] { *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf)); }) ||
+  if (!widgets::tableStep([&] {
+        *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf));
+        view_ = std::make_unique<DailyView>(workFolder_, tempFolder_);
+      }) ||
       !writeWorkFiles()) {
     QTimer::singleShot(0, this, &QDialog::reject);
     return;
   }
   if (!copy_->empty()) {
+    fprocesa();
     fillList(0);
     if (copy_->mixedCompanies())
       platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral(" AVISO "),
@@ -427,14 +455,16 @@ void TIngresysali::fillList(int selectRow) {
   const QSignalBlocker quiet(aAsiste);
   const QSignalBlocker quietSelection(aAsiste->selectionModel());
   std::vector<widgets::GridRow> rows;
-  for (const auto i : copy_->listOrder()) {
-    const PunchRow& p = copy_->punches()[i];
-    rows.push_back({q(p.fecha.dtos() + p.hora), toQDate(p.fecha), q(p.hora), q(p.tipo),
-                    p.control == "XX" ? QStringLiteral("XX") : QStringLiteral("OK"), static_cast<int>(i + 1),
-                    q(p.estado), q(p.aempresa), q(p.agrupo)});
-  }
+  for (const auto i : copy_->listOrder()) rows.push_back(listRow(i));
   aAsiste->setRows(std::move(rows));
   if (aAsiste->heldRowCount() > 0) aAsiste->selectGridRows({std::clamp(selectRow, 0, aAsiste->heldRowCount() - 1)});
+}
+
+QVector<QVariant> TIngresysali::listRow(std::size_t i) const {
+  const PunchRow& p = copy_->punches()[i];
+  return {q(p.fecha.dtos() + p.hora), toQDate(p.fecha), q(p.hora), q(p.tipo),
+          p.control == "XX" ? QStringLiteral("XX") : QStringLiteral("OK"), static_cast<int>(i + 1),
+          q(p.estado), q(p.aempresa), q(p.agrupo)};
 }
 
 int TIngresysali::selectedPunch() const {
@@ -444,8 +474,137 @@ int TIngresysali::selectedPunch() const {
 }
 
 void TIngresysali::freinicia() {
-  // The daily view joins the refill when it is built; the list alone now.
+  fprocesa();
   fillList(0);
+}
+
+void TIngresysali::fprocesa() {
+  if (!view_) return;
+  // The grid lets go of the view's table, which the build makes anew.
+  {
+    const QSignalBlocker quiet(Dbfasiste->selectionModel());
+    Dbfasiste->clearTable();
+  }
+  tperiodo_.reset();
+  oBarra->setValue(0);
+  const bool built = widgets::tableStep([&] {
+    view_->build(*copy_, cCodperson, toDate(dfechai), toDate(dfechaf), [this](std::size_t done, std::size_t total) {
+      const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+      if (percent == oBarra->value()) return;
+      oBarra->setValue(percent);
+      widgets::keepPainted();
+    });
+  });
+  oBarra->setValue(100);
+  // The numbering changed the copy's schedule codes and orders.
+  writeWorkFiles();
+  if (!built) return;
+  widgets::tableStep([&] {
+    auto table = std::make_unique<dbf::Table>(dbf::Table::open(view_->viewTable(), dbf::exclusive("tperiodo")));
+    table->setIndexes({view_->viewIndex()});
+    tperiodo_ = std::move(table);
+  });
+  if (!tperiodo_) return;
+  const auto field = [](const char* heading, const char* name) {
+    return widgets::TableColumn::field(QString::fromLatin1(heading), name);
+  };
+  const QSignalBlocker quiet(Dbfasiste);
+  Dbfasiste->setTable(*tperiodo_, {field("Dia", "DIA"), field("Fecha ", "FECHA"), field("Ent.", "ENTRADA"),
+                                   field("Tard", "TARDANZA"), field("Ing", "MARCA1"), field("Salida", "MARCA2"),
+                                   field("Ing", "MARCA3"), field("Salida", "MARCA4"), field("Ing", "MARCA5"),
+                                   field("Salida", "MARCA6"), field("Horas", "HORAS"), field("H/Ext", "HORASEXTRA"),
+                                   field("Observacion", "OBSERVACI")});
+  const QSignalBlocker quietSelection(Dbfasiste->selectionModel());
+  if (Dbfasiste->tableModel()->rowCount() > 0) Dbfasiste->selectRecno(Dbfasiste->tableModel()->recnoAt(0));
+}
+
+bool TIngresysali::viewDay(QDate& date, QString& marca1, QString& ho, QString& observation) const {
+  if (!tperiodo_) return false;
+  const std::uint32_t recno = Dbfasiste->currentRecno();
+  if (recno == 0) return false;
+  tperiodo_->go(recno);
+  date = toQDate(tperiodo_->date("FECHA"));
+  marca1 = q(tperiodo_->text("MARCA1"));
+  ho = q(tperiodo_->text("HO"));
+  observation = q(tperiodo_->text("OBSERVACI"));
+  return true;
+}
+
+void TIngresysali::selectListRow(int gridRow) {
+  const QSignalBlocker quiet(aAsiste);
+  const QSignalBlocker quietSelection(aAsiste->selectionModel());
+  aAsiste->selectGridRows({gridRow});
+  aAsiste->scrollTo(aAsiste->model()->index(gridRow, Fecha));
+}
+
+void TIngresysali::figualarreg(bool followList) {
+  if (aAsiste->heldRowCount() == 0 || !tperiodo_) return;
+  if (followList) {
+    const int row = selectedPunch();
+    if (row < 0) return;
+    if (!tperiodo_->seek(copy_->punches()[static_cast<std::size_t>(row)].fecha.dtos())) return;
+    const QSignalBlocker quiet(Dbfasiste->selectionModel());
+    Dbfasiste->selectRecno(tperiodo_->recNo());
+    Dbfasiste->viewport()->update();
+    return;
+  }
+  QDate day;
+  QString marca1, ho, observation;
+  if (!viewDay(day, marca1, ho, observation)) return;
+  const auto held = aAsiste->heldRows();
+  const auto firstOf = [&](const QDate& d) {
+    for (std::size_t at = 0; at < held.size(); ++at)
+      if (aAsiste->row(held[at]).value(Fecha).toDate() == d) return static_cast<int>(at);
+    return -1;
+  };
+  int at = firstOf(day);
+  if (at < 0 && day < aAsiste->row(held.front()).value(Fecha).toDate()) at = 0;
+  for (int back = 1; at < 0 && back <= 10; ++back) at = firstOf(day.addDays(-back));
+  if (at >= 0) selectListRow(at);
+}
+
+void TIngresysali::fasiste() {
+  const widgets::MethodTrace trace;
+  figualarreg(false);
+}
+
+void TIngresysali::fmarcafechas() {
+  const widgets::MethodTrace trace;
+  QDate day;
+  QString marca1, ho, observation;
+  if (!viewDay(day, marca1, ho, observation)) return;
+  const QSignalBlocker quietFirst(oFechainicial);
+  const QSignalBlocker quietLast(oFechafinal);
+  oFechainicial->setDate(day);
+  oFechafinal->setDate(day);
+}
+
+void TIngresysali::fopciones() {
+  const widgets::MethodTrace trace;
+  const Busy busy(*this, commands());
+  QDate day;
+  QString marca1, ho, observation;
+  if (aAsiste->heldRowCount() == 0 || !viewDay(day, marca1, ho, observation)) return;
+  if (!ho.trimmed().isEmpty() || !observation.contains(QLatin1String("alta"))) return;
+  const std::uint32_t recno = Dbfasiste->currentRecno();
+  if (!platform::dialogs().question(this, QStringLiteral("Confirme para ejecutar"),
+                                    QStringLiteral("Desea Convertir el Estado de FALTA a DESCANSO PERMUTADO")))
+    return;
+  const RowOwner owner{cCodperson, cDniperson, cNombreper, cEmpresa, cGrupo};
+  bool added = false;
+  std::size_t row = 0;
+  if (!changeCopy([&] {
+        row = copy_->markEvent(owner, toDate(day), "A", &added);
+        return true;
+      }))
+    return;
+  // The view shows the swapped rest at once; it is not built again.
+  widgets::tableStep([&] {
+    tperiodo_->go(recno);
+    tperiodo_->setText("OBSERVACI", " Desc. Perm. ");
+  });
+  Dbfasiste->refresh();
+  if (added) aAsiste->appendRow(listRow(row));
 }
 
 void TIngresysali::fsale() {
@@ -534,6 +693,8 @@ void TIngresysali::fcambia() {
   shown[State] =
       copy_->punches()[static_cast<std::size_t>(row)].control == "XX" ? QStringLiteral("XX") : QStringLiteral("OK");
   aAsiste->setRow(selected.front(), shown);
+  fprocesa();
+  figualarreg(true);
   widgets::keepPainted();
 }
 
@@ -541,6 +702,15 @@ void TIngresysali::fbasiste() {
   const widgets::MethodTrace trace;
   const int row = selectedPunch();
   if (row < 0) return;
+  QDate day;
+  QString marca1, ho, observation;
+  if (viewDay(day, marca1, ho, observation)) {
+    const QSignalBlocker quietDate(oDatePicker1);
+    const QSignalBlocker quietTime(oTimePicker1);
+    oDatePicker1->setDate(day);
+    const QTime t = QTime::fromString(marca1.left(5), QStringLiteral("HH:mm"));
+    if (t.isValid()) oTimePicker1->setTime(t);
+  }
   const PunchRow& p = copy_->punches()[static_cast<std::size_t>(row)];
   fmuestraincidencia(toQDate(p.fecha), q(p.hora));
 }
@@ -549,6 +719,7 @@ void TIngresysali::fbiasiste() {
   const widgets::MethodTrace trace;
   const int row = selectedPunch();
   if (row < 0) return;
+  figualarreg(true);
   const PunchRow& p = copy_->punches()[static_cast<std::size_t>(row)];
   {
     const QSignalBlocker quietDate(oDatePicker1);

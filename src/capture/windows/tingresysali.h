@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 #include <filesystem>
 #include <memory>
@@ -16,9 +18,13 @@ class QGroupBox;
 class QRadioButton;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 
+namespace dbf {
+class Table;
+}
 namespace organisation {
 struct AdjustmentHandOver;
 }
@@ -27,11 +33,13 @@ class ArrayGrid;
 class DatePicker;
 class HeaderBar;
 class MaskedEdit;
+class TableGrid;
 class TimePicker;
 } // namespace widgets
 
 namespace capture {
 
+class DailyView;
 class VariationSource;
 class WorkCopy;
 
@@ -61,6 +69,9 @@ public:
   widgets::HeaderBar* oHeader1 = nullptr;
   QGroupBox* oGmarcas = nullptr;
   widgets::ArrayGrid* aAsiste = nullptr;
+  QGroupBox* oGresumen = nullptr;
+  widgets::TableGrid* Dbfasiste = nullptr;
+  QProgressBar* oBarra = nullptr;
   QGroupBox* oGdatosinicio = nullptr;
   QLineEdit* oNombre = nullptr;
   QLineEdit* oEmpresa = nullptr;
@@ -142,11 +153,24 @@ private:
   Q_INVOKABLE void fespeciales();
   Q_INVOKABLE void fhorarios();
   Q_INVOKABLE void fajustahorario();
+  Q_INVOKABLE void fasiste();
+  Q_INVOKABLE void fopciones();
+  Q_INVOKABLE void fmarcafechas();
 
   void CreateForm();
   bool fvalidarmarca(const QDate& date, const QString& time);
   void fmuestraincidencia(const QDate& date, const QString& time);
   void freinicia();
+  // Numbers the copy, writes the work files and builds the daily view anew
+  // (`fprocesa` and `FPERIODO`), the grid given the new view.
+  void fprocesa();
+  // Keeps the punch list and the daily view on the same day: the view
+  // follows the list (true) or the list the view (false).
+  void figualarreg(bool followList);
+  // Moves the list's selection by program, running no handler.
+  void selectListRow(int gridRow);
+  // The view's current day: its record, or none.
+  bool viewDay(QDate& date, QString& marca1, QString& ho, QString& observation) const;
   void fProcesabloques(const QDate& first, const QDate& last, const QString& t1, const QString& t2,
                        const QString& t3, const QString& t4);
   void flProcesabloques(const QDate& first, const QDate& last);
@@ -160,6 +184,8 @@ private:
   // The copy's row of the selected punch; -1 when none is selected.
   int selectedPunch() const;
   void fillList(int selectRow);
+  // The punch list's row of a row of the copy.
+  QVector<QVariant> listRow(std::size_t row) const;
   bool writeWorkFiles();
   std::vector<QWidget*> commands() const;
 
@@ -169,6 +195,8 @@ private:
 
   std::unique_ptr<WorkCopy> copy_;
   std::unique_ptr<VariationSource> variation_;
+  std::unique_ptr<DailyView> view_;
+  std::unique_ptr<dbf::Table> tperiodo_;
   std::filesystem::path workFolder_, tempFolder_;
   Mode mode_ = Mode::Opening;
   bool started_ = false;

@@ -15,6 +15,7 @@
 #include "widgets/headerbar.h"
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
+#include "widgets/tablegrid.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -145,9 +146,10 @@ protected:
     testsupport::press(w.oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
   }
 
-  void store(dbf::Date fecha, const char* hora, const char* empresa = "00001") {
+  void store(dbf::Date fecha, const char* hora, const char* empresa = "00001", const char* tipo = "01") {
     dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
     t.append();
+    t.setText("TIPO", tipo);
     t.setText("CODPERSONA", "00000001");
     t.setText("CODSOC", "11111111");
     t.setDate("FECHA", fecha);
@@ -341,12 +343,17 @@ TEST_F(AdjustmentWindow, ANoteIsShownAndSavedForTheSelectedPunch) {
 TEST_F(AdjustmentWindow, OpenedFromThePersonnelWindowItRunsModallyUntilSalida) {
   store(day(5), "08:00:00");
   bool seen = false;
-  QTimer::singleShot(0, [&] {
+  // The opening keeps the window painted while it builds the view, so the
+  // check waits for the window to have opened.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* w = qobject_cast<capture::TIngresysali*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    seen = w->isModal() && w->opened() && w->aAsiste->heldRowCount() == 1;
+    if (w == nullptr || !w->opened() || w->busy()) return;
+    poll.stop();
+    seen = w->isModal() && w->aAsiste->heldRowCount() == 1;
     testsupport::press(w->oHeader1, QStringLiteral("Salida"));
   });
+  poll.start(5);
   capture::openAdjustmentWindow(nullptr, handOver);
   EXPECT_TRUE(seen);
   EXPECT_EQ(punches().size(), 1u);
@@ -386,7 +393,7 @@ TEST_F(AdjustmentWindow, IngresoEspecialGeneratesTheChosenDaysFromTheGivenTimes)
   // nothing out, 07:30 and 16:15 being far from it.
   scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
   QTest::mouseClick(w.oButton2, Qt::LeftButton);
-  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 01 OK", "05 12:02:00    OK", "05 16:15:00 01 OK"}));
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 01 OK", "05 12:02:00 01 OK", "05 16:15:00 01 OK"}));
 
   // With it Monday too; Wednesday is a holiday. Tuesday's times are taken
   // again and refused as too close to themselves.
@@ -394,7 +401,7 @@ TEST_F(AdjustmentWindow, IngresoEspecialGeneratesTheChosenDaysFromTheGivenTimes)
   scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
   QTest::mouseClick(w.oButton2, Qt::LeftButton);
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"04 07:30:00 01 OK", "04 16:15:00 01 OK", "05 07:30:00 01 OK",
-                                                     "05 12:02:00    OK", "05 16:15:00 01 OK"}));
+                                                     "05 12:02:00 01 OK", "05 16:15:00 01 OK"}));
   w.oCheckferiados->setChecked(true);
   w.oFechainicial->setDate(QDate(2024, 3, 6));
   scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
@@ -408,7 +415,7 @@ TEST_F(AdjustmentWindow, IngresoEspecialGeneratesTheChosenDaysFromTheGivenTimes)
 
   consolidate(w);
   EXPECT_EQ(stored(), (std::vector<std::string>{"20240304 07:30:00 01   OK", "20240304 16:15:00 01   OK",
-                                                "20240305 07:30:00 01   OK", "20240305 12:02:00      OK",
+                                                "20240305 07:30:00 01   OK", "20240305 12:02:00 01   OK",
                                                 "20240305 16:15:00 01   OK", "20240306 07:30:00 01   OK",
                                                 "20240306 16:15:00 01   OK"}));
 }
@@ -438,7 +445,7 @@ TEST_F(AdjustmentWindow, IngresoEspecialWithoutTheSchedule) {
       .answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"))
       .expectInformation(QStringLiteral("Se trabajara con las Horas Indicadas "), QStringLiteral("Horario No definido "));
   QTest::mouseClick(w.oButton2, Qt::LeftButton);
-  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 09 OK", "05 12:00:00    OK", "05 16:15:00 09 OK"}));
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 09 OK", "05 12:00:00 09 OK", "05 16:15:00 09 OK"}));
 }
 
 TEST_F(AdjustmentWindow, LicenciasMarkEveryDayOfTheRangeOnce) {
@@ -467,10 +474,10 @@ TEST_F(AdjustmentWindow, LicenciasMarkEveryDayOfTheRangeOnce) {
   EXPECT_FALSE(w.oDm->isChecked());
   scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
   QTest::mouseClick(w.oButton2, Qt::LeftButton);
-  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00    OK", "06 xx          OK", "07 xx          OK",
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 01 OK", "06 xx          OK", "07 xx          OK",
                                                      "08 xx          OK"}));
   consolidate(w);
-  EXPECT_EQ(stored(), (std::vector<std::string>{"20240305 08:00:00      OK", "20240306 xx          V OK",
+  EXPECT_EQ(stored(), (std::vector<std::string>{"20240305 08:00:00 01   OK", "20240306 xx          V OK",
                                                 "20240307 xx          V OK", "20240308 xx          V OK"}));
 }
 
@@ -505,13 +512,13 @@ TEST_F(AdjustmentWindow, AjustarHorarioGivesTheSelectedPunchesTheChosenCode) {
   w.aAsiste->selectGridRows({0, 1, 2});
   scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
   chooseSchedule("02");
-  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00    OK", "05 13:00:00    OK", "05 17:30:00    OK",
-                                                     "06 08:00:00    OK"}));
+  EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 01 OK", "05 13:00:00 01 OK", "05 17:30:00 01 OK",
+                                                     "06 08:00:00 01 OK"}));
   w.aAsiste->selectGridRows({0, 1, 2});
   scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
   chooseSchedule("02");
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 02 OK", "05 13:00:00 02 OK", "05 17:30:00 02 OK",
-                                                     "06 08:00:00    OK"}));
+                                                     "06 08:00:00 01 OK"}));
   // One punch: its own question, and a No leaves it.
   w.aAsiste->selectGridRows({3});
   scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
@@ -522,7 +529,175 @@ TEST_F(AdjustmentWindow, AjustarHorarioGivesTheSelectedPunchesTheChosenCode) {
   EXPECT_EQ(w.aAsiste->selectionMode(), QAbstractItemView::SingleSelection);
   consolidate(w);
   EXPECT_EQ(stored(), (std::vector<std::string>{"20240305 08:00:00 02   OK", "20240305 13:00:00 02   OK",
-                                                "20240305 17:30:00 02   OK", "20240306 08:00:00      OK"}));
+                                                "20240305 17:30:00 02   OK", "20240306 08:00:00 01   OK"}));
+}
+
+// The daily view as shown: day, entry, Ing, Salida, hours and observation.
+std::vector<std::string> viewRows(const capture::TIngresysali& w) {
+  std::vector<std::string> out;
+  const QAbstractItemModel* m = w.Dbfasiste->model();
+  if (m == nullptr) return out;
+  for (int r = 0; r < m->rowCount(); ++r) {
+    std::string row = m->index(r, 1).data(Qt::UserRole).toDate().toString(QStringLiteral("dd")).toStdString();
+    for (const int c : {2, 4, 5, 10})
+      row += "|" + m->index(r, c).data().toString().trimmed().toStdString();
+    std::string observation = m->index(r, 12).data().toString().toStdString();
+    observation.erase(observation.find_last_not_of(' ') + 1);
+    row += "|" + observation;
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::string viewRow(const capture::TIngresysali& w, int d) {
+  for (const auto& r : viewRows(w))
+    if (r.starts_with((d < 10 ? "0" : "") + std::to_string(d) + "|")) return r;
+  return "no row";
+}
+
+void selectViewDay(capture::TIngresysali& w, int d) {
+  const QAbstractItemModel* m = w.Dbfasiste->model();
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->index(r, 1).data(Qt::UserRole).toDate().day() == d) {
+      w.Dbfasiste->setCurrentIndex(m->index(r, 1));
+      return;
+    }
+  ADD_FAILURE() << "no view row " << d;
+}
+
+TEST_F(AdjustmentWindow, TheDailyViewFollowsEveryCommand) {
+  store(day(5), "07:30:00");
+  store(day(5), "16:15:00");
+  capture::TIngresysali w(handOver);
+  w.setVariationSource(std::make_unique<NoVariation>());
+  w.show();
+  ASSERT_TRUE(w.opened());
+  EXPECT_EQ(w.oGresumen->title(), QStringLiteral("Control Diario de Personal "));
+  ASSERT_EQ(viewRows(w).size(), 7u);
+  EXPECT_EQ(viewRow(w, 5).substr(0, 26), "05|07:30|07:30|16:15|08:45");
+  EXPECT_EQ(viewRow(w, 6), "06||||| Falta");
+
+  testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Ingresar"));
+  insertAt(w, 6, QTime(7, 40));
+  EXPECT_EQ(viewRow(w, 6).substr(0, 14), "06|07:30|07:40");
+
+  select(w, "16:15:00");
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Anular esta Marca "));
+  testsupport::press(w.oHeader1, QStringLiteral("Anular Marca"), testsupport::Press::DoubleClick);
+  EXPECT_EQ(viewRow(w, 5).substr(0, 16), "05|07:30|07:30||");
+
+  exclude(w, "07:30:00");
+  EXPECT_EQ(viewRow(w, 5), "05||||| Falta");
+  exclude(w, "07:30:00");
+  EXPECT_EQ(viewRow(w, 5).substr(0, 14), "05|07:30|07:30");
+
+  testsupport::press(w.oHeader1, QStringLiteral("Licencias y Otros"));
+  w.oFechainicial->setDate(QDate(2024, 3, 7));
+  w.oFechafinal->setDate(QDate(2024, 3, 7));
+  w.oVac->setChecked(true);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_NE(viewRow(w, 7).find("Vac"), std::string::npos) << viewRow(w, 7);
+
+  testsupport::press(w.oHeader1, QStringLiteral("Ingreso Especial."));
+  w.oFechainicial->setDate(QDate(2024, 3, 8));
+  w.oFechafinal->setDate(QDate(2024, 3, 8));
+  w.oViernes->setChecked(true);
+  w.oCcheckfaltas->setChecked(true);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  EXPECT_EQ(viewRow(w, 8).substr(0, 20), "08|07:30|07:30|12:00");
+}
+
+TEST_F(AdjustmentWindow, AScheduleCodeStaysOnlyOnTheFirstPunchOfADayWithoutRoster) {
+  addSchedule("02", "09:00", "18:00");
+  for (int d : {5, 6})
+    for (const char* h : {"07:30:00", "12:00:00", "12:45:00", "16:15:00"}) store(day(d), h);
+  capture::TIngresysali w(handOver);
+  w.show();
+  testsupport::press(w.oHeader1, QStringLiteral("Ajustar Horario"));
+  const auto chooseSchedule = [&](const char* code) {
+    const auto held = w.oAhorario->heldRows();
+    for (int at = 0; at < static_cast<int>(held.size()); ++at)
+      if (w.oAhorario->row(held[static_cast<std::size_t>(at)]).value(0).toString() == QLatin1String(code)) {
+        w.oAhorario->selectGridRows({at});
+        w.oAhorario->doubleClicked(w.oAhorario->model()->index(at, 0));
+        return;
+      }
+  };
+  // The second punch of the 5th: taken back by the shift-day's first punch.
+  w.aAsiste->selectGridRows({1});
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
+  chooseSchedule("02");
+  EXPECT_EQ(listedFull(w)[1], "05 12:00:00 01 OK");
+  // The first punch of the 6th: the whole shift-day follows it.
+  w.aAsiste->selectGridRows({4});
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
+  chooseSchedule("02");
+  const auto rows = listedFull(w);
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.end()),
+            (std::vector<std::string>{"06 07:30:00 02 OK", "06 12:00:00 02 OK", "06 12:45:00 02 OK",
+                                      "06 16:15:00 02 OK"}));
+  // Its expected times are the new schedule's.
+  EXPECT_EQ(viewRow(w, 6).substr(0, 8), "06|09:00");
+  consolidate(w);
+  // Only the punches the operator changed are written; the first with its new
+  // code, the second with the code its shift-day gave it back.
+  EXPECT_EQ(stored(), (std::vector<std::string>{"20240305 07:30:00 01   OK", "20240305 12:00:00 01   OK",
+                                                "20240305 12:45:00 01   OK", "20240305 16:15:00 01   OK",
+                                                "20240306 07:30:00 02   OK", "20240306 12:00:00 01   OK",
+                                                "20240306 12:45:00 01   OK", "20240306 16:15:00 01   OK"}));
+}
+
+TEST_F(AdjustmentWindow, AnAbsenceBecomesASwappedRest) {
+  setPersonSchedule("  ");
+  store(day(5), "07:30:00", "00001", "  ");
+  store(day(5), "16:15:00", "00001", "  ");
+  capture::TIngresysali w(handOver);
+  w.show();
+  selectViewDay(w, 6);
+  ASSERT_NE(viewRow(w, 6).find(" Falta"), std::string::npos) << viewRow(w, 6);
+  // A worked day is no absence: nothing is asked.
+  selectViewDay(w, 5);
+  w.Dbfasiste->doubleClicked(w.Dbfasiste->currentIndex());
+  selectViewDay(w, 6);
+  scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Convertir el Estado de FALTA a DESCANSO PERMUTADO"));
+  w.Dbfasiste->doubleClicked(w.Dbfasiste->currentIndex());
+  EXPECT_NE(viewRow(w, 6).find(" Falta"), std::string::npos);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Convertir el Estado de FALTA a DESCANSO PERMUTADO"));
+  w.Dbfasiste->doubleClicked(w.Dbfasiste->currentIndex());
+  EXPECT_EQ(viewRow(w, 6).substr(viewRow(w, 6).rfind('|') + 1), " Desc. Perm.");
+  EXPECT_EQ(listedFull(w).back(), "06 xx          OK");
+  consolidate(w);
+  EXPECT_EQ(stored().back(), "20240306 xx          A OK");
+}
+
+TEST_F(AdjustmentWindow, GridsKeepToOneDayWithoutRunningHandlersForTheirOwnMoves) {
+  store(day(5), "07:30:00");
+  store(day(5), "16:15:00");
+  store(day(11), "07:31:00"); // the day after the period
+  capture::TIngresysali w(handOver);
+  w.show();
+  // A click on the punch after the period moves the view and the pickers
+  // there; the picker set by the program says nothing of the period.
+  QTest::mouseClick(w.aAsiste->viewport(), Qt::LeftButton, {},
+                    w.aAsiste->visualRect(w.aAsiste->model()->index(2, 2)).center());
+  EXPECT_EQ(w.oDatePicker1->date(), QDate(2024, 3, 11));
+  QTest::mouseClick(w.aAsiste->viewport(), Qt::LeftButton, {},
+                    w.aAsiste->visualRect(w.aAsiste->model()->index(0, 2)).center());
+  EXPECT_EQ(w.Dbfasiste->currentIndex().data().toString().trimmed(), QStringLiteral("Mar"));
+  // The view's day without punches takes the list back to the last day
+  // with some, within ten days.
+  selectViewDay(w, 9);
+  EXPECT_EQ(w.aAsiste->selectedRows(), std::vector<int>{0});
+  selectViewDay(w, 4);
+  EXPECT_EQ(w.aAsiste->selectedRows(), std::vector<int>{0});
+  // A right click gives the day to both dates of the range.
+  selectViewDay(w, 7);
+  w.Dbfasiste->customContextMenuRequested(QPoint(1, 1));
+  EXPECT_EQ(w.oFechainicial->date(), QDate(2024, 3, 7));
+  EXPECT_EQ(w.oFechafinal->date(), QDate(2024, 3, 7));
 }
 
 } // namespace
