@@ -505,8 +505,15 @@ void TIngresysali::fprocesa() {
     tperiodo_ = std::move(table);
   });
   if (!tperiodo_) return;
+  // Texts without the blanks that pad them, so an empty mark column is as
+  // narrow as its heading.
   const auto field = [](const char* heading, const char* name) {
-    return widgets::TableColumn::field(QString::fromLatin1(heading), name);
+    if (std::string_view(name) == "FECHA") return widgets::TableColumn::field(QString::fromLatin1(heading), name);
+    return widgets::TableColumn{QString::fromLatin1(heading), [name = std::string(name)](const dbf::Table& t) {
+                                  std::string text = t.text(name);
+                                  text.erase(text.find_last_not_of(' ') + 1);
+                                  return QVariant(q(text));
+                                }};
   };
   const QSignalBlocker quiet(Dbfasiste);
   Dbfasiste->setTable(*tperiodo_, {field("Dia", "DIA"), field("Fecha ", "FECHA"), field("Ent.", "ENTRADA"),
