@@ -65,6 +65,7 @@ ENTRY_WINDOWS = {
     'Resumen Condensado por Mes': 'Listado de Horas Extra',
     'Reporte Semanal de Asistencia': 'Listado Semanal',
     'Reporte de Marcas de Asistencia': 'Listado de Ingreso',
+    'Reporte de Marcaciones de Control': 'Listado De Marcaciones de Control',
     'Preparar Periodo de Control': 'Procesar Periodo',
     'Revisar la Data': 'Revision y Actualizacion',
     'Instalar y Registrar Driver Dispositivo': 'Confirme para efectuar',
