@@ -1,8 +1,10 @@
 #include "capture/dailyview.h"
 
+#include "capture/markcount.h"
 #include "capture/workcopy.h"
 #include "datastore/holidays.h"
 #include "datastore/schema.h"
+#include "datastore/timerules.h"
 #include "dbf/codepage.h"
 #include "dbf/paths.h"
 #include "dbf/recordview.h"
@@ -11,6 +13,7 @@
 #include "processing/punchset.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -26,6 +29,7 @@ using dbf::trimmed;
 
 constexpr std::size_t kCodeWidth = 8;
 constexpr std::size_t kObservationWidth = 30;
+constexpr std::size_t kControlObservationWidth = 25;
 
 // The characters of a UTF-8 text.
 std::size_t chars(std::string_view s) {
@@ -47,11 +51,73 @@ std::string asStored(std::string_view s, std::size_t width) {
   return out;
 }
 
-// The punches a numbering counts: valid attendance punches of the person.
-// Excluded and annulled rows ("XX") take no order, so that they never shift
-// the pairs of their shift-day or move its times into another day's row.
-bool counts(const PunchRow& r, const std::string& code) {
-  return trimmed(r.control) != "XX" && trimmed(r.tipomarca) != "M" && trimmed(r.codpersona) == trimmed(code);
+// The punches a numbering counts: valid punches of the person, of the
+// view's kind. Excluded and annulled rows ("XX") take no order, so that they
+// never shift the pairs of their shift-day or move its times into another
+// day's row.
+bool counts(const PunchRow& r, const std::string& code, bool control) {
+  return trimmed(r.control) != "XX" && (trimmed(r.tipomarca) == "M") == control &&
+         trimmed(r.codpersona) == trimmed(code);
+}
+
+// The fields of the control-punch view, in the order it has always had:
+// no expected exit or hours.
+std::vector<dbf::FieldDef> controlViewFields() {
+  std::vector<dbf::FieldDef> f = {{"DIA", 'C', 3, 0}, {"FECHA", 'D', 8, 0}, {"HO", 'C', 2, 0}, {"ENTRADA", 'C', 5, 0}};
+  for (int m = 1; m <= 8; ++m) f.push_back({"MARCA" + std::to_string(m), 'C', 5, 0});
+  f.push_back({"TARDANZA", 'C', 5, 0});
+  f.push_back({"HORAS", 'C', 5, 0});
+  f.push_back({"ESTADO", 'C', 1, 0});
+  f.push_back({"DIASEXTRA", 'C', 1, 0});
+  for (const char* name : {"HORASEXTRA", "HED25", "HED35", "HED100", "HEND25", "HEND35"})
+    f.push_back({name, 'C', 5, 0});
+  f.push_back({"OBSERVACI", 'C', static_cast<int>(kControlObservationWidth), 0});
+  return f;
+}
+
+void writeControlDay(dbf::Table& t, const ControlViewDay& v) {
+  t.append();
+  t.setText("DIA", v.dia);
+  t.setDate("FECHA", v.fecha);
+  t.setText("HO", v.ho);
+  t.setText("ENTRADA", v.entrada);
+  for (std::size_t m = 0; m < v.marca.size(); ++m) t.setText("MARCA" + std::to_string(m + 1), v.marca[m]);
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"TARDANZA", &v.tardanza}, {"HORAS", &v.horas},   {"ESTADO", &v.estado}, {"DIASEXTRA", &v.diasextra},
+      {"HORASEXTRA", &v.horasextra}, {"HED25", &v.hed25}, {"HED35", &v.hed35}, {"HED100", &v.hed100},
+      {"HEND25", &v.hend25},     {"HEND35", &v.hend35}, {"OBSERVACI", &v.observaci}};
+  for (const auto& [name, value] : texts) t.setText(name, *value);
+}
+
+// A day of the control view without a shift-day.
+ControlViewDay bareControlDay(dbf::Date d, std::string observation) {
+  ControlViewDay v;
+  v.dia = processing::dayShort(d);
+  v.fecha = d;
+  v.observaci = std::move(observation);
+  return v;
+}
+
+// The count of a day's marks as the view shows it, right-aligned in three.
+std::string markCountText(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%3d", n);
+  return text;
+}
+
+// The control view's text of a status letter; none for a letter the view
+// does not word itself.
+const char* controlStatusText(std::string_view estado) {
+  static const std::pair<char, const char*> texts[] = {
+      {'D', "DESCANSO MEDICO "},         {'A', "DESCANSO PERMUTADO "},       {'S', "SUSPENSION "},
+      {'N', "DESCANSO PRE-NATAL"},       {'M', "DESCANSO POST-NATAL"},       {'V', "VACACIONES "},
+      {'P', "PERMISO CON GOCE DE HABER"}, {'G', "PERMISO SIN GOCE DE HABER"}, {'L', "LIC. CON GOCE DE HABER"},
+      {'H', "LIC. SIN GOCE DE HABER"},   {'C', "COMISION DE SERVICIO "},     {'R', ".. "}};
+  const std::string_view letter = trimmed(estado);
+  if (letter.size() != 1) return nullptr;
+  for (const auto& [code, text] : texts)
+    if (letter[0] == code) return text;
+  return nullptr;
 }
 
 std::vector<dbf::FieldDef> viewFields() {
@@ -110,6 +176,20 @@ void writeViewDay(dbf::Table& t, const ViewDay& v) {
 }
 
 } // namespace
+
+ControlOvertime controlOvertime(std::string_view chorastrab) {
+  ControlOvertime o;
+  const std::string worked(chorastrab);
+  o.hed35 = datastore::FCALCTARD("10:00", worked).substr(0, 5);
+  o.chorasextr = datastore::FCALCTARD("08:00", worked).substr(0, 5);
+  o.hed25 = datastore::textValue(std::string_view(o.chorasextr).substr(0, 2)) >= 2 ? "02:00" : o.chorasextr;
+  return o;
+}
+
+bool swappableControlDay(const ControlViewDay& day) {
+  return trimmed(day.ho).empty() && trimmed(day.observaci).empty() &&
+         std::all_of(day.marca.begin(), day.marca.end(), [](const std::string& m) { return trimmed(m).empty(); });
+}
 
 processing::DayRowOptions viewOptions(const std::string& code) {
   processing::DayRowOptions o;
@@ -203,8 +283,24 @@ std::vector<ViewDay> DailyView::build(WorkCopy& copy, std::string_view code, dbf
   return rows;
 }
 
+std::vector<ControlViewDay> DailyView::buildControl(WorkCopy& copy, std::string_view code, dbf::Date first,
+                                                    dbf::Date last, const ViewProgress& progress) {
+  if (first.empty() || last.empty())
+    throw std::invalid_argument("Indique la fecha de inicio y la fecha final del periodo");
+  if (first > last) throw std::invalid_argument("La fecha de inicio es posterior a la fecha final");
+  const std::string stored = storedCode(code);
+  const std::size_t days = static_cast<std::size_t>(last.days() - first.days() + 1);
+  const std::size_t total = copy.punches().size() + days;
+  if (progress) progress(0, total);
+  fs::create_directories(loaded_->temp);
+  fprocesa(copy, stored, first, last, total, progress, Marks::Control);
+  std::vector<ControlViewDay> rows = FMPERIODO(stored, first, last, total, progress);
+  if (progress) progress(total, total);
+  return rows;
+}
+
 void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date first, dbf::Date last,
-                         std::size_t total, const ViewProgress& progress) {
+                         std::size_t total, const ViewProgress& progress, Marks marks) {
   const processing::DayRowTables& tables = tablesFor(code, first, last);
   built_ = std::make_unique<Built>();
   Built& b = *built_;
@@ -223,7 +319,9 @@ void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date firs
   std::string stored;
   for (const std::size_t i : copy.listOrder()) {
     const PunchRow& r = copy.punches()[i];
-    if (!counts(r, code)) continue;
+    if (!counts(r, code, marks == Marks::Control)) continue;
+    // The control review's period has no day after it.
+    if (marks == Marks::Control && (r.fecha < first || r.fecha > last)) continue;
     rec.clear();
     rec.setText(fCodsoc, r.codsoc);
     rec.setDate(fFecha, r.fecha);
@@ -300,6 +398,105 @@ std::vector<ViewDay> DailyView::FPERIODO(const std::string& code, dbf::Date firs
     writeViewDay(t, rows.back());
     if (progress) progress(std::min(total, walked + rows.size()), total);
   }
+  t.createIndex(viewIndex(), "dtos(tperiodo->fecha)");
+  return rows;
+}
+
+std::string DailyView::restOf(std::string_view schedule) const {
+  const auto found = loaded_->schedules.find(std::string(trimmed(schedule)));
+  return found == loaded_->schedules.end() ? std::string() : found->second.rest;
+}
+
+std::vector<ControlViewDay> DailyView::FMPERIODO(const std::string& code, dbf::Date first, dbf::Date last,
+                                                 std::size_t total, const ViewProgress& progress) {
+  const Loaded& l = *loaded_;
+  const auto holiday = [&](dbf::Date d) { return l.holidays.contains(d); };
+  // Days before the first shift-day, and a period without any, follow the
+  // person's own schedule: another schedule's rest days are no rest of this
+  // person.
+  const auto person = l.persons.find(code);
+  const std::string ownRest = person == l.persons.end() ? std::string() : restOf(person->second.schedule);
+
+  std::vector<ControlViewDay> rows;
+  const std::size_t walked = total - static_cast<std::size_t>(last.days() - first.days() + 1);
+  const auto add = [&](ControlViewDay v) {
+    rows.push_back(std::move(v));
+    if (progress) progress(std::min(total, walked + rows.size()), total);
+  };
+
+  dbf::Date cursor = first;
+  {
+    // The shift-day rows as the numbering left them, in date order; each
+    // keeps the overtime blocks of its worked time.
+    dbf::OpenOptions o = dbf::exclusive("bpasiste");
+    o.standardIndexes = false;
+    dbf::Table b = dbf::Table::open(l.temp / "bpasiste.dbf", o);
+    b.setIndexes({l.temp / "ibpasist.ntx"});
+    std::string rest = ownRest;
+    for (b.goTop(); !b.eof(); b.skip()) {
+      const dbf::Date fechain = b.date("FECHAIN");
+      for (; cursor < fechain && cursor <= last; cursor = cursor.addDays(1))
+        add(bareControlDay(cursor, holiday(cursor)                       ? "FERIADO  "
+                                   : datastore::FIDESCANSO(cursor, rest) ? "DESCANSO   "
+                                                                         : "       "));
+      if (cursor == fechain) cursor = cursor.addDays(1);
+      rest = restOf(b.trimmedText("HORARIO"));
+
+      const ControlOvertime blocks = controlOvertime(b.trimmedText("CHORASTRAB"));
+      b.setText("BPHORAEXT2", blocks.hed35);
+      b.setText("CHORASEXTR", blocks.chorasextr);
+      b.setText("BPHORAEXT1", blocks.hed25);
+
+      ControlViewDay v;
+      v.dia = processing::dayShort(fechain);
+      v.fecha = fechain;
+      v.ho = asStored(b.text("HORARIO"), 2);
+      const std::string ingreso = b.text("INGRESO");
+      v.entrada = asStored(ingreso, 5);
+      std::array<std::string_view, 8> marks;
+      for (std::size_t m = 0; m < v.marca.size(); ++m) {
+        v.marca[m] = asStored(b.text("MARCA" + std::to_string(m + 1)), 5);
+        marks[m] = v.marca[m];
+      }
+      v.tardanza = asStored(datastore::FCALCTARD(ingreso.substr(0, 5), v.marca[0]), 5);
+      v.horas = markCountText(FNUMERA(marks));
+      v.diasextra = asStored(b.text("DIAEXTRA"), 1);
+      v.hed25 = blocks.hed25;
+      v.hed35 = blocks.hed35;
+      v.estado = asStored(b.text("ESTADO"), 1);
+      v.observaci = holiday(fechain) ? "Feriado  " : datastore::VTIP(v.estado);
+      add(std::move(v));
+      if (cursor > last) break;
+    }
+  }
+  // After the last shift-day the rest days are found below, by the last
+  // schedule seen.
+  for (; cursor <= last; cursor = cursor.addDays(1)) add(bareControlDay(cursor, holiday(cursor) ? "FERIADO  " : "        "));
+
+  // The day's words: a rest day of the schedule in force, a holiday, then
+  // the status letter, each over what came before.
+  std::string rest = ownRest;
+  for (const ControlViewDay& v : rows)
+    if (!v.ho.empty()) {
+      rest = restOf(v.ho);
+      break;
+    }
+  for (ControlViewDay& v : rows) {
+    if (!v.ho.empty()) rest = restOf(v.ho);
+    const bool restDay = datastore::FIDESCANSO(v.fecha, rest);
+    const bool blankStatus = trimmed(v.estado).empty();
+    if (restDay && v.ho.empty() && blankStatus)
+      v.observaci = "DESCANSO    ";
+    else if (restDay && !v.ho.empty() && (blankStatus || trimmed(v.estado) == "R"))
+      v.observaci = "DESCANSO  ";
+    else if (holiday(v.fecha))
+      v.observaci = "FERIADO  ";
+    if (const char* text = controlStatusText(v.estado)) v.observaci = text;
+    v.observaci = processing::leftChars(v.observaci, kControlObservationWidth);
+  }
+
+  dbf::Table t = freshTable(viewTable(), controlViewFields(), "tperiodo");
+  for (const ControlViewDay& v : rows) writeControlDay(t, v);
   t.createIndex(viewIndex(), "dtos(tperiodo->fecha)");
   return rows;
 }

@@ -24,6 +24,11 @@
 // `ibpasist` on date and code) and the view `tperiodo` (index `itffecha` on
 // the date), made anew each time. Nothing here reads or writes the work copy's
 // files: the window writes the copy itself.
+//
+// The control-punch review's view is made the same way from its copy's
+// control punches: the same numbering into the same shift-day table, from
+// which its own 23-field view counts each day's marks and words its
+// observations in upper case.
 namespace capture {
 
 class WorkCopy;
@@ -42,6 +47,35 @@ struct ViewDay {
   std::string hed25, hed35, hed100, hend25, hend35;
   std::string observaci; // up to 30 characters
 };
+
+// A row of the control-punch view (the 23 fields of `tperiodo` that the
+// control-punch review shows), kept as ViewDay keeps its texts: the mark
+// count right-aligned in three characters ("  4"), the observation with its
+// own blanks. A day without a shift-day has only its date, weekday and
+// observation.
+struct ControlViewDay {
+  std::string dia; // "Lun" .. "Dom"
+  dbf::Date fecha;
+  std::string ho, entrada;
+  std::array<std::string, 8> marca;
+  std::string tardanza, horas, estado, diasextra, horasextra;
+  std::string hed25, hed35, hed100, hend25, hend35;
+  std::string observaci; // up to 25 characters, upper case as the view words it
+};
+
+// The two overtime blocks of a shift-day from its worked time `CHORASTRAB`:
+// the time beyond eight hours (`CHORASEXTR`), of which the first two hours
+// (`HED25`, "02:00" at most) and the time beyond ten hours (`HED35`).
+// "00:00" throughout for an empty worked time.
+struct ControlOvertime {
+  std::string chorasextr, hed25, hed35;
+};
+ControlOvertime controlOvertime(std::string_view chorastrab);
+
+// Whether the control-punch review may turn the day into a swapped rest:
+// no shift-day (no schedule code, no mark) and a blank observation, so
+// neither a rest day, a holiday nor a leave.
+bool swappableControlDay(const ControlViewDay& day);
 
 // Where the view parts from the period processing: its programmed-rest text
 // " Desca. Prog.", a rest day's hours going to `HED100` alone, no 25/35 %
@@ -87,6 +121,17 @@ public:
   std::vector<ViewDay> build(WorkCopy& copy, std::string_view code, dbf::Date first, dbf::Date last,
                              const ViewProgress& progress = {});
 
+  // The control-punch view of the person from `first` to `last`
+  // (`FMPERIODO`): the copy's control punches of those days that count
+  // (neither excluded nor annulled) are numbered as build() numbers
+  // attendance punches, into the same shift-day table, from which the view
+  // is made anew in the same table file (23 fields here). Returns one row per
+  // day of the period in date order (two for a date on which two shift-days
+  // start); the shift-day rows keep the overtime blocks computed from their
+  // worked time. Throws as build() does.
+  std::vector<ControlViewDay> buildControl(WorkCopy& copy, std::string_view code, dbf::Date first, dbf::Date last,
+                                           const ViewProgress& progress = {});
+
   const std::filesystem::path& tempFolder() const;
   // The view's table and index in the temporary folder.
   std::filesystem::path viewTable() const;
@@ -97,11 +142,18 @@ private:
   struct Built;
 
   const processing::DayRowTables& tablesFor(const std::string& code, dbf::Date first, dbf::Date last);
+  // Which punches a build numbers: attendance punches, or control punches
+  // of the period's days.
+  enum class Marks { Attendance, Control };
   void fprocesa(WorkCopy& copy, const std::string& code, dbf::Date first, dbf::Date last, std::size_t total,
-                const ViewProgress& progress);
+                const ViewProgress& progress, Marks marks = Marks::Attendance);
   void FPROCESARASISTENCIA();
   std::vector<ViewDay> FPERIODO(const std::string& code, dbf::Date first, dbf::Date last, std::size_t total,
                                 const ViewProgress& progress);
+  std::vector<ControlViewDay> FMPERIODO(const std::string& code, dbf::Date first, dbf::Date last,
+                                        std::size_t total, const ViewProgress& progress);
+  // DESCANSO of a schedule; empty for a code no schedule has.
+  std::string restOf(std::string_view schedule) const;
 
   std::unique_ptr<Loaded> loaded_;
   std::unique_ptr<Built> built_;

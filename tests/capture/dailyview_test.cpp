@@ -36,6 +36,7 @@ struct Stored {
   const char* tipo = "01";
   const char* estado = "";
   int orden = 0;
+  const char* tipomarca = "";
 };
 
 // A view row in one line: date, schedule, expected entry, lateness, the
@@ -124,6 +125,7 @@ protected:
       t.setText("AEMPRESA", "00001");
       t.setText("AGRUPO", "00002");
       t.setNumber("TORDENAC", r.orden);
+      t.setText("TIPOMARCA", r.tipomarca);
     }
   }
 
@@ -383,6 +385,262 @@ TEST(DailyViewEvaluation, AProgrammedRestDayGetsTheViewsTextAndItsHoursAt100Only
   EXPECT_TRUE(rest);
   EXPECT_EQ(row.hed100, "03:00");
   EXPECT_EQ(row.horalab, "");
+}
+
+// The control-punch review's view, over the same folder: its punches are
+// control punches ("M").
+class ControlViewTest : public DailyViewTest {
+protected:
+  void storeControl(std::vector<Stored> rows) {
+    for (auto& r : rows)
+      if (*r.tipomarca == '\0') r.tipomarca = "M";
+    store(rows);
+  }
+  WorkCopy controlCopy(dbf::Date from, dbf::Date to) {
+    return WorkCopy::read(dir.path(), kCode, from, to, capture::PunchKind::Control);
+  }
+
+  // A control view row in one line: date, schedule, marks, their count,
+  // lateness, the overtime blocks, the status letter and the observation in
+  // quotes, then "swap" when the day may become a swapped rest.
+  static std::string line(const capture::ControlViewDay& v) {
+    std::string marks;
+    for (const auto& m : v.marca)
+      if (!m.empty()) marks += (marks.empty() ? "" : " ") + m;
+    char date[6];
+    std::snprintf(date, sizeof date, "%02d/%02d", v.fecha.day(), v.fecha.month());
+    return std::string(date) + " " + v.dia + " ho=" + v.ho + " [" + marks + "] n=" + v.horas + " tard=" + v.tardanza +
+           " hed=" + v.hed25 + "/" + v.hed35 + " est=" + v.estado + " obs='" + v.observaci + "'" +
+           (capture::swappableControlDay(v) ? " swap" : "");
+  }
+};
+
+TEST_F(ControlViewTest, TheControlViewCountsMarksAndWordsEachDay) {
+  // A day without a shift-day, as the view shows it after the last one: the
+  // holiday on the 8th, Sunday a rest day of the person's schedule, any
+  // other day blank and open to a swapped rest.
+  const auto bare = [](int d) {
+    char date[6];
+    std::snprintf(date, sizeof date, "%02d/12", d);
+    const std::string head = std::string(date) + " " + processing::dayShort(day(d)) + " ho= [] n= tard= hed=/ est= ";
+    if (d == 8) return head + "obs='FERIADO  '";
+    if (day(d).weekday() == 0) return head + "obs='DESCANSO    '";
+    return head + "obs='        ' swap";
+  };
+  struct Case {
+    std::string name;
+    std::vector<Stored> punches; // control punches unless marked otherwise
+    int first = 5, last = 11;
+    std::vector<std::string> changed; // the rows that differ from bare days, by date
+  };
+  std::vector<Case> cases = {
+      {"attendance punches are no control marks", {{5, "08:00:00", "01", "", 0, " "}}, 5, 11, {}},
+      {"four marks give a count of four, and no worked time gives empty overtime blocks",
+       {{5, "08:00:00"}, {5, "12:00:00"}, {5, "13:00:00"}, {5, "17:00:00"}},
+       5,
+       11,
+       {"05/12 Lun ho=01 [08:00 12:00 13:00 17:00] n=  4 tard=00:00 hed=00:00/00:00 est= obs=''"}},
+      {"a single mark; the holiday before it, the rest day after it",
+       {{9, "08:00:00"}},
+       5,
+       11,
+       {"05/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "06/12 Mar ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "07/12 Mie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "09/12 Vie ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est= obs=''"}},
+      {"the holiday between two days of marks",
+       {{7, "08:00:00"}, {7, "17:00:00"}, {9, "08:00:00"}},
+       5,
+       11,
+       {"05/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "06/12 Mar ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "07/12 Mie ho=01 [08:00 17:00] n=  2 tard=00:00 hed=00:00/00:00 est= obs=''",
+        "08/12 Jue ho= [] n= tard= hed=/ est= obs='FERIADO  '",
+        "09/12 Vie ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est= obs=''"}},
+      {"a worked holiday and a worked rest day",
+       {{8, "08:00:00"}, {8, "12:00:00"}, {11, "08:00:00"}, {11, "12:00:00"}},
+       5,
+       11,
+       {"05/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "06/12 Mar ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "07/12 Mie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "08/12 Jue ho=01 [08:00 12:00] n=  2 tard=00:00 hed=00:00/00:00 est= obs='FERIADO  '",
+        "09/12 Vie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "10/12 Sab ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "11/12 Dom ho=01 [08:00 12:00] n=  2 tard=00:00 hed=00:00/00:00 est= obs='DESCANSO  '"}},
+      {"the rest day between two days of marks",
+       {{9, "08:00:00"}, {13, "08:00:00"}},
+       9,
+       14,
+       {"09/12 Vie ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est= obs=''",
+        "10/12 Sab ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "12/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "13/12 Mar ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est= obs=''"}},
+      {"the rest day before the first day of marks",
+       {{13, "08:00:00"}},
+       11,
+       14,
+       {"12/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "13/12 Mar ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est= obs=''"}},
+      {"a leave on a holiday",
+       {{8, "08:00:00", "01", "V"}},
+       5,
+       11,
+       {"05/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "06/12 Mar ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "07/12 Mie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "08/12 Jue ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est=V obs='VACACIONES '"}},
+      {"\"R\" on a worked rest day",
+       {{11, "08:00:00", "01", "R"}},
+       5,
+       11,
+       {"05/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "06/12 Mar ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "07/12 Mie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "08/12 Jue ho= [] n= tard= hed=/ est= obs='FERIADO  '",
+        "09/12 Vie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "10/12 Sab ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "11/12 Dom ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est=R obs='.. '"}},
+      {"the swapped rest the review records: an event row with \"A\"",
+       {{9, "xx      ", "", "A"}},
+       5,
+       11,
+       {"05/12 Lun ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "06/12 Mar ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "07/12 Mie ho= [] n= tard= hed=/ est= obs='       ' swap",
+        "09/12 Vie ho= [xx] n=  1 tard=00:00 hed=00:00/00:00 est=A obs='DESCANSO PERMUTADO '"}},
+  };
+  // Each status letter on a worked Monday: the view's own upper-case
+  // words, else the general status text.
+  const std::pair<const char*, const char*> letters[] = {
+      {"D", "DESCANSO MEDICO "},          {"A", "DESCANSO PERMUTADO "},       {"S", "SUSPENSION "},
+      {"N", "DESCANSO PRE-NATAL"},        {"M", "DESCANSO POST-NATAL"},       {"V", "VACACIONES "},
+      {"P", "PERMISO CON GOCE DE HABER"}, {"G", "PERMISO SIN GOCE DE HABER"}, {"L", "LIC. CON GOCE DE HABER"},
+      {"H", "LIC. SIN GOCE DE HABER"},    {"C", "COMISION DE SERVICIO "},     {"R", ".. "},
+      {"I", "Personal Especial "},        {"T", "Per/Hor"},                   {"E", "Permiso Esp."}};
+  for (const auto& [letter, text] : letters)
+    cases.push_back({std::string("status ") + letter,
+                     {{5, "08:00:00", "01", letter}},
+                     5,
+                     11,
+                     {"05/12 Lun ho=01 [08:00] n=  1 tard=00:00 hed=00:00/00:00 est=" + std::string(letter) + " obs='" +
+                      text + "'"}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::exclusive());
+      t.zap();
+    }
+    storeControl(c.punches);
+    WorkCopy work = controlCopy(day(c.first), day(c.last));
+    capture::DailyView view(dir.path(), temp);
+    const auto rows = view.buildControl(work, kCode, day(c.first), day(c.last));
+    std::vector<std::string> want;
+    for (int d = c.first; d <= c.last; ++d) {
+      want.push_back(bare(d));
+      for (const auto& w : c.changed)
+        if (w.substr(0, 5) == want.back().substr(0, 5)) want.back() = w;
+    }
+    std::vector<std::string> got;
+    for (const auto& r : rows) got.push_back(line(r));
+    EXPECT_THAT(got, ElementsAreArray(want));
+  }
+}
+
+TEST(ControlViewOvertime, TheBlocksComeFromTheWorkedTime) {
+  const struct {
+    const char* worked;
+    const char* beyondEight;
+    const char* hed25;
+    const char* hed35;
+  } cases[] = {
+      {"11:30", "03:30", "02:00", "01:30"}, {"09:15", "01:15", "01:15", "00:00"}, {"", "00:00", "00:00", "00:00"},
+      {"08:00", "00:00", "00:00", "00:00"}, {"10:00", "02:00", "02:00", "00:00"}, {"07:59", "00:00", "00:00", "00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.worked);
+    const capture::ControlOvertime o = capture::controlOvertime(c.worked);
+    EXPECT_EQ(o.chorasextr, c.beyondEight);
+    EXPECT_EQ(o.hed25, c.hed25);
+    EXPECT_EQ(o.hed35, c.hed35);
+  }
+}
+
+TEST_F(ControlViewTest, OnlyTheControlPunchesThatCountAreNumberedAndTheViewIsItsOwnTable) {
+  storeControl({{5, "08:00:00", "01", "", 7},
+                {5, "12:00:00", "01", "", 5},
+                {5, "13:00:00"},
+                {5, "17:00:00"},
+                {6, "07:00:00", "01", "", 3, " "}}); // an attendance punch: not in the copy
+  WorkCopy work = controlCopy(first, last);
+  ASSERT_EQ(work.punches().size(), 4u);
+  work.toggle(rowOf(work, 5, "12:00:00"));
+  capture::DailyView view(dir.path(), temp);
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  const auto rows = view.buildControl(work, kCode, first, last,
+                                      [&](std::size_t done, std::size_t total) { progress.push_back({done, total}); });
+
+  // The excluded punch takes no order and shifts nothing; the numbering is
+  // no change of the operator's.
+  std::vector<std::string> numbering;
+  for (const auto i : work.listOrder())
+    numbering.push_back(work.punches()[i].hora.substr(0, 5) + " " + std::to_string(work.punches()[i].tordenac) +
+                        (work.changed(i) ? " changed" : ""));
+  EXPECT_THAT(numbering, ElementsAre("08:00 1", "12:00 0 changed", "13:00 2", "17:00 3"));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(line(rows[0]), "05/12 Lun ho=01 [08:00 13:00 17:00] n=  3 tard=00:00 hed=00:00/00:00 est= obs=''");
+
+  // The view's own table: its 23 fields in their order, by date.
+  {
+    dbf::Table t = dbf::Table::open(view.viewTable(), dbf::shared());
+    std::vector<std::string> names;
+    for (const auto& f : t.fields()) names.push_back(f.name + ":" + static_cast<char>(f.type) + std::to_string(f.width));
+    EXPECT_THAT(names, ElementsAre("DIA:C3", "FECHA:D8", "HO:C2", "ENTRADA:C5", "MARCA1:C5", "MARCA2:C5", "MARCA3:C5",
+                                   "MARCA4:C5", "MARCA5:C5", "MARCA6:C5", "MARCA7:C5", "MARCA8:C5", "TARDANZA:C5",
+                                   "HORAS:C5", "ESTADO:C1", "DIASEXTRA:C1", "HORASEXTRA:C5", "HED25:C5", "HED35:C5",
+                                   "HED100:C5", "HEND25:C5", "HEND35:C5", "OBSERVACI:C25"));
+    t.setIndexes({view.viewIndex()});
+    EXPECT_EQ(t.indexExpression(), "dtos(tperiodo->fecha)");
+    std::vector<std::string> stored, inMemory;
+    for (t.goTop(); !t.eof(); t.skip())
+      stored.push_back(t.date("FECHA").dtos() + " " + t.text("HORAS") + " " + t.trimmedText("HED25") + "|" +
+                       t.text("OBSERVACI"));
+    for (const auto& r : rows) {
+      std::string obs = r.observaci;
+      obs.resize(25, ' ');
+      std::string horas = r.horas;
+      horas.resize(5, ' ');
+      inMemory.push_back(r.fecha.dtos() + " " + horas + " " + r.hed25 + "|" + obs);
+    }
+    EXPECT_EQ(stored, inMemory);
+  }
+
+  // The shift-day rows keep the blocks of their (empty) worked time.
+  {
+    dbf::Table b = dbf::Table::open(temp / "bpasiste.dbf", dbf::shared());
+    ASSERT_EQ(b.recCount(), 1u);
+    b.go(1);
+    EXPECT_EQ(b.trimmedText("CHORASTRAB"), "");
+    EXPECT_EQ(b.text("CHORASEXTR"), "00:00");
+    EXPECT_EQ(b.text("BPHORAEXT1"), "00:00");
+    EXPECT_EQ(b.text("BPHORAEXT2"), "00:00");
+    EXPECT_EQ(b.trimmedText("MARCA3"), "17:00");
+  }
+
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front().first, 0u);
+  EXPECT_EQ(progress.back().first, progress.back().second);
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1].first, progress[i].first);
+
+  // Included again, the punch is the day's second mark once more; the
+  // attendance view then writes its own table in the same file.
+  work.toggle(rowOf(work, 5, "12:00:00"));
+  EXPECT_EQ(view.buildControl(work, kCode, first, last)[0].horas, "  4");
+  WorkCopy attendance = copy();
+  view.build(attendance, kCode, first, last);
+  EXPECT_EQ(dbf::Table::open(view.viewTable(), dbf::shared()).fieldCount(), 25);
+  EXPECT_THROW(view.buildControl(work, kCode, last, first), std::invalid_argument);
 }
 
 } // namespace
