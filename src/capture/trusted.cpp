@@ -75,8 +75,8 @@ int cutOffMinutes(const schedules::Schedule& schedule, std::string_view entry) {
   return holdsTime(schedule.cutOff) ? datastore::clockMinutes(schedule.cutOff.substr(0, 5)) : 0;
 }
 
-TrustedGeneration TrustedGeneration::read(const fs::path& work, const std::vector<std::string>& codes,
-                                          dbf::Date first, dbf::Date last) {
+TrustedGeneration TrustedGeneration::read(const fs::path& work, const std::vector<std::string>& codes, dbf::Date first,
+                                          dbf::Date last) {
   TrustedGeneration g;
   if (codes.empty() || first.empty()) return g;
   if (last.empty() || last < first) last = first;
@@ -121,7 +121,8 @@ std::vector<std::size_t> TrustedGeneration::dayRows(std::string_view code, dbf::
   const auto found = byPersonDay_.find(personDay(code, day));
   if (found == byPersonDay_.end()) return {};
   std::vector<std::size_t> rows = found->second;
-  std::stable_sort(rows.begin(), rows.end(), [this](std::size_t a, std::size_t b) { return rows_[a].hora < rows_[b].hora; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [this](std::size_t a, std::size_t b) { return rows_[a].hora < rows_[b].hora; });
   return rows;
 }
 

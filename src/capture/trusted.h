@@ -44,11 +44,11 @@ enum class Replacement {
 
 // The options of a generation.
 struct TrustedRequest {
-  dbf::Date first, last;          // the range ("Fecha Inicio", "Fecha Final ")
-  std::array<bool, 7> weekdays{}; // Monday first; the schedule generation only
-  bool restAndHolidays = false;   // "Feriados y Descansos"
+  dbf::Date first, last;           // the range ("Fecha Inicio", "Fecha Final ")
+  std::array<bool, 7> weekdays{};  // Monday first; the schedule generation only
+  bool restAndHolidays = false;    // "Feriados y Descansos"
   bool onlyWithAttendance = false; // "Marcar Solo Si Hay Asistencia"
-  bool leaveMarksStop = false;    // "No Marcar Si Hay Marcas especiales "
+  bool leaveMarksStop = false;     // "No Marcar Si Hay Marcas especiales "
   Replacement replacement = Replacement::None;
   int variation = 1;   // "Variacion Ajuste", minutes
   int lateMinutes = 1; // "Min. para Tardanza "

@@ -93,13 +93,22 @@ TEST(TrustedGeneration, ScheduleDaysTimesAndRules) {
   };
   std::vector<Case> cases;
   cases.push_back({"four times on a Monday", office(), weekdays(kMonday, kMonday), {}, {}, all(kMonday)});
-  cases.push_back({"a night exit goes to the next day", night, weekdays(kMonday, kMonday), {}, {},
+  cases.push_back({"a night exit goes to the next day",
+                   night,
+                   weekdays(kMonday, kMonday),
+                   {},
+                   {},
                    {{kMonday, "22:00"}, {kTuesday, "06:00"}}});
-  cases.push_back({"00:00 and a blank time add nothing", blanks, weekdays(kMonday, kMonday), {}, {},
+  cases.push_back({"00:00 and a blank time add nothing",
+                   blanks,
+                   weekdays(kMonday, kMonday),
+                   {},
+                   {},
                    {{kMonday, "08:00"}, {kMonday, "17:00"}}});
   cases.push_back({"a holiday is left out", office(), weekdays(kHoliday, kHoliday), {}, {}, {}});
   {
-    Case c{"a holiday is marked with Feriados y Descansos", office(), weekdays(kHoliday, kHoliday), {}, {}, all(kHoliday)};
+    Case c{
+        "a holiday is marked with Feriados y Descansos", office(), weekdays(kHoliday, kHoliday), {}, {}, all(kHoliday)};
     c.request.restAndHolidays = true;
     cases.push_back(c);
   }
@@ -109,48 +118,63 @@ TEST(TrustedGeneration, ScheduleDaysTimesAndRules) {
     cases.push_back(c);
   }
   {
-    Case c{"attendance: a punch after the cut-off", office(), weekdays(kMonday, kMonday), {stored(kMonday, "07:58:00")},
-           {"07:58:00 OK 0"}, all(kMonday)};
+    Case c{"attendance: a punch after the cut-off", office(),          weekdays(kMonday, kMonday),
+           {stored(kMonday, "07:58:00")},           {"07:58:00 OK 0"}, all(kMonday)};
     c.request.onlyWithAttendance = true;
     cases.push_back(c);
   }
   {
-    Case c{"attendance: only a punch at the cut-off", office(), weekdays(kMonday, kMonday),
-           {stored(kMonday, "05:00:59")}, {"05:00:59 OK 0"}, {}};
+    Case c{"attendance: only a punch at the cut-off",
+           office(),
+           weekdays(kMonday, kMonday),
+           {stored(kMonday, "05:00:59")},
+           {"05:00:59 OK 0"},
+           {}};
     c.request.onlyWithAttendance = true;
     cases.push_back(c);
   }
   {
     // An event row sorts after every time and is never after the cut-off.
-    Case c{"attendance: an event row alone", office(), weekdays(kMonday, kMonday), {stored(kMonday, "xx", "V")},
-           {"xx       OK 0"}, {}};
+    Case c{"attendance: an event row alone", office(),          weekdays(kMonday, kMonday),
+           {stored(kMonday, "xx", "V")},     {"xx       OK 0"}, {}};
     c.request.onlyWithAttendance = true;
     cases.push_back(c);
   }
   {
-    Case c{"a leave mark before the later punch stops the day", office(), weekdays(kMonday, kMonday),
+    Case c{"a leave mark before the later punch stops the day",
+           office(),
+           weekdays(kMonday, kMonday),
            {stored(kMonday, "04:00:00", "V"), stored(kMonday, "08:01:00")},
-           {"04:00:00 OK 0", "08:01:00 OK 0"}, {}};
+           {"04:00:00 OK 0", "08:01:00 OK 0"},
+           {}};
     c.request.leaveMarksStop = true;
     c.request.replacement = Replacement::Replace; // no punch voided then
     cases.push_back(c);
   }
   {
-    Case c{"a leave mark after the later punch does not", office(), weekdays(kMonday, kMonday),
+    Case c{"a leave mark after the later punch does not",
+           office(),
+           weekdays(kMonday, kMonday),
            {stored(kMonday, "08:01:00"), stored(kMonday, "09:00:00", "V")},
-           {"08:01:00 OK 0", "09:00:00 OK 0"}, all(kMonday)};
+           {"08:01:00 OK 0", "09:00:00 OK 0"},
+           all(kMonday)};
     c.request.leaveMarksStop = true;
     cases.push_back(c);
   }
   {
-    Case c{"late by 4:59 is voided and replaced", office(), weekdays(kMonday, kMonday),
+    Case c{"late by 4:59 is voided and replaced",
+           office(),
+           weekdays(kMonday, kMonday),
            {stored(kMonday, "08:04:59"), stored(kMonday, "18:02:00")},
-           {"08:04:59 XX 1", "18:02:00 XX 1"}, all(kMonday)};
+           {"08:04:59 XX 1", "18:02:00 XX 1"},
+           all(kMonday)};
     c.request.replacement = Replacement::KeepLate;
     cases.push_back(c);
   }
   {
-    Case c{"late by 5:00 stays and no entry is generated", office(), weekdays(kMonday, kMonday),
+    Case c{"late by 5:00 stays and no entry is generated",
+           office(),
+           weekdays(kMonday, kMonday),
            {stored(kMonday, "08:05:00"), stored(kMonday, "xx", "V"), stored(kMonday, "18:02:00", " ", "XX")},
            {"08:05:00    1", "xx       OK 0", "18:02:00 XX 0"},
            {{kMonday, "13:00"}, {kMonday, "14:00"}, {kMonday, "18:00"}}};

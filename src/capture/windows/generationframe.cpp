@@ -191,8 +191,8 @@ TrustedRequest GenerationFrame::request() const {
 std::vector<int> GenerationFrame::chosenRows() const { return aPersonal->multiSelection(); }
 
 std::vector<QWidget*> GenerationFrame::commands() const {
-  return {oHeader1, aPersonal, oFiltrado, oComboRandom, oCombotardanza, oFechainicial, oFechaFinal,
-          oTipoMarcacion, oOpciones};
+  return {oHeader1,      aPersonal,   oFiltrado,      oComboRandom, oCombotardanza,
+          oFechainicial, oFechaFinal, oTipoMarcacion, oOpciones};
 }
 
 void GenerationFrame::progressTo(int percent) {
@@ -207,10 +207,9 @@ void GenerationFrame::showSummary(const TrustedSummary& s) {
 void GenerationFrame::generateWith(const std::function<bool()>& generate) {
   const Busy busy(*this, commands());
   oProgress->setValue(0);
-  const bool replace =
-      !GeneratedTable::exists(workFolder_) ||
-      platform::dialogs().question(this, QStringLiteral("Desea Eliminarlo y generar un Nuevo "),
-                                   QStringLiteral("Existe un Archivo de Proceso no Consolidado "));
+  const bool replace = !GeneratedTable::exists(workFolder_) ||
+                       platform::dialogs().question(this, QStringLiteral("Desea Eliminarlo y generar un Nuevo "),
+                                                    QStringLiteral("Existe un Archivo de Proceso no Consolidado "));
   if (replace && !generate()) return;
   platform::dialogs().information(this, QStringLiteral("Velmoralite "), QStringLiteral("Proceso Finalizado "));
 }
@@ -237,16 +236,15 @@ void GenerationFrame::consolidateWork() {
   try {
     GeneratedTable table(workFolder_);
     const QString count = QStringLiteral("%1").arg(table.recordCount(), 6);
-    if (!platform::dialogs().question(
-            this, QStringLiteral("Confirmar para Iniciar el Proceso "),
-            QStringLiteral("Hay ") + count + QStringLiteral(" Realmente está seguro de efectuar el Proceso? "))) {
+    if (!platform::dialogs().question(this, QStringLiteral("Confirmar para Iniciar el Proceso "),
+                                      QStringLiteral("Hay ") + count +
+                                          QStringLiteral(" Realmente está seguro de efectuar el Proceso? "))) {
       finished();
       return;
     }
     const ConsolidateResult r = table.consolidate(shell::session().COPERADOR);
-    oResultado->setText(QStringLiteral("Marcas escritas: %1 reemplazadas, %2 agregadas")
-                            .arg(r.overwritten)
-                            .arg(r.appended));
+    oResultado->setText(
+        QStringLiteral("Marcas escritas: %1 reemplazadas, %2 agregadas").arg(r.overwritten).arg(r.appended));
   } catch (const TableInUse& held) {
     platform::showTableInUse(QString::fromStdString(held.table()));
     return;

@@ -5,8 +5,8 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,10 +84,10 @@ protected:
   enum Column { Codigo, Nombre, Dni, Empresa, Grupo, Opcion, Ho };
 
   struct Captions {
-    QString title;      // the window's own caption
-    QString replace;    // the replace option
-    QString assigned;   // the check box that sets the weekday boxes
-    bool weekdays;      // whether the weekday boxes are shown
+    QString title;    // the window's own caption
+    QString replace;  // the replace option
+    QString assigned; // the check box that sets the weekday boxes
+    bool weekdays;    // whether the weekday boxes are shown
   };
   explicit GenerationFrame(QWidget* owner);
   void buildFrame(const Captions& captions);

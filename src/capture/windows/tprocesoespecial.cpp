@@ -39,8 +39,7 @@ void Tprocesoespecial::finicia() {
   // As the list has always done, for the rest of the run.
   dbf::setHideDeleted(true);
   datastore::PersonsOnFile persons;
-  if (!widgets::tableStep([&] { persons = datastore::readPersonnel(workFolder_); }, QStringLiteral("personal")))
-    return;
+  if (!widgets::tableStep([&] { persons = datastore::readPersonnel(workFolder_); }, QStringLiteral("personal"))) return;
   std::vector<widgets::GridRow> rows;
   for (const auto& [code, p] : persons)
     if (!code.empty() && !p.deleted && p.active)
@@ -60,9 +59,7 @@ void Tprocesoespecial::fasignado() {
   oCheckFeriados->setChecked(!on);
 }
 
-void Tprocesoespecial::fayudatipo1() {
-  const widgets::MethodTrace trace;
-}
+void Tprocesoespecial::fayudatipo1() { const widgets::MethodTrace trace; }
 
 void Tprocesoespecial::fseleccionr() {
   const widgets::MethodTrace trace;
@@ -75,9 +72,9 @@ void Tprocesoespecial::fseleccionar() {
     std::vector<TrustedPerson> persons;
     for (const int r : chosenRows()) {
       const widgets::GridRow& row = aPersonal->row(r);
-      persons.push_back({{s(row.value(Codigo)), s(row.value(Dni)), s(row.value(Nombre)), s(row.value(Empresa)),
-                          s(row.value(Grupo))},
-                         s(row.value(Ho))});
+      persons.push_back(
+          {{s(row.value(Codigo)), s(row.value(Dni)), s(row.value(Nombre)), s(row.value(Empresa)), s(row.value(Grupo))},
+           s(row.value(Ho))});
     }
     TrustedSummary summary;
     try {

@@ -82,12 +82,13 @@ protected:
     }
     store("00000001", "11111111", "08:01:00");
     store("00000001", "11111111", "18:03:00");
-    store("00000001", "11111111", "10:00:00", "M");             // a control punch
-    store("00000001", "11111111", "xx", " ", "V");              // a vacation row
-    store("00000003", "11111111", "08:02:00");                  // the same DNI, another person
+    store("00000001", "11111111", "10:00:00", "M"); // a control punch
+    store("00000001", "11111111", "xx", " ", "V");  // a vacation row
+    store("00000003", "11111111", "08:02:00");      // the same DNI, another person
   }
 
-  void store(const char* code, const char* dni, const char* hora, const char* tipomarca = " ", const char* estado = " ") {
+  void store(const char* code, const char* dni, const char* hora, const char* tipomarca = " ",
+             const char* estado = " ") {
     dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
     t.append();
     t.setText("CODPERSONA", code);
@@ -134,7 +135,8 @@ protected:
   void confirmConsolidation(const char* count) {
     scripted.dialogs()
         .answerQuestion(true, QStringLiteral("Esta seguro de Consolidar el Archivo de Proceso Temporal  ? "))
-        .answerQuestion(true, QStringLiteral("Por Favor, Recuerde en caso de Error tendra que anular en forma individual  ? "))
+        .answerQuestion(
+            true, QStringLiteral("Por Favor, Recuerde en caso de Error tendra que anular en forma individual  ? "))
         .answerQuestion(true, QStringLiteral("Hay ") + QString::fromLatin1(count) +
                                   QStringLiteral(" Realmente está seguro de efectuar el Proceso? "));
   }
@@ -186,12 +188,10 @@ TEST_F(GenerationWindow, ReplaceModeIsConsolidatedOnceOntoAttendancePunches) {
   testsupport::press(w->oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
   EXPECT_FALSE(w->isVisible());
   const std::vector<std::string> after = {
-      "00000001 20240304 08:01:00 XX OPB", "00000001 20240304 18:03:00 XX OPB",
-      "00000001 20240304 10:00:00 OK ",    "00000001 20240304 xx       OK ",
-      "00000003 20240304 08:02:00 OK ",    "00000001 20240304 08:00:00 OK OPB",
-      "00000001 20240304 13:00:00 OK OPB", "00000001 20240304 14:00:00 OK OPB",
-      "00000001 20240304 18:00:00 OK OPB", "00000002 20240304 08:00:00 OK OPB",
-      "00000002 20240304 13:00:00 OK OPB", "00000002 20240304 14:00:00 OK OPB",
+      "00000001 20240304 08:01:00 XX OPB", "00000001 20240304 18:03:00 XX OPB", "00000001 20240304 10:00:00 OK ",
+      "00000001 20240304 xx       OK ",    "00000003 20240304 08:02:00 OK ",    "00000001 20240304 08:00:00 OK OPB",
+      "00000001 20240304 13:00:00 OK OPB", "00000001 20240304 14:00:00 OK OPB", "00000001 20240304 18:00:00 OK OPB",
+      "00000002 20240304 08:00:00 OK OPB", "00000002 20240304 13:00:00 OK OPB", "00000002 20240304 14:00:00 OK OPB",
       "00000002 20240304 18:00:00 OK OPB"};
   EXPECT_EQ(punches(), after);
 
@@ -260,9 +260,9 @@ TEST_F(GenerationWindow, ThePeriodProcessingReviewsTheGeneratedDays) {
     days.push_back(t.trimmedText("CODIGO") + " " + t.date("FECHA").dtos() + " " + t.text("MARCA1") + " " +
                    t.text("MARCA4") + " " + t.text("HORAS"));
   std::sort(days.begin(), days.end());
-  EXPECT_EQ(days, (std::vector<std::string>{"00000002 20240304 08:00 18:00 09:00", "00000002 20240305 08:00 18:00 09:00",
-                                            "00000003 20240304 08:00 18:00 09:00",
-                                            "00000003 20240305 08:00 18:00 09:00"}));
+  EXPECT_EQ(days,
+            (std::vector<std::string>{"00000002 20240304 08:00 18:00 09:00", "00000002 20240305 08:00 18:00 09:00",
+                                      "00000003 20240304 08:00 18:00 09:00", "00000003 20240305 08:00 18:00 09:00"}));
 }
 
 } // namespace
