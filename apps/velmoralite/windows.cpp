@@ -15,6 +15,7 @@
 #include "capture/windows/timportarusb.h"
 #include "capture/windows/tingresysali.h"
 #include "capture/windows/tprocesoespecial.h"
+#include "capture/windows/tprocesotareos.h"
 #include "organisation/personnelfile.h"
 #include "datastore/windows/factualizardatos.h"
 #include "datastore/windows/tindexarchivos.h"
@@ -79,6 +80,7 @@ void registerProgramWindows() {
   shell::registerWindow("Timportarreloji", capture::makeTimportarreloji);
   shell::registerWindow("Timportarusb", capture::makeTimportarusb);
   shell::registerWindow("Tprocesoespecial", capture::makeTprocesoespecial);
+  shell::registerWindow("Tprocesotareos", capture::makeTprocesotareos);
 }
 
 } // namespace program

@@ -1,11 +1,13 @@
 #include "capture/trusted.h"
 
 #include "datastore/holidays.h"
+#include "datastore/personnel.h"
 #include "datastore/schema.h"
 #include "datastore/timerules.h"
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "schedules/rosters.h"
 #include "schedules/schedule.h"
 
 #include <algorithm>
@@ -219,6 +221,31 @@ std::size_t TrustedGeneration::generateFromSchedule(const TrustedPerson& person,
   return generated_ - before;
 }
 
+std::size_t TrustedGeneration::generateFromRoster(const TrustedPerson& person, dbf::Date day,
+                                                  const std::array<std::string, 6>& given,
+                                                  const std::vector<schedules::Schedule>& rosterSchedules,
+                                                  const TrustedRequest& request,
+                                                  const std::function<bool(dbf::Date)>& holiday,
+                                                  VariationSource& source) {
+  std::array<std::string, 6> times;
+  for (std::size_t i = 0; i < 6; ++i) times[i] = trimmed(given[i]).empty() ? "00:00" : trimmed(given[i]);
+  const auto found = std::find_if(rosterSchedules.begin(), rosterSchedules.end(),
+                                  [&](const schedules::Schedule& s) { return trimmed(s.general.entry) == times[0]; });
+  const schedules::Schedule* schedule = found == rosterSchedules.end() ? nullptr : &*found;
+  const std::string code = schedule ? schedule->code : "ZZ";
+  const std::string rest = schedule ? schedule->rest : std::string();
+  const int cutOff = schedule ? cutOffMinutes(*schedule, times[0]) : 0;
+  if (!dayMarked(person.owner.code, day, cutOff, rest, request, holiday)) return 0;
+  const std::size_t before = generated_;
+  for (const PlacedTime& p : placeTimes(day, times, true)) {
+    if (p.number == 1 && request.replacement == Replacement::KeepLate &&
+        keepsLateEntry(person.owner.code, day, p.time, request.lateMinutes))
+      continue;
+    addPunch(person, p.fecha, p.time, code, request.variation, source);
+  }
+  return generated_ - before;
+}
+
 void TrustedGeneration::writeTable(const fs::path& work) const {
   requireReplaceable(work);
   const fs::path file = tableIn(work, "fasiste.dbf");
@@ -253,6 +280,65 @@ TrustedSummary generateForSchedules(const fs::path& work, const std::vector<Trus
       g.generateFromSchedule(p, s == schedules.end() ? nullptr : &*s, request, holiday, source);
       if (progress) progress(static_cast<int>((i + 1) * 100 / persons.size()));
     }
+  }
+  g.writeTable(work);
+  summary.generated = g.generated();
+  summary.voided = g.voided();
+  return summary;
+}
+
+std::vector<RosterRow> readRosterRows(const fs::path& work) {
+  std::vector<RosterRow> rows;
+  dbf::Table t = dbf::Table::open(schedules::RosterWork(work).tablePath(), dbf::shared("tareo"));
+  static constexpr std::array<const char*, 6> fields = {"ING1", "SAL1", "ING2", "SAL2", "ING3", "SAL3"};
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (t.deleted()) continue;
+    RosterRow r;
+    r.code = t.trimmedText("CODPERSON");
+    r.fecha = t.date("FECHA");
+    for (std::size_t i = 0; i < 6; ++i) r.times[i] = t.trimmedText(fields[i]);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<schedules::Schedule> readRosterSchedules(const fs::path& work) {
+  std::vector<schedules::Schedule> out;
+  dbf::Table t = dbf::Table::open(tableIn(work, "horario.dbf"), dbf::shared("horario"));
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (!t.deleted() && t.trimmedText("THORARIO") == "N") out.push_back(schedules::readSchedule(t));
+  }
+  return out;
+}
+
+TrustedSummary generateForRoster(const fs::path& work, const std::vector<TrustedPerson>& chosen,
+                                 const TrustedRequest& request, VariationSource& source,
+                                 const std::function<void(int)>& progress) {
+  requireReplaceable(work);
+  TrustedSummary summary;
+  TrustedGeneration g;
+  if (chosen.size() >= 2) {
+    std::vector<std::string> codes;
+    for (const auto& p : chosen) codes.push_back(p.owner.code);
+    g = TrustedGeneration::read(work, codes, request.first, request.last);
+    summary.stored = g.rows().size();
+    if (request.replacement != Replacement::None && !request.leaveMarksStop) g.voidPunches();
+  }
+  const std::vector<RosterRow> rows = readRosterRows(work);
+  const datastore::PersonsOnFile persons = datastore::readPersonnel(work);
+  const std::vector<schedules::Schedule> rosterSchedules = readRosterSchedules(work);
+  const datastore::HolidayCache holidays(work);
+  const auto holiday = [&holidays](dbf::Date d) { return holidays.contains(d); };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto found = persons.find(rows[i].code);
+    if (found != persons.end() && !found->second.deleted) {
+      const datastore::PersonOnFile& p = found->second;
+      const TrustedPerson person{{p.code, p.dni, p.name, p.company, p.group}, p.schedule};
+      g.generateFromRoster(person, rows[i].fecha, rows[i].times, rosterSchedules, request, holiday, source);
+    }
+    if (progress) progress(static_cast<int>((i + 1) * 100 / rows.size()));
   }
   g.writeTable(work);
   summary.generated = g.generated();

@@ -110,6 +110,16 @@ public:
                                    const TrustedRequest& request, const std::function<bool(dbf::Date)>& holiday,
                                    VariationSource& source);
 
+  // The punches of one roster row: its six times (a blank one is "00:00"),
+  // each on the row's day or, earlier than the first, on the next day. The
+  // schedule is the first of `rosterSchedules` (type "N" schedules in the
+  // schedule table's order) whose first entry is the row's; with none the
+  // punches carry "ZZ" and the day has no rest days and no cut-off. Returns
+  // how many were generated.
+  std::size_t generateFromRoster(const TrustedPerson& person, dbf::Date day, const std::array<std::string, 6>& times,
+                                 const std::vector<schedules::Schedule>& rosterSchedules, const TrustedRequest& request,
+                                 const std::function<bool(dbf::Date)>& holiday, VariationSource& source);
+
   const std::vector<PunchRow>& rows() const { return rows_; }
   std::size_t generated() const { return generated_; }
   // Rows voided by this generation and still voided.
@@ -152,6 +162,28 @@ struct TrustedSummary {
 TrustedSummary generateForSchedules(const std::filesystem::path& workFolder, const std::vector<TrustedPerson>& persons,
                                     const std::vector<schedules::Schedule>& schedules, const TrustedRequest& request,
                                     VariationSource& source, const std::function<void(int)>& progress = {});
+
+// One row of the roster work table `temptareo`: the person, the day and the
+// six times as stored.
+struct RosterRow {
+  std::string code;
+  dbf::Date fecha;
+  std::array<std::string, 6> times; // ING1, SAL1, ING2, SAL2, ING3, SAL3
+};
+
+// The live rows of the folder's roster work table, in record order.
+std::vector<RosterRow> readRosterRows(const std::filesystem::path& workFolder);
+
+// The schedules of type "N" of the folder, in the schedule table's order.
+std::vector<schedules::Schedule> readRosterSchedules(const std::filesystem::path& workFolder);
+
+// "Procesar Seleccion" of the roster window: `fasiste` replaced by the
+// chosen persons' rows of the range (none unless two or more are chosen),
+// voided in replace mode, and the punches of every roster row whose person
+// is on file, whoever is chosen. `progress` follows the roster rows.
+TrustedSummary generateForRoster(const std::filesystem::path& workFolder, const std::vector<TrustedPerson>& chosen,
+                                 const TrustedRequest& request, VariationSource& source,
+                                 const std::function<void(int)>& progress = {});
 
 // `fasiste` held exclusive for its consolidation.
 class GeneratedTable {

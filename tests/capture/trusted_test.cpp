@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -229,6 +230,103 @@ TEST(TrustedGeneration, AVScheduleCutsOffAnHourBeforeItsEntry) {
   capture::RandomVariation source(7);
   EXPECT_EQ(g.generateFromSchedule(ana, &v, r, holiday, source), 2u);
   EXPECT_EQ(g.generateFromSchedule(ana, nullptr, r, holiday, source), 0u);
+}
+
+TEST(TrustedGeneration, RosterRowsTimesSchedulesAndRules) {
+  schedules::Schedule day = office(); // "01": 08:00, rest on Saturdays and Sundays
+  schedules::Schedule night = office();
+  night.code = "02";
+  night.general.entry = "22:00";
+  night.rest = "";
+  night.cutOff = "20:00";
+  schedules::Schedule second = office(); // the same entry, later in the table
+  second.code = "03";
+  const std::vector<schedules::Schedule> table = {day, night, second};
+  const dbf::Date saturday = kMonday.addDays(5);
+
+  struct Case {
+    const char* name;
+    dbf::Date day;
+    std::array<std::string, 6> times;
+    TrustedRequest request;
+    std::vector<capture::PunchRow> rows;
+    std::vector<std::string> want; // "yyyymmdd HH:MM schedule"
+  };
+  const auto onDay = [](dbf::Date d) {
+    TrustedRequest r = weekdays(d, d);
+    r.weekdays = {}; // never looked at
+    return r;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a day roster and its 00:00 and blank times",
+                   kMonday,
+                   {"08:00", "12:00", "13:00", "00:00", "", "18:00"},
+                   onDay(kMonday),
+                   {},
+                   {"20240304 08:00 01", "20240304 12:00 01", "20240304 13:00 01", "20240304 18:00 01"}});
+  cases.push_back({"a night roster's exit goes to the next day",
+                   kMonday,
+                   {"22:00", "00:00", "00:00", "00:00", "00:00", "06:00"},
+                   onDay(kMonday),
+                   {},
+                   {"20240304 22:00 02", "20240305 06:00 02"}});
+  cases.push_back({"no schedule with that entry: ZZ, no rest days",
+                   saturday,
+                   {"09:00", "", "", "", "", "15:00"},
+                   onDay(saturday),
+                   {},
+                   {"20240309 09:00 ZZ", "20240309 15:00 ZZ"}});
+  cases.push_back({"a rest day of the schedule found gets nothing",
+                   saturday,
+                   {"08:00", "", "", "", "", "17:00"},
+                   onDay(saturday),
+                   {},
+                   {}});
+  cases.push_back({"a holiday gets nothing", kHoliday, {"09:00", "", "", "", "", "15:00"}, onDay(kHoliday), {}, {}});
+  {
+    Case c{"a holiday with Feriados y Descansos",     kHoliday, {"09:00", "", "", "", "", "15:00"}, onDay(kHoliday), {},
+           {"20240306 09:00 ZZ", "20240306 15:00 ZZ"}};
+    c.request.restAndHolidays = true;
+    cases.push_back(c);
+  }
+  {
+    Case c{"attendance before the cut-off only", kMonday, {"22:00", "", "", "", "", "06:00"}, onDay(kMonday),
+           {stored(kMonday, "19:59:00")},        {}};
+    c.request.onlyWithAttendance = true;
+    cases.push_back(c);
+  }
+  {
+    Case c{"attendance after the cut-off",     kMonday,
+           {"22:00", "", "", "", "", "06:00"}, onDay(kMonday),
+           {stored(kMonday, "21:58:00")},      {"20240304 22:00 02", "20240305 06:00 02"}};
+    c.request.onlyWithAttendance = true;
+    cases.push_back(c);
+  }
+  {
+    Case c{"late first punch kept",
+           kMonday,
+           {"08:00", "", "", "", "", "17:00"},
+           onDay(kMonday),
+           {stored(kMonday, "08:06:00")},
+           {"20240304 17:00 01"}};
+    c.request.replacement = Replacement::KeepLate;
+    cases.push_back(c);
+  }
+
+  capture::RandomVariation source(58);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrustedGeneration g;
+    for (auto& r : c.rows) g.addStored(r);
+    if (c.request.replacement != Replacement::None) g.voidPunches();
+    g.generateFromRoster(ana, c.day, c.times, table, c.request, holiday, source);
+    std::vector<std::string> times;
+    for (const auto& w : c.want) times.push_back(w.substr(9, 5));
+    std::vector<std::string> got;
+    for (const auto& r : g.rows())
+      if (r.apellidos != "PROCESO ") got.push_back(r.fecha.dtos() + " " + near(r.hora, times) + " " + r.tipo);
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 // The punch table of a folder with two persons sharing a DNI.

@@ -1,4 +1,5 @@
 #include "capture/windows/tprocesoespecial.h"
+#include "capture/windows/tprocesotareos.h"
 
 #include "capture/generate.h"
 #include "datastore/schema.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -127,7 +129,7 @@ protected:
 
   static void choose(capture::Tprocesoespecial& w, std::vector<int> rows) { w.aPersonal->selectGridRows(rows); }
 
-  void generate(capture::Tprocesoespecial& w) {
+  void generate(capture::GenerationFrame& w) {
     scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado "), QStringLiteral("Velmoralite "));
     testsupport::press(w.oHeader1, QStringLiteral("Procesar Seleccion"));
   }
@@ -263,6 +265,77 @@ TEST_F(GenerationWindow, ThePeriodProcessingReviewsTheGeneratedDays) {
   EXPECT_EQ(days,
             (std::vector<std::string>{"00000002 20240304 08:00 18:00 09:00", "00000002 20240305 08:00 18:00 09:00",
                                       "00000003 20240304 08:00 18:00 09:00", "00000003 20240305 08:00 18:00 09:00"}));
+}
+
+class RosterGenerationWindow : public GenerationWindow {
+protected:
+  // Ana's day roster on Monday; Beto's night roster on Monday and Tuesday.
+  void writeRoster() {
+    dbf::Table::create(work / "temptareo.dbf", datastore::tableDef("tareos").fields);
+    dbf::Table t = dbf::Table::open(work / "temptareo.dbf", dbf::exclusive("tareo"));
+    for (const auto& [code, d, entry, exit] : std::vector<std::tuple<const char*, int, const char*, const char*>>{
+             {"00000001", 4, "08:00", "18:00"}, {"00000002", 4, "22:00", "06:00"}, {"00000002", 5, "22:00", "06:00"}}) {
+      t.append();
+      t.setText("CODPERSON", code);
+      t.setDate("FECHA", day(d));
+      t.setText("ING1", entry);
+      if (std::string(code) == "00000001") {
+        t.setText("SAL1", "13:00");
+        t.setText("ING2", "14:00");
+      }
+      t.setText("SAL2", exit);
+    }
+  }
+
+  std::unique_ptr<capture::Tprocesotareos> rosterWindow() {
+    auto w = std::make_unique<capture::Tprocesotareos>();
+    w->setVariationSource(std::make_unique<NoVariation>());
+    w->show();
+    return w;
+  }
+};
+
+TEST_F(RosterGenerationWindow, WithoutARosterTheWindowSaysSoAndCloses) {
+  scripted.dialogs().expectInformation(QStringLiteral("No existe archivo a procesar "), QStringLiteral("Aviso "));
+  auto w = rosterWindow();
+  QTest::qWait(20);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(RosterGenerationWindow, ListsTheRosterPersonsOnceOverTheRostersDates) {
+  writeRoster();
+  auto w = rosterWindow();
+  ASSERT_EQ(w->aPersonal->heldRowCount(), 2);
+  EXPECT_EQ(w->aPersonal->row(0).value(1).toString(), QStringLiteral("ANA PEREZ"));
+  EXPECT_EQ(w->aPersonal->row(1).value(1).toString(), QStringLiteral("BETO RUIZ"));
+  EXPECT_EQ(w->aPersonal->row(1).value(3).toString(), QStringLiteral("00001"));
+  EXPECT_EQ(w->oFechainicial->date(), QDate(2024, 3, 4));
+  EXPECT_EQ(w->oFechaFinal->date(), QDate(2024, 3, 5));
+  EXPECT_FALSE(w->oFechainicial->isEnabled());
+  EXPECT_FALSE(w->oLunes->isVisible());
+  EXPECT_EQ(w->oRemplazar->text(), QStringLiteral("Reemplazar segun  Tareo"));
+  w->oFechaFinal->setDate(QDate(2024, 3, 20));
+  QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(w->oFechaFinal->date(), QDate(2024, 3, 5));
+}
+
+TEST_F(RosterGenerationWindow, ReplaceModeVoidsTheChosenPersonsPunchesAtConsolidation) {
+  writeRoster();
+  auto w = rosterWindow();
+  w->oRemplazar->click();
+  w->aPersonal->selectGridRows({0, 1});
+  generate(*w);
+  confirmConsolidation("    11");
+  scripted.dialogs().expectInformation(QStringLiteral("El proceso ha finalizado "), QStringLiteral("Aviso"));
+  testsupport::press(w->oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
+  EXPECT_EQ(punches(),
+            (std::vector<std::string>{"00000001 20240304 08:01:00 XX OPB", "00000001 20240304 18:03:00 XX OPB",
+                                      "00000001 20240304 10:00:00 OK ", "00000001 20240304 xx       OK ",
+                                      "00000003 20240304 08:02:00 OK ", "00000001 20240304 08:00:00 OK OPB",
+                                      "00000001 20240304 13:00:00 OK OPB", "00000001 20240304 14:00:00 OK OPB",
+                                      "00000001 20240304 18:00:00 OK OPB", "00000002 20240304 22:00:00 OK OPB",
+                                      "00000002 20240305 06:00:00 OK OPB", "00000002 20240305 22:00:00 OK OPB",
+                                      "00000002 20240306 06:00:00 OK OPB"}));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "capture/windows/generationframe.h"
+
+#include <QDate>
+
+#include <memory>
+
+namespace capture {
+
+// Generated punches from the roster being programmed (the roster work
+// table): every roster row of a person on file gives its day's punches,
+// the chosen persons' clocked punches are taken into the work table
+// `fasiste` and, in replace mode, voided. The range is the roster's own.
+// The main window opens it.
+class Tprocesotareos : public GenerationFrame {
+  Q_OBJECT
+
+public:
+  explicit Tprocesotareos(QWidget* owner = nullptr);
+
+  // The roster's first and last date.
+  QDate dfechaini, dfechaFin;
+
+private:
+  void CreateForm();
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void fseleccionar();
+  Q_INVOKABLE void finicia();
+  Q_INVOKABLE void ffiltrado();
+  Q_INVOKABLE void fasignado();
+  Q_INVOKABLE void fayudatipo1();
+  Q_INVOKABLE void fseleccionr();
+  Q_INVOKABLE void fconsolida();
+  Q_INVOKABLE void ffecha();
+
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+  bool started_ = false;
+};
+
+std::unique_ptr<widgets::TForm> makeTprocesotareos(QWidget* owner);
+
+} // namespace capture
