@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowLabels,
                                            WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false},
                                            WindowCase{"TPERSONAL", 7, true}, WindowCase{"TMonitoreo", 0, true},
                                            WindowCase{"TAlarma", 0, false}, WindowCase{"TListmarcas", 0, true},
-                                           WindowCase{"Tfaltas", 4, true}),
+                                           WindowCase{"Tfaltas", 4, true}, WindowCase{"Tprocesoespecial", 4, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
