@@ -14,6 +14,7 @@
 #include "capture/windows/timportarreloji.h"
 #include "capture/windows/timportarusb.h"
 #include "capture/windows/tingresysali.h"
+#include "capture/windows/tmarcaciones.h"
 #include "capture/windows/tprocesoespecial.h"
 #include "capture/windows/tprocesotareos.h"
 #include "organisation/personnelfile.h"
@@ -63,6 +64,7 @@ void registerProgramWindows() {
   shell::registerWindow("TPERSONAL", organisation::makeTPERSONAL);
   organisation::setPersonnelEditor(organisation::openPersonnelEditor);
   organisation::setAdjustmentWindow(organisation::AdjustmentKind::Attendance, capture::openAdjustmentWindow);
+  organisation::setAdjustmentWindow(organisation::AdjustmentKind::ControlPunches, capture::openControlPunchWindow);
   organisation::setEnrolmentOpener(clocks::openEnrolment);
   organisation::setRosterPreview([](QWidget* owner, const organisation::RosterPreviewRequest& r) {
     schedules::makeTareos(owner, r.cCodperson, r.cEmpresa, r.dfechai, r.dfechaf, r.cHorario, r.caption)->openModal();

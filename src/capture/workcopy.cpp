@@ -174,16 +174,23 @@ PunchRow newPunchRow(const RowOwner& owner, dbf::Date fecha, std::string_view ho
 }
 
 WorkCopy WorkCopy::read(const fs::path& work, std::string_view code, dbf::Date first, dbf::Date last) {
+  return read(work, code, first, last, PunchKind::Attendance);
+}
+
+WorkCopy WorkCopy::read(const fs::path& work, std::string_view code, dbf::Date first, dbf::Date last, PunchKind kind) {
   WorkCopy copy;
+  copy.kind_ = kind;
+  const bool control = kind == PunchKind::Control;
   const std::string low = personKey(code, first), high = personKey(code, last.addDays(1));
+  const std::string punchHigh = control ? personKey(code, last) : high;
   {
     dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
     t.setIndexes({work / "iasiscod.ntx"});
-    for (const auto n : t.keyRange(low, high)) {
+    for (const auto n : t.keyRange(low, punchHigh)) {
       t.go(n);
-      if (t.deleted() || t.text("CONTROL") == "XX" || t.text("TIPOMARCA") == "M") continue;
+      if (t.deleted() || t.text("CONTROL") == "XX" || (t.text("TIPOMARCA") == "M") != control) continue;
       PunchRow r = punchFrom(t);
-      r.archivo = fit(keyText(r.fecha, r.hora), 40);
+      if (!control) r.archivo = fit(keyText(r.fecha, r.hora), 40);
       copy.openingAcceso_.push_back(r.acceso);
       copy.punches_.push_back(std::move(r));
       copy.punchChanged_.push_back(false);
@@ -236,6 +243,16 @@ std::vector<std::size_t> WorkCopy::tooClose(dbf::Date fecha, std::string_view ho
   return out;
 }
 
+PunchRow WorkCopy::ownRow(const RowOwner& owner, dbf::Date fecha, std::string_view hora) const {
+  PunchRow r = newPunchRow(owner, fecha, hora);
+  if (kind_ == PunchKind::Control) {
+    // A control punch keeps its kind when written back, and carries no key.
+    r.tipomarca = "M";
+    r.archivo = fit("", 40);
+  }
+  return r;
+}
+
 std::size_t WorkCopy::addPunch(PunchRow row) {
   punches_.push_back(std::move(row));
   punchChanged_.push_back(true);
@@ -245,9 +262,9 @@ std::size_t WorkCopy::addPunch(PunchRow row) {
 
 std::size_t WorkCopy::insert(const RowOwner& owner, std::string_view schedule, dbf::Date fecha, std::string_view hora,
                              bool permiso, std::string_view note) {
-  PunchRow r = newPunchRow(owner, fecha, hora);
+  PunchRow r = ownRow(owner, fecha, hora);
   r.control = "OK";
-  r.estado = permiso ? "T" : " ";
+  r.estado = permiso && kind_ == PunchKind::Attendance ? "T" : " ";
   r.lmodif = true;
   r.tipo = fit(schedule, 2);
   const bool noted = !blank(note);
@@ -374,7 +391,7 @@ bool WorkCopy::acceptsGenerated(dbf::Date fecha, std::string_view hora, int gapS
 
 std::size_t WorkCopy::addGenerated(const RowOwner& owner, std::string_view schedule, dbf::Date fecha,
                                    std::string_view hora) {
-  PunchRow r = newPunchRow(owner, fecha, hora);
+  PunchRow r = ownRow(owner, fecha, hora);
   r.control = "OK";
   r.lmodif = true;
   r.tipo = fit(schedule, 2);
@@ -391,7 +408,7 @@ std::size_t WorkCopy::markEvent(const RowOwner& owner, dbf::Date fecha, std::str
     if (added) *added = false;
     return i;
   }
-  PunchRow r = newPunchRow(owner, fecha, "xx      ");
+  PunchRow r = ownRow(owner, fecha, "xx      ");
   r.control = "OK";
   r.estado = fit(letter, 1);
   r.lmodif = true;
@@ -448,7 +465,7 @@ void WorkCopy::writeFiles(const fs::path& folder) const {
       t.append();
       writePunch(t, r);
     }
-    t.createIndex(folder / "itarchivo.ntx", "tasiste->archivo");
+    if (kind_ == PunchKind::Attendance) t.createIndex(folder / "itarchivo.ntx", "tasiste->archivo");
     t.createIndex(folder / "itasiste.ntx", "dtos(tasiste->fecha)+tasiste->hora");
   }
   dbf::Table::create(folder / "tincidencia.dbf", datastore::tableDef("incidencia").fields);

@@ -79,6 +79,11 @@ struct RowOwner {
 // blank operator and key text); the caller sets what its operation writes.
 PunchRow newPunchRow(const RowOwner& owner, dbf::Date fecha, std::string_view hora);
 
+// Which punches a copy holds: the attendance window's or the control-punch
+// window's. They differ in the rows read, the key text and the punch type of
+// the rows the window adds.
+enum class PunchKind { Attendance, Control };
+
 class WorkCopy {
 public:
   // The closest an inserted punch may lie to any row of the copy.
@@ -91,6 +96,13 @@ public:
   // hide-deleted switch says: a deleted row is never copied. The key text
   // of every punch is computed anew.
   static WorkCopy read(const std::filesystem::path& workFolder, std::string_view code, dbf::Date first, dbf::Date last);
+  // The same for either kind. Control punches ("M") are read from `first`
+  // to `last` only, keep their key text as stored, and every row added to
+  // their copy is a control punch without key text; the notes are read as
+  // for attendance.
+  static WorkCopy read(const std::filesystem::path& workFolder, std::string_view code, dbf::Date first, dbf::Date last,
+                       PunchKind kind);
+  PunchKind kind() const { return kind_; }
 
   const std::vector<PunchRow>& punches() const { return punches_; }
   const std::vector<NoteRow>& notes() const { return notes_; }
@@ -158,13 +170,18 @@ public:
   bool changed(std::size_t row) const { return punchChanged_.at(row); }
 
   // Writes the copy as the work files "tasiste.dbf" (indexes "itasiste" on
-  // date and time and "itarchivo" on the key text) and "tincidencia.dbf"
+  // date and time and, for attendance, "itarchivo" on the key text) and
+  // "tincidencia.dbf"
   // (index "itincidencia"), replacing those of the folder, which is made
   // when missing.
   void writeFiles(const std::filesystem::path& folder) const;
 
 private:
   std::optional<std::size_t> noteIndex(dbf::Date fecha, std::string_view hora) const;
+  // A new row of this copy's kind.
+  PunchRow ownRow(const RowOwner& owner, dbf::Date fecha, std::string_view hora) const;
+
+  PunchKind kind_ = PunchKind::Attendance;
   std::size_t addPunch(PunchRow row);
 
   std::vector<PunchRow> punches_;

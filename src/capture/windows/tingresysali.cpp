@@ -64,7 +64,11 @@ const QString kConfirm = QStringLiteral("Confirme ");
 } // namespace
 
 TIngresysali::TIngresysali(const organisation::AdjustmentHandOver& h, QWidget* owner)
-    : widgets::TForm(owner), copy_(std::make_unique<WorkCopy>()), variation_(std::make_unique<RandomVariation>()) {
+    : TIngresysali(h, owner, Kind::Attendance) {}
+
+TIngresysali::TIngresysali(const organisation::AdjustmentHandOver& h, QWidget* owner, Kind kind)
+    : widgets::TForm(owner), kind_(kind), copy_(std::make_unique<WorkCopy>()),
+      variation_(std::make_unique<RandomVariation>()) {
   dfechai = toQDate(h.dfechai);
   dfechaf = toQDate(h.dfechaf);
   cCodperson = h.cCodperson;
@@ -95,18 +99,22 @@ void TIngresysali::CreateForm() {
   const int anular = item(QStyle::SP_DialogCancelButton, "Anular Marca");
   const int insertar = item(QStyle::SP_FileDialogNewFolder, "Insertar Marca");
   const int consolidar = item(QStyle::SP_DialogApplyButton, "Consolidar");
-  const int licencias = item(QStyle::SP_FileDialogContentsView, "Licencias y Otros");
-  const int horario = item(QStyle::SP_FileDialogDetailedView, "Ajustar Horario");
-  const int especial = item(QStyle::SP_FileDialogListView, "Ingreso Especial.");
+  const bool control = kind_ == Kind::Control;
+  // The control-punch twin offers the punch commands alone.
+  const int licencias = control ? -1 : item(QStyle::SP_FileDialogContentsView, "Licencias y Otros");
+  const int horario = control ? -1 : item(QStyle::SP_FileDialogDetailedView, "Ajustar Horario");
+  const int especial = control ? -1 : item(QStyle::SP_FileDialogListView, "Ingreso Especial.");
   const int salida = item(QStyle::SP_DialogCloseButton, "Salida");
   oHeader1->setTrigger(anular, widgets::HeaderBar::Trigger::DoubleClick);
   oHeader1->setTrigger(consolidar, widgets::HeaderBar::Trigger::DoubleClick);
   bind(oHeader1, anular, "fanulamarca");
   bind(oHeader1, insertar, "finsertar");
   bind(oHeader1, consolidar, "fconsolida");
-  bind(oHeader1, licencias, "fespeciales");
-  bind(oHeader1, horario, "fhorarios");
-  bind(oHeader1, especial, "fBloques");
+  if (!control) {
+    bind(oHeader1, licencias, "fespeciales");
+    bind(oHeader1, horario, "fhorarios");
+    bind(oHeader1, especial, "fBloques");
+  }
   bind(oHeader1, salida, "fsale");
   layout->addWidget(oHeader1);
 
@@ -134,12 +142,14 @@ void TIngresysali::CreateForm() {
   Dbfasiste->setSelectionBehavior(QAbstractItemView::SelectRows);
   Dbfasiste->setSelectionMode(QAbstractItemView::SingleSelection);
   Dbfasiste->setContextMenuPolicy(Qt::CustomContextMenu);
-  oBarra = new QProgressBar(oGresumen);
-  oBarra->setRange(0, 100);
-  oBarra->setValue(0);
   auto* view = new QVBoxLayout(oGresumen);
   view->addWidget(Dbfasiste, 1);
-  view->addWidget(oBarra);
+  if (!control) {
+    oBarra = new QProgressBar(oGresumen);
+    oBarra->setRange(0, 100);
+    oBarra->setValue(0);
+    view->addWidget(oBarra);
+  }
   body->addWidget(oGresumen, 1);
 
   auto* side = new QVBoxLayout;
@@ -162,12 +172,12 @@ void TIngresysali::CreateForm() {
   oDatePicker1 = new widgets::DatePicker(QStringLiteral("dd/MM/yyyy"), oIngresomarca);
   oTimePicker1 = new widgets::TimePicker(QStringLiteral("HH:mm"), oIngresomarca);
   oButton1 = new QPushButton(QStringLiteral("Procesar"), oIngresomarca);
-  oPermiso = new QCheckBox(QStringLiteral("Permiso"), oIngresomarca);
+  if (!control) oPermiso = new QCheckBox(QStringLiteral("Permiso"), oIngresomarca);
   insert->addWidget(new QLabel(QStringLiteral("Fecha :"), oIngresomarca), 0, 0);
   insert->addWidget(oDatePicker1, 0, 1);
   insert->addWidget(new QLabel(QStringLiteral("Hora    :"), oIngresomarca), 1, 0);
   insert->addWidget(oTimePicker1, 1, 1);
-  insert->addWidget(oPermiso, 2, 0);
+  if (oPermiso) insert->addWidget(oPermiso, 2, 0);
   insert->addWidget(oButton1, 2, 1);
   bind(oButton1, "fProcesamarca");
   bind(oDatePicker1, "fvalidfecha", On::Change);
@@ -186,7 +196,9 @@ void TIngresysali::CreateForm() {
   oTsal1 = picker("Sal/Ref", 1, QTime(13, 0));
   oTing2 = picker("Ing/Ref", 2, QTime(13, 45));
   oTsal2 = picker("Salida", 3, QTime(17, 30));
-  lajustarh = new QCheckBox(QStringLiteral("Proc. Marcas Por Horario"), oGrupMarcacion);
+  lajustarh = new QCheckBox(control ? QStringLiteral("Proc. Marcacion Segun Horario")
+                                    : QStringLiteral("Proc. Marcas Por Horario"),
+                            oGrupMarcacion);
   times->addWidget(lajustarh, 4, 0, 1, 2);
   side->addWidget(oGrupMarcacion);
 
@@ -210,15 +222,19 @@ void TIngresysali::CreateForm() {
   oCheckferiados = new QCheckBox(QStringLiteral("Feriado y Desc."), oGajustes);
   oComborandom = new QComboBox(oGajustes);
   for (int n = 1; n <= 5; ++n) oComborandom->addItem(QString::number(n));
-  oTolerancia = new QComboBox(oGajustes);
-  for (int n = 1; n <= 12; ++n) oTolerancia->addItem(QString::number(n));
-  oTolerancia->setCurrentText(QStringLiteral("5"));
+  if (!control) {
+    oTolerancia = new QComboBox(oGajustes);
+    for (int n = 1; n <= 12; ++n) oTolerancia->addItem(QString::number(n));
+    oTolerancia->setCurrentText(QStringLiteral("5"));
+  }
   ajustes->addWidget(oCcheckfaltas, 0, 0);
   ajustes->addWidget(oCheckferiados, 0, 1);
   ajustes->addWidget(new QLabel(QStringLiteral("Ajustes"), oGajustes), 1, 0);
   ajustes->addWidget(oComborandom, 1, 1);
-  ajustes->addWidget(new QLabel(QStringLiteral("Minutos Min. entre marcas"), oGajustes), 2, 0);
-  ajustes->addWidget(oTolerancia, 2, 1);
+  if (oTolerancia) {
+    ajustes->addWidget(new QLabel(QStringLiteral("Minutos Min. entre marcas"), oGajustes), 2, 0);
+    ajustes->addWidget(oTolerancia, 2, 1);
+  }
   bloque->addWidget(oGajustes);
   side->addWidget(oGbloque);
 
@@ -238,36 +254,38 @@ void TIngresysali::CreateForm() {
   bind(oButton3, "fsalebloque");
   side->addWidget(oGrupofechas);
 
-  oGLicencias = new QGroupBox(QStringLiteral("Tipo de evento"), this);
-  auto* events = new QGridLayout(oGLicencias);
-  int option = 0;
-  for (auto [member, caption] :
-       {std::pair{&oVac, "Vacaciones"}, std::pair{&oDm, "Descanso medico"},
-        std::pair{&oLSG, "Licencia con Goce  de  Haber"}, std::pair{&oLCG, "Licencia Sin Goce haber"},
-        std::pair{&oDPN, "Descanso Pre Natal"}, std::pair{&oDposN, "Descanso Post Natal"},
-        std::pair{&oPmsg, "Permiso Con Goce Haber"}, std::pair{&oPcg, "Permiso Sin Goce Haber"},
-        std::pair{&oSusp, "Suspension"}, std::pair{&oComision, "Comisiones de Servicio"},
-        std::pair{&oOnomastico, "Onomastico"}, std::pair{&oParo, "Paro Sindical"},
-        std::pair{&oHuelga, "Huelga n/a"}, std::pair{&oPermprog, "Permiso Programado"}}) {
-    *member = new QRadioButton(QString::fromLatin1(caption), oGLicencias);
-    events->addWidget(*member, option / 2, option % 2);
-    ++option;
-  }
-  side->addWidget(oGLicencias);
+  if (!control) {
+    oGLicencias = new QGroupBox(QStringLiteral("Tipo de evento"), this);
+    auto* events = new QGridLayout(oGLicencias);
+    int option = 0;
+    for (auto [member, caption] :
+         {std::pair{&oVac, "Vacaciones"}, std::pair{&oDm, "Descanso medico"},
+          std::pair{&oLSG, "Licencia con Goce  de  Haber"}, std::pair{&oLCG, "Licencia Sin Goce haber"},
+          std::pair{&oDPN, "Descanso Pre Natal"}, std::pair{&oDposN, "Descanso Post Natal"},
+          std::pair{&oPmsg, "Permiso Con Goce Haber"}, std::pair{&oPcg, "Permiso Sin Goce Haber"},
+          std::pair{&oSusp, "Suspension"}, std::pair{&oComision, "Comisiones de Servicio"},
+          std::pair{&oOnomastico, "Onomastico"}, std::pair{&oParo, "Paro Sindical"},
+          std::pair{&oHuelga, "Huelga n/a"}, std::pair{&oPermprog, "Permiso Programado"}}) {
+      *member = new QRadioButton(QString::fromLatin1(caption), oGLicencias);
+      events->addWidget(*member, option / 2, option % 2);
+      ++option;
+    }
+    side->addWidget(oGLicencias);
 
-  oGHorario = new QGroupBox(QStringLiteral("Seleccione Horario"), this);
-  oAhorario = new widgets::ArrayGrid(oGHorario);
-  oAhorario->setHeadings({QStringLiteral("CH"), QStringLiteral("Ingreso"), QStringLiteral("Sal/Ref"),
-                          QStringLiteral("Ing/Ref"), QStringLiteral("Salida"), QStringLiteral("Descanso")});
-  oAhorario->setSortable(true);
-  oAhorario->setSelectionBehavior(QAbstractItemView::SelectRows);
-  oAhorario->setSelectionMode(QAbstractItemView::SingleSelection);
-  oAhorario->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(oAhorario, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.column() == 0) call("fajustahorario");
-  });
-  (new QVBoxLayout(oGHorario))->addWidget(oAhorario);
-  side->addWidget(oGHorario);
+    oGHorario = new QGroupBox(QStringLiteral("Seleccione Horario"), this);
+    oAhorario = new widgets::ArrayGrid(oGHorario);
+    oAhorario->setHeadings({QStringLiteral("CH"), QStringLiteral("Ingreso"), QStringLiteral("Sal/Ref"),
+                            QStringLiteral("Ing/Ref"), QStringLiteral("Salida"), QStringLiteral("Descanso")});
+    oAhorario->setSortable(true);
+    oAhorario->setSelectionBehavior(QAbstractItemView::SelectRows);
+    oAhorario->setSelectionMode(QAbstractItemView::SingleSelection);
+    oAhorario->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(oAhorario, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+      if (index.column() == 0) call("fajustahorario");
+    });
+    (new QVBoxLayout(oGHorario))->addWidget(oAhorario);
+    side->addWidget(oGHorario);
+  }
 
   oGrDatosbloques = new QGroupBox(this);
   auto* names = new QHBoxLayout(oGrDatosbloques);
@@ -280,11 +298,13 @@ void TIngresysali::CreateForm() {
   auto* note = new QHBoxLayout;
   oLincidencia = new QLabel(QStringLiteral("Incidencia  :"), this);
   oIncidencia = new widgets::MaskedEdit(QString(40, QLatin1Char('!')), this);
-  oGrabainc = new QPushButton(QStringLiteral("Guardar Incidencia"), this);
-  bind(oGrabainc, "fguardarincidencia");
+  if (!control) {
+    oGrabainc = new QPushButton(QStringLiteral("Guardar Incidencia"), this);
+    bind(oGrabainc, "fguardarincidencia");
+  }
   note->addWidget(oLincidencia);
   note->addWidget(oIncidencia, 1);
-  note->addWidget(oGrabainc);
+  if (oGrabainc) note->addWidget(oGrabainc);
   side->addLayout(note);
   side->addStretch(1);
   body->addLayout(side);
@@ -317,8 +337,10 @@ void TIngresysali::CreateForm() {
 }
 
 std::vector<QWidget*> TIngresysali::commands() const {
-  return {oHeader1,  oButton1,     oButton2,     oButton3,      oGrabainc,  aAsiste,
-          oAhorario, Dbfasiste,    oDatePicker1, oTimePicker1, oIncidencia};
+  std::vector<QWidget*> all{oHeader1,  oButton1,  oButton2,     oButton3,     oGrabainc,  aAsiste,
+                            oAhorario, Dbfasiste, oDatePicker1, oTimePicker1, oIncidencia};
+  std::erase(all, nullptr);
+  return all;
 }
 
 void TIngresysali::setMode(Mode mode) {
@@ -326,7 +348,7 @@ void TIngresysali::setMode(Mode mode) {
   // How each panel stands in a mode; Keep leaves it as the last mode left it.
   enum Place { Shown, Disabled, Hidden, Keep };
   const auto place = [](QWidget* w, Place p) {
-    if (p == Keep) return;
+    if (p == Keep || w == nullptr) return;
     w->setVisible(p != Hidden);
     if (p != Hidden) w->setEnabled(p == Shown);
   };
@@ -389,7 +411,7 @@ bool TIngresysali::eventFilter(QObject* watched, QEvent* event) {
 
 void TIngresysali::mousePressEvent(QMouseEvent* event) {
   widgets::TForm::mousePressEvent(event);
-  if (!busy()) call("fguardarincidencia");
+  if (!busy() && kind_ == Kind::Attendance) call("fguardarincidencia");
 }
 
 bool TIngresysali::writeWorkFiles() {
@@ -409,7 +431,8 @@ void TIngresysali::finiciar() {
   }
   tempFolder_ = platform::PathMap(platform::Settings().cRoot().toStdString()).tempFolder();
   if (!widgets::tableStep([&] {
-        *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf));
+        *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf),
+                                kind_ == Kind::Control ? PunchKind::Control : PunchKind::Attendance);
         view_ = std::make_unique<DailyView>(workFolder_, tempFolder_);
       }) ||
       !writeWorkFiles()) {
@@ -419,10 +442,10 @@ void TIngresysali::finiciar() {
   if (!copy_->empty()) {
     fprocesa();
     fillList(0);
-    if (copy_->mixedCompanies())
+    if (kind_ == Kind::Attendance && copy_->mixedCompanies())
       platform::dialogs().message(this, platform::MessageKind::Warning, QStringLiteral(" AVISO "),
                                   QStringLiteral(" Datos de Registro de Asistencia estan en mas de una Empresa "));
-    if (copy_->mixedGroups())
+    if (kind_ == Kind::Attendance && copy_->mixedGroups())
       platform::dialogs().message(
           this, platform::MessageKind::Warning, QStringLiteral(" AVISO "),
           QStringLiteral(" Datos de Registro de Asistencia estan en mas de un Grupo de trabajo "));
@@ -476,6 +499,19 @@ int TIngresysali::selectedPunch() const {
 void TIngresysali::freinicia() {
   fprocesa();
   fillList(0);
+  if (kind_ == Kind::Control) showPersonCodes();
+}
+
+void TIngresysali::showPersonCodes() {
+  widgets::tableStep([&] {
+    const auto persons = readPersons(workFolder_);
+    const auto found = persons.find(cCodperson);
+    if (found == persons.end()) return;
+    oNombre->setText(q(found->second.name).trimmed());
+    oNombre1->setText(q(found->second.name).trimmed());
+    oEmpresa->setText(q(found->second.company).trimmed());
+    oGrupo->setText(q(found->second.group).trimmed());
+  });
 }
 
 void TIngresysali::fprocesa() {
@@ -486,16 +522,20 @@ void TIngresysali::fprocesa() {
     Dbfasiste->clearTable();
   }
   tperiodo_.reset();
-  oBarra->setValue(0);
+  if (oBarra) oBarra->setValue(0);
+  const auto progress = [this](std::size_t done, std::size_t total) {
+    const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+    if (oBarra == nullptr || percent == oBarra->value()) return;
+    oBarra->setValue(percent);
+    widgets::keepPainted();
+  };
   const bool built = widgets::tableStep([&] {
-    view_->build(*copy_, cCodperson, toDate(dfechai), toDate(dfechaf), [this](std::size_t done, std::size_t total) {
-      const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
-      if (percent == oBarra->value()) return;
-      oBarra->setValue(percent);
-      widgets::keepPainted();
-    });
+    if (kind_ == Kind::Control)
+      view_->buildControl(*copy_, cCodperson, toDate(dfechai), toDate(dfechaf), progress);
+    else
+      view_->build(*copy_, cCodperson, toDate(dfechai), toDate(dfechaf), progress);
   });
-  oBarra->setValue(100);
+  if (oBarra) oBarra->setValue(100);
   // The numbering changed the copy's schedule codes and orders.
   writeWorkFiles();
   if (!built) return;
@@ -516,11 +556,17 @@ void TIngresysali::fprocesa() {
                                 }};
   };
   const QSignalBlocker quiet(Dbfasiste);
-  Dbfasiste->setTable(*tperiodo_, {field("Dia", "DIA"), field("Fecha ", "FECHA"), field("Ent.", "ENTRADA"),
-                                   field("Tard", "TARDANZA"), field("Ing", "MARCA1"), field("Salida", "MARCA2"),
-                                   field("Ing", "MARCA3"), field("Salida", "MARCA4"), field("Ing", "MARCA5"),
-                                   field("Salida", "MARCA6"), field("Horas", "HORAS"), field("H/Ext", "HORASEXTRA"),
-                                   field("Observacion", "OBSERVACI")});
+  if (kind_ == Kind::Control)
+    Dbfasiste->setTable(*tperiodo_, {field("Dia", "DIA"), field("Fecha ", "FECHA"), field("Ent.", "ENTRADA"),
+                                     field("Marca 1", "MARCA1"), field("Marca 2", "MARCA2"), field("Marca 3", "MARCA3"),
+                                     field("Marca 4", "MARCA4"), field("Marca 5", "MARCA5"), field("Marca 6", "MARCA6"),
+                                     field("Nro Marcas", "HORAS"), field("Observacion", "OBSERVACI")});
+  else
+    Dbfasiste->setTable(*tperiodo_, {field("Dia", "DIA"), field("Fecha ", "FECHA"), field("Ent.", "ENTRADA"),
+                                     field("Tard", "TARDANZA"), field("Ing", "MARCA1"), field("Salida", "MARCA2"),
+                                     field("Ing", "MARCA3"), field("Salida", "MARCA4"), field("Ing", "MARCA5"),
+                                     field("Salida", "MARCA6"), field("Horas", "HORAS"),
+                                     field("H/Ext", "HORASEXTRA"), field("Observacion", "OBSERVACI")});
   const QSignalBlocker quietSelection(Dbfasiste->selectionModel());
   if (Dbfasiste->tableModel()->rowCount() > 0) Dbfasiste->selectRecno(Dbfasiste->tableModel()->recnoAt(0));
 }
@@ -591,8 +637,21 @@ void TIngresysali::fopciones() {
   const Busy busy(*this, commands());
   QDate day;
   QString marca1, ho, observation;
-  if (aAsiste->heldRowCount() == 0 || !viewDay(day, marca1, ho, observation)) return;
-  if (!ho.trimmed().isEmpty() || !observation.contains(QLatin1String("alta"))) return;
+  if (!viewDay(day, marca1, ho, observation)) return;
+  const bool control = kind_ == Kind::Control;
+  if (!control && aAsiste->heldRowCount() == 0) return;
+  if (control) {
+    // The control view never words an absence: a day without marks, rest or
+    // holiday is left blank there.
+    ControlViewDay shown;
+    shown.ho = ho.toStdString();
+    shown.observaci = observation.toStdString();
+    for (std::size_t m = 0; m < shown.marca.size(); ++m)
+      shown.marca[m] = tperiodo_->text("MARCA" + std::to_string(m + 1));
+    if (!swappableControlDay(shown)) return;
+  } else if (!ho.trimmed().isEmpty() || !observation.contains(QLatin1String("alta"))) {
+    return;
+  }
   const std::uint32_t recno = Dbfasiste->currentRecno();
   if (!platform::dialogs().question(this, QStringLiteral("Confirme para ejecutar"),
                                     QStringLiteral("Desea Convertir el Estado de FALTA a DESCANSO PERMUTADO")))
@@ -608,10 +667,14 @@ void TIngresysali::fopciones() {
   // The view shows the swapped rest at once; it is not built again.
   widgets::tableStep([&] {
     tperiodo_->go(recno);
-    tperiodo_->setText("OBSERVACI", " Desc. Perm. ");
+    tperiodo_->setText("OBSERVACI", control ? "DESCANSO PERMUTADO" : " Desc. Perm. ");
   });
   Dbfasiste->refresh();
-  if (added) aAsiste->appendRow(listRow(row));
+  if (control) {
+    fillList(0);
+  } else if (added) {
+    aAsiste->appendRow(listRow(row));
+  }
 }
 
 void TIngresysali::fsale() {
@@ -660,7 +723,7 @@ void TIngresysali::fProcesamarca() {
   const QString time = oTimePicker1->time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
   if (!fvalidarmarca(date, time)) return;
   const WorkCopy before = *copy_;
-  copy_->insert(owner, schedule, toDate(date), time.toStdString(), oPermiso->isChecked(),
+  copy_->insert(owner, schedule, toDate(date), time.toStdString(), oPermiso && oPermiso->isChecked(),
                 oIncidencia->text().toStdString());
   if (!writeWorkFiles()) {
     *copy_ = before;
@@ -718,6 +781,7 @@ void TIngresysali::fbasiste() {
     const QTime t = QTime::fromString(marca1.left(5), QStringLiteral("HH:mm"));
     if (t.isValid()) oTimePicker1->setTime(t);
   }
+  if (kind_ == Kind::Control) return;
   const PunchRow& p = copy_->punches()[static_cast<std::size_t>(row)];
   fmuestraincidencia(toQDate(p.fecha), q(p.hora));
 }
@@ -849,7 +913,7 @@ void TIngresysali::fProcesabloques(const QDate& first, const QDate& last, const 
   request.restAndHolidays = oCheckferiados->isChecked();
   request.bySchedule = lajustarh->isChecked();
   request.variation = oComborandom->currentText().toInt();
-  request.gapMinutes = oTolerancia->currentText().toInt();
+  request.gapMinutes = oTolerancia ? oTolerancia->currentText().toInt() : 4;
   request.times = {t1.toStdString(), t2.toStdString(), t3.toStdString(), t4.toStdString()};
   const RowOwner owner{cCodperson, cDniperson, cNombreper, cEmpresa, cGrupo};
   int added = 0;
@@ -861,6 +925,7 @@ void TIngresysali::fProcesabloques(const QDate& first, const QDate& last, const 
 }
 
 std::string TIngresysali::eventLetter() const {
+  if (oVac == nullptr) return {};
   const std::pair<const QRadioButton*, const char*> options[] = {
       {oVac, "V"},  {oDm, "D"},   {oLSG, "L"},      {oLCG, "H"},        {oDPN, "N"},
       {oDposN, "M"}, {oPmsg, "P"}, {oPcg, "G"},      {oSusp, "S"},       {oComision, "C"},
@@ -886,6 +951,7 @@ void TIngresysali::flProcesabloques(const QDate& first, const QDate& last) {
 
 void TIngresysali::fhorarios() {
   const widgets::MethodTrace trace;
+  if (oAhorario == nullptr) return;
   const Busy busy(*this, commands());
   // Each opening of the panel lists the schedules again below those listed
   // before, as the operator has always seen it.
@@ -899,6 +965,7 @@ void TIngresysali::fhorarios() {
 
 void TIngresysali::fajustahorario() {
   const widgets::MethodTrace trace;
+  if (oAhorario == nullptr) return;
   const Busy busy(*this, commands());
   const auto chosen = oAhorario->selectedRows();
   if (chosen.empty() || copy_->empty()) return;
@@ -936,7 +1003,8 @@ void TIngresysali::fconsolida() {
                                     QStringLiteral("Desea Consolidar el Periodo Trabajado ? ")))
     return;
   try {
-    consolidate(workFolder_, copy_->changedPunches(), copy_->changedNotes(), {shell::session().COPERADOR, false, true});
+    consolidate(workFolder_, copy_->changedPunches(), copy_->changedNotes(),
+                {shell::session().COPERADOR, kind_ == Kind::Control, true});
   } catch (const TableInUse& held) {
     platform::showTableInUse(q(held.table()));
     return;

@@ -57,6 +57,11 @@ public:
   TIngresysali(const organisation::AdjustmentHandOver& handOver, QWidget* owner = nullptr);
   ~TIngresysali() override;
 
+  // Which punches the window reviews: the attendance window's, or the
+  // control-punch twin's (fewer commands, its own view).
+  enum class Kind { Attendance, Control };
+  Kind kind() const { return kind_; }
+
   Mode mode() const { return mode_; }
   const WorkCopy& workCopy() const { return *copy_; }
   // Where the variation of generated punches comes from; a seeded source
@@ -134,6 +139,9 @@ public:
   // closed itself (an empty period the operator did not want).
   bool opened() const { return opened_; }
 
+protected:
+  TIngresysali(const organisation::AdjustmentHandOver& handOver, QWidget* owner, Kind kind);
+
 private:
   Q_INVOKABLE void finiciar();
   Q_INVOKABLE void fsale();
@@ -171,6 +179,9 @@ private:
   void selectListRow(int gridRow);
   // The view's current day: its record, or none.
   bool viewDay(QDate& date, QString& marca1, QString& ho, QString& observation) const;
+  // The control window's refill shows the person as the personnel table
+  // has them now: the name and the company and group codes.
+  void showPersonCodes();
   void fProcesabloques(const QDate& first, const QDate& last, const QString& t1, const QString& t2,
                        const QString& t3, const QString& t4);
   void flProcesabloques(const QDate& first, const QDate& last);
@@ -193,6 +204,7 @@ private:
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
+  Kind kind_ = Kind::Attendance;
   std::unique_ptr<WorkCopy> copy_;
   std::unique_ptr<VariationSource> variation_;
   std::unique_ptr<DailyView> view_;

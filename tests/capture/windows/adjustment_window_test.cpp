@@ -1,4 +1,5 @@
 #include "capture/windows/tingresysali.h"
+#include "capture/windows/tmarcaciones.h"
 
 #include "capture/generate.h"
 #include "capture/workcopy.h"
@@ -144,6 +145,38 @@ protected:
         .answerQuestion(true, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "))
         .expectInformation(QStringLiteral("El proceso ha finalizado "), QStringLiteral("Aviso"));
     testsupport::press(w.oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
+  }
+
+  // A punch of either kind, as an earlier consolidation may have left it.
+  void storeOfKind(dbf::Date fecha, const char* hora, const char* tipomarca, bool lmodif = false,
+                   const char* apellidos = "") {
+    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
+    t.append();
+    t.setText("TIPO", "01");
+    t.setText("CODPERSONA", "00000001");
+    t.setText("CODSOC", "11111111");
+    t.setDate("FECHA", fecha);
+    t.setText("HORA", hora);
+    t.setText("CONTROL", "OK");
+    t.setText("AEMPRESA", "00001");
+    t.setText("AGRUPO", "00002");
+    t.setText("TIPOMARCA", tipomarca);
+    t.setText("APELLIDOS", apellidos);
+    t.setLogical("LMODIF", lmodif);
+  }
+
+  // The punch table's rows with their kind and operator.
+  std::vector<std::string> storedWithKind() const {
+    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared());
+    std::vector<std::string> out;
+    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+      t.go(n);
+      if (!t.deleted())
+        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " [" +
+                      t.text("TIPOMARCA") + "] " + t.trimmedText("APELLIDOS"));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
   void store(dbf::Date fecha, const char* hora, const char* empresa = "00001", const char* tipo = "01") {
@@ -541,7 +574,7 @@ std::vector<std::string> viewRows(const capture::TIngresysali& w) {
     std::string row = m->index(r, 1).data(Qt::UserRole).toDate().toString(QStringLiteral("dd")).toStdString();
     for (const int c : {2, 4, 5, 10})
       row += "|" + m->index(r, c).data().toString().trimmed().toStdString();
-    std::string observation = m->index(r, 12).data().toString().toStdString();
+    std::string observation = m->index(r, m->columnCount() - 1).data().toString().toStdString();
     observation.erase(observation.find_last_not_of(' ') + 1);
     row += "|" + observation;
     out.push_back(row);
@@ -698,6 +731,141 @@ TEST_F(AdjustmentWindow, GridsKeepToOneDayWithoutRunningHandlersForTheirOwnMoves
   w.Dbfasiste->customContextMenuRequested(QPoint(1, 1));
   EXPECT_EQ(w.oFechainicial->date(), QDate(2024, 3, 7));
   EXPECT_EQ(w.oFechafinal->date(), QDate(2024, 3, 7));
+}
+
+// The roads both adjustment windows share, run with each window's options.
+class SharedRoads : public AdjustmentWindow,
+                    public ::testing::WithParamInterface<capture::TIngresysali::Kind> {
+protected:
+  bool control() const { return GetParam() == capture::TIngresysali::Kind::Control; }
+  const char* own() const { return control() ? "M" : " "; }
+  const char* other() const { return control() ? " " : "M"; }
+  std::unique_ptr<capture::TIngresysali> make() {
+    if (control()) return std::make_unique<capture::Tmarcaciones>(handOver);
+    return std::make_unique<capture::TIngresysali>(handOver);
+  }
+};
+
+TEST_P(SharedRoads, OnlyTheWindowsOwnChangesReachItsOwnKindOfPunch) {
+  storeOfKind(day(5), "08:00:00", own(), true, "OPA"); // consolidated before, its flag still set
+  storeOfKind(day(5), "12:00:00", own());
+  storeOfKind(day(5), "17:00:00", other(), false, "OTRO");
+  auto w = make();
+  w->show();
+  ASSERT_TRUE(w->opened());
+  EXPECT_EQ(listed(*w), (std::vector<std::string>{"08:00:00 OK", "12:00:00 OK"}));
+
+  // Annulled, then included again: kept.
+  select(*w, "12:00:00");
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Anular esta Marca "));
+  testsupport::press(w->oHeader1, QStringLiteral("Anular Marca"), testsupport::Press::DoubleClick);
+  exclude(*w, "12:00:00");
+  // A punch at the same second as one of the other kind.
+  testsupport::press(w->oHeader1, QStringLiteral("Insertar Marca"));
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Ingresar"));
+  insertAt(*w, 5, QTime(17, 0));
+  EXPECT_EQ(listed(*w), (std::vector<std::string>{"08:00:00 OK", "12:00:00 OK", "17:00:00 OK"}));
+
+  const auto before = storedWithKind();
+  scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "));
+  testsupport::press(w->oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
+  EXPECT_TRUE(w->isVisible());
+  {
+    const testsupport::TableHeldElsewhere held(work / "asiste.dbf");
+    ASSERT_TRUE(held.held());
+    scripted.dialogs()
+        .answerQuestion(true, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "))
+        .expectInformation(QStringLiteral("asiste"), QStringLiteral("Aviso "));
+    testsupport::press(w->oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
+  }
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(storedWithKind(), before);
+
+  consolidate(*w);
+  EXPECT_FALSE(w->isVisible());
+  const std::string k = std::string("[") + own() + "]", o = std::string("[") + other() + "]";
+  std::vector<std::string> want{"20240305 08:00:00 OK " + k + " OPA", "20240305 12:00:00 OK " + k + " OPB",
+                                "20240305 17:00:00 OK " + k + " OPB", "20240305 17:00:00 OK " + o + " OTRO"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(storedWithKind(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWindows, SharedRoads,
+                         ::testing::Values(capture::TIngresysali::Kind::Attendance,
+                                           capture::TIngresysali::Kind::Control));
+
+TEST_F(AdjustmentWindow, TheControlWindowReviewsControlPunchesOfThePeriodAlone) {
+  storeOfKind(day(5), "08:00:00", "M");
+  storeOfKind(day(5), "08:30:00", " ");
+  storeOfKind(day(11), "07:00:00", "M"); // the day after the period: not the control window's
+  handOver.caption = "Relacion de Marcaciones de ANA PEREZ en el Periodo desde : 04/03/2024 al 10/03/2024";
+  {
+    capture::Tmarcaciones w(handOver);
+    w.show();
+    ASSERT_TRUE(w.opened());
+    EXPECT_EQ(w.windowTitle().toStdString(), handOver.caption);
+    EXPECT_EQ(listed(w), std::vector<std::string>{"08:00:00 OK"});
+    // The punch commands alone.
+    for (const char* absent : {"Licencias y Otros", "Ajustar Horario", "Ingreso Especial."})
+      EXPECT_LT(w.oHeader1->indexOf(QString::fromLatin1(absent)), 0) << absent;
+    EXPECT_EQ(w.oPermiso, nullptr);
+    EXPECT_EQ(w.oTolerancia, nullptr);
+    EXPECT_EQ(w.oGLicencias, nullptr);
+    EXPECT_EQ(w.oAhorario, nullptr);
+    EXPECT_EQ(w.oBarra, nullptr);
+    EXPECT_EQ(w.oGrabainc, nullptr);
+    EXPECT_EQ(w.lajustarh->text(), QStringLiteral("Proc. Marcacion Segun Horario"));
+    const QAbstractItemModel* m = w.Dbfasiste->model();
+    ASSERT_NE(m, nullptr);
+    QStringList headings;
+    for (int c = 0; c < m->columnCount(); ++c) headings << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headings, (QStringList{"Dia", "Fecha ", "Ent.", "Marca 1", "Marca 2", "Marca 3", "Marca 4", "Marca 5",
+                                     "Marca 6", "Nro Marcas", "Observacion"}));
+    EXPECT_EQ(m->rowCount(), 7);
+
+    exclude(w, "08:00:00");
+    EXPECT_EQ(w.oEmpresa->text(), QStringLiteral("EMPRESA"));
+    // The refill shows the person's name and codes as the table has them.
+    testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
+    scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Ingresar"));
+    insertAt(w, 6, QTime(9, 0));
+    EXPECT_EQ(w.oEmpresa->text(), QStringLiteral("00001"));
+    EXPECT_EQ(w.oGrupo->text(), QStringLiteral("00002"));
+    consolidate(w);
+  }
+  EXPECT_EQ(storedWithKind(), (std::vector<std::string>{"20240305 08:00:00 XX [M] OPB", "20240305 08:30:00 OK [ ] ",
+                                                        "20240306 09:00:00 OK [M] OPB",
+                                                        "20240311 07:00:00 OK [M] "}));
+  // The next opening lists what is left.
+  capture::Tmarcaciones again(handOver);
+  again.show();
+  EXPECT_EQ(listed(again), std::vector<std::string>{"09:00:00 OK"});
+}
+
+TEST_F(AdjustmentWindow, TheControlWindowShowsItsViewAfterAFirstPunchAndSwapsABlankDay) {
+  setPersonSchedule("  ");
+  scripted.dialogs().answerQuestion(true, QStringLiteral("No Hay datos en el Periodo"));
+  capture::Tmarcaciones w(handOver);
+  w.show();
+  ASSERT_TRUE(w.opened());
+  EXPECT_EQ(w.Dbfasiste->model(), nullptr);
+  testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Ingresar"));
+  insertAt(w, 5, QTime(8, 0));
+  ASSERT_NE(w.Dbfasiste->model(), nullptr);
+  EXPECT_EQ(w.Dbfasiste->model()->rowCount(), 7);
+  EXPECT_EQ(w.Dbfasiste->model()->index(1, 9).data().toString().toStdString(), "  1");
+
+  // A worked day is not swapped; a blank one is.
+  selectViewDay(w, 5);
+  w.Dbfasiste->doubleClicked(w.Dbfasiste->currentIndex());
+  selectViewDay(w, 6);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Convertir el Estado de FALTA a DESCANSO PERMUTADO"));
+  w.Dbfasiste->doubleClicked(w.Dbfasiste->currentIndex());
+  EXPECT_EQ(viewRow(w, 6).substr(viewRow(w, 6).rfind('|') + 1), "DESCANSO PERMUTADO");
+  EXPECT_EQ(listed(w), (std::vector<std::string>{"08:00:00 OK", "xx       OK"}));
+  consolidate(w);
+  EXPECT_EQ(storedWithKind(), (std::vector<std::string>{"20240305 08:00:00 OK [M] OPB", "20240306 xx       OK [M] OPB"}));
 }
 
 } // namespace
