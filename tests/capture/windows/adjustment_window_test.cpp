@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,18 +115,28 @@ protected:
     p.setText("HORARIO", code);
   }
 
-  // The punch table's rows as "yyyymmdd HH:MM:SS TIPO ESTADO CONTROL".
-  std::vector<std::string> stored() const {
+  // The punch table's live rows, each as `line` words it, in record order
+  // or sorted.
+  std::vector<std::string> rowsOfPunches(const std::function<std::string(const dbf::Table&)>& line,
+                                         bool sorted) const {
     dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared());
     std::vector<std::string> out;
     for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
       t.go(n);
-      if (!t.deleted())
-        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("TIPO") + " " + t.text("ESTADO") +
-                      " " + t.text("CONTROL"));
+      if (!t.deleted()) out.push_back(line(t));
     }
-    std::sort(out.begin(), out.end());
+    if (sorted) std::sort(out.begin(), out.end());
     return out;
+  }
+
+  // The punch table's rows as "yyyymmdd HH:MM:SS TIPO ESTADO CONTROL".
+  std::vector<std::string> stored() const {
+    return rowsOfPunches(
+        [](const dbf::Table& t) {
+          return t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("TIPO") + " " + t.text("ESTADO") + " " +
+                 t.text("CONTROL");
+        },
+        true);
   }
 
   // The list as shown: date, time, schedule code and state.
@@ -149,37 +160,7 @@ protected:
 
   // A punch of either kind, as an earlier consolidation may have left it.
   void storeOfKind(dbf::Date fecha, const char* hora, const char* tipomarca, bool lmodif = false,
-                   const char* apellidos = "") {
-    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
-    t.append();
-    t.setText("TIPO", "01");
-    t.setText("CODPERSONA", "00000001");
-    t.setText("CODSOC", "11111111");
-    t.setDate("FECHA", fecha);
-    t.setText("HORA", hora);
-    t.setText("CONTROL", "OK");
-    t.setText("AEMPRESA", "00001");
-    t.setText("AGRUPO", "00002");
-    t.setText("TIPOMARCA", tipomarca);
-    t.setText("APELLIDOS", apellidos);
-    t.setLogical("LMODIF", lmodif);
-  }
-
-  // The punch table's rows with their kind and operator.
-  std::vector<std::string> storedWithKind() const {
-    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared());
-    std::vector<std::string> out;
-    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-      t.go(n);
-      if (!t.deleted())
-        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " [" +
-                      t.text("TIPOMARCA") + "] " + t.trimmedText("APELLIDOS"));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
-  void store(dbf::Date fecha, const char* hora, const char* empresa = "00001", const char* tipo = "01") {
+                   const char* apellidos = "", const char* empresa = "00001", const char* tipo = "01") {
     dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
     t.append();
     t.setText("TIPO", tipo);
@@ -190,18 +171,33 @@ protected:
     t.setText("CONTROL", "OK");
     t.setText("AEMPRESA", empresa);
     t.setText("AGRUPO", "00002");
+    t.setText("TIPOMARCA", tipomarca);
+    t.setText("APELLIDOS", apellidos);
+    t.setLogical("LMODIF", lmodif);
+  }
+
+  // The punch table's rows with their kind and operator.
+  std::vector<std::string> storedWithKind() const {
+    return rowsOfPunches(
+        [](const dbf::Table& t) {
+          return t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " [" + t.text("TIPOMARCA") +
+                 "] " + t.trimmedText("APELLIDOS");
+        },
+        true);
+  }
+
+  // An attendance punch.
+  void store(dbf::Date fecha, const char* hora, const char* empresa = "00001", const char* tipo = "01") {
+    storeOfKind(fecha, hora, " ", false, "", empresa, tipo);
   }
 
   std::vector<std::string> punches() const {
-    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared());
-    std::vector<std::string> out;
-    for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-      t.go(n);
-      if (!t.deleted())
-        out.push_back(t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " " + t.text("ESTADO") +
-                      " " + t.trimmedText("APELLIDOS"));
-    }
-    return out;
+    return rowsOfPunches(
+        [](const dbf::Table& t) {
+          return t.date("FECHA").dtos() + " " + t.text("HORA") + " " + t.text("CONTROL") + " " + t.text("ESTADO") + " " +
+                 t.trimmedText("APELLIDOS");
+        },
+        false);
   }
 
   std::vector<std::string> notes() const {
