@@ -2,6 +2,7 @@
 
 #include "dbf/error.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <optional>
 
@@ -9,12 +10,6 @@ namespace fs = std::filesystem;
 
 namespace capture {
 namespace {
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.append(width - out.size(), ' ');
-  return out;
-}
 
 dbf::Table openHeld(const fs::path& file, const char* alias, const fs::path& index) {
   try {
@@ -40,7 +35,7 @@ std::optional<std::uint32_t> findLive(dbf::Table& t, const std::string& key, std
 }
 
 std::string rowKey(std::string_view code, dbf::Date d, std::string_view hora) {
-  return padded(code, 8) + d.dtos() + padded(hora, 8);
+  return dbf::fitted(code, 8) + d.dtos() + dbf::fitted(hora, 8);
 }
 
 } // namespace
@@ -53,7 +48,7 @@ ConsolidateResult consolidate(const fs::path& work, const std::vector<PunchRow>&
   dbf::Table asiste = openHeld(work / "asiste.dbf", "asiste", work / "iasiscod.ntx");
   dbf::Table incidencia;
   if (options.notes) incidencia = openHeld(work / "incidencia.dbf", "incidencia", work / "iaincidencia.ntx");
-  const std::string operatorCode = padded(options.operatorCode, 8);
+  const std::string operatorCode = dbf::fitted(options.operatorCode, 8);
 
   for (const auto& r : punches) {
     const auto found = findLive(asiste, rowKey(r.codpersona, r.fecha, r.hora), options.controlPunches);

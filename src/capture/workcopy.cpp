@@ -2,6 +2,7 @@
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,29 +14,9 @@ namespace fs = std::filesystem;
 namespace capture {
 namespace {
 
-// Cut or padded to `width` characters, counting UTF-8 sequences as one, as
-// the table stores them; in-memory rows then compare equal to what a read
-// of the work file gives.
-std::string fit(std::string_view text, std::size_t width) {
-  std::string out;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = 1;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0xF0)
-      len = 4;
-    else if (c >= 0xE0)
-      len = 3;
-    else if (c >= 0xC0)
-      len = 2;
-    if (chars == width) break;
-    out.append(text.substr(i, len));
-    ++chars;
-    i += len;
-  }
-  out.append(width - chars, ' ');
-  return out;
-}
+// Cut or padded to the field's width as the table stores it, so in-memory
+// rows compare equal to what a read of the work file gives.
+std::string fit(std::string_view text, std::size_t width) { return dbf::fitted(text, width); }
 
 std::string upper(std::string_view text) {
   std::string out(text);

@@ -2,22 +2,13 @@
 
 #include "datastore/shiftdays.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
 namespace datastore {
-namespace {
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, width));
-  s.resize(width, ' ');
-  return s;
-}
-
-} // namespace
-
 void FPROCASISTE(dbf::Date dFirst, dbf::Date dLast, std::string_view cCodPerson, dbf::Table& asiste,
                  dbf::Table& tareo, dbf::Table& horario, std::string_view personSchedule) {
   // The punches from the current one on, as they stand.
@@ -30,12 +21,12 @@ void FPROCASISTE(dbf::Date dFirst, dbf::Date dLast, std::string_view cCodPerson,
   }
 
   const RosterLookup roster = [&](std::string_view person, dbf::Date date) -> std::optional<RosterRow> {
-    if (!tareo.seek(padded(person, 8) + date.dtos())) return std::nullopt;
+    if (!tareo.seek(dbf::fitted(person, 8) + date.dtos())) return std::nullopt;
     return RosterRow{tareo.text("HORARIO"), tareo.text("ING1"), tareo.text("SAL1"),
                      tareo.text("ING2"),    tareo.text("SAL2"), tareo.text("HORAS")};
   };
   const ScheduleLookup schedule = [&](std::string_view code) -> std::optional<ShiftSchedule> {
-    if (!horario.seek(padded(code, 2))) return std::nullopt;
+    if (!horario.seek(dbf::fitted(code, 2))) return std::nullopt;
     ShiftSchedule s;
     s.thorario = horario.text("THORARIO");
     s.corteds = horario.text("CORTEDS");

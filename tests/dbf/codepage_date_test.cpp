@@ -1,5 +1,6 @@
 #include "dbf/codepage.h"
 #include "dbf/date.h"
+#include "dbf/text.h"
 
 #include <gtest/gtest.h>
 
@@ -92,3 +93,22 @@ TEST(Date, EveryDayOfTheRangeFollowsTheOneBefore) {
   }
   EXPECT_EQ(y, 9999);
 }
+
+namespace {
+
+TEST(StoredText, IsFittedToItsFieldByCharactersNeverSplittingOne) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"ABC", 5, "ABC  "},       {"ABCDEF", 3, "ABC"},     {"", 2, "  "},
+      {"\xC3\x91" "ANDU", 3, "\xC3\x91" "AN"}, // Ñ is one character of two bytes
+      {"PE\xC3\x91" "A", 3, "PE\xC3\x91"},     {"PE\xC3\x91", 4, "PE\xC3\x91 "},
+      {"AB", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dbf::fitted(c.text, c.width), c.want) << c.text << " " << c.width;
+}
+
+} // namespace
