@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace datastore {
+
 void FPROCASISTE(dbf::Date dFirst, dbf::Date dLast, std::string_view cCodPerson, dbf::Table& asiste,
                  dbf::Table& tareo, dbf::Table& horario, std::string_view personSchedule) {
   // The punches from the current one on, as they stand.
