@@ -50,6 +50,8 @@ ENTRY_WINDOWS = {
     'Reorganizacion  de Archivos': 'Reorganizacion Archivos',
     'Asignacion Horarios': 'Ajuste de Horarios',
     'Tareos Programacion': 'Horarios Especiales',
+    'Proceso Especial': 'Proceso Especial de Marcacion Empleados de Confianza',
+    'Procesar Tareo Programado': 'Proceso Especial de Marcacion Empleados con Tareos',
     'Dispositivos': 'Tabla de Relojes',
     'Trasladar Datos al Sistema': 'Descargar Registros del Reloj',
     'Verificar Usuarios Reloj': 'Usuario en Reloj',
