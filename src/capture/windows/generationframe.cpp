@@ -11,6 +11,7 @@
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
 #include "widgets/statustext.h"
+#include "widgets/tablestep.h"
 #include "widgets/stockicons.h"
 
 #include <QButtonGroup>
@@ -204,17 +205,60 @@ void GenerationFrame::showSummary(const TrustedSummary& s) {
   oResultado->setText(QStringLiteral("Marcas generadas: %1; marcas anuladas: %2").arg(s.generated).arg(s.voided));
 }
 
-void GenerationFrame::generateWith(const std::function<bool()>& generate) {
+void GenerationFrame::fsalir() {
+  const widgets::MethodTrace trace;
+  close();
+}
+
+void GenerationFrame::ffiltrado() {
+  const widgets::MethodTrace trace;
+  aPersonal->setFilterRowVisible(oFiltrado->isChecked());
+}
+
+void GenerationFrame::fasignado() {
+  const widgets::MethodTrace trace;
+  const bool on = oAsignado->isChecked();
+  for (QCheckBox* box : weekdayBoxes()) box->setChecked(on);
+  oCheckFeriados->setChecked(!on);
+}
+
+void GenerationFrame::fayudatipo1() { const widgets::MethodTrace trace; }
+
+void GenerationFrame::fseleccionr() {
+  const widgets::MethodTrace trace;
+  fseleccionar();
+}
+
+void GenerationFrame::fseleccionar() {
+  const widgets::MethodTrace trace;
   const Busy busy(*this, commands());
   oProgress->setValue(0);
   const bool replace = !GeneratedTable::exists(workFolder_) ||
                        platform::dialogs().question(this, QStringLiteral("Desea Eliminarlo y generar un Nuevo "),
                                                     QStringLiteral("Existe un Archivo de Proceso no Consolidado "));
-  if (replace && !generate()) return;
+  if (replace) {
+    const auto text = [](const QVariant& v) { return v.toString().toStdString(); };
+    std::vector<TrustedPerson> persons;
+    for (const int r : chosenRows()) {
+      const widgets::GridRow& row = aPersonal->row(r);
+      persons.push_back({{text(row.value(Codigo)), text(row.value(Dni)), text(row.value(Nombre)),
+                          text(row.value(Empresa)), text(row.value(Grupo))},
+                         text(row.value(Ho))});
+    }
+    TrustedSummary summary;
+    try {
+      if (!widgets::tableStep([&] { summary = generateFor(persons); })) return;
+    } catch (const TableInUse& held) {
+      platform::showTableInUse(QString::fromStdString(held.table()));
+      return;
+    }
+    showSummary(summary);
+  }
   platform::dialogs().information(this, QStringLiteral("Velmoralite "), QStringLiteral("Proceso Finalizado "));
 }
 
-void GenerationFrame::consolidateWork() {
+void GenerationFrame::fconsolida() {
+  const widgets::MethodTrace trace;
   Busy busy(*this, commands());
   const auto finished = [&] {
     platform::dialogs().information(this, QStringLiteral("Aviso"), QStringLiteral("El proceso ha finalizado "));

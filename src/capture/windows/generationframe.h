@@ -30,6 +30,7 @@ class StatusText;
 namespace capture {
 
 class VariationSource;
+struct TrustedPerson;
 struct TrustedRequest;
 struct TrustedSummary;
 
@@ -102,16 +103,23 @@ protected:
   void showSummary(const TrustedSummary& summary);
   void progressTo(int percent);
 
-  // "Procesar Seleccion" up to the closing message: the question before an
-  // unconsolidated work table is replaced, then `generate` (false: it
-  // stopped, and said why).
-  void generateWith(const std::function<bool()>& generate);
-  // "Consolidar".
-  void consolidateWork();
+  // The window's own generation for the chosen persons (none: fewer than
+  // two chosen), into a new work table. Throws TableInUse or dbf::Error.
+  virtual TrustedSummary generateFor(const std::vector<TrustedPerson>& persons) = 0;
 
   std::filesystem::path workFolder_;
 
 private:
+  Q_INVOKABLE void fsalir();
+  Q_INVOKABLE void ffiltrado();
+  Q_INVOKABLE void fasignado();
+  Q_INVOKABLE void fayudatipo1();
+  Q_INVOKABLE void fseleccionr();
+  // "Procesar Seleccion" up to the closing message: the question before an
+  // unconsolidated work table is replaced, then the generation.
+  Q_INVOKABLE void fseleccionar();
+  Q_INVOKABLE void fconsolida();
+
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::unique_ptr<VariationSource> source_;

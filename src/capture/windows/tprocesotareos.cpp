@@ -1,17 +1,14 @@
 #include "capture/windows/tprocesotareos.h"
 
-#include "capture/consolidate.h"
 #include "capture/trusted.h"
 #include "datastore/personnel.h"
 #include "dbf/table.h"
-#include "platform/errorsys.h"
 #include "platform/services.h"
 #include "schedules/rosters.h"
 #include "widgets/arraygrid.h"
 #include "widgets/pickers.h"
 #include "widgets/tablestep.h"
 
-#include <QCheckBox>
 #include <QTimer>
 
 #include <set>
@@ -21,7 +18,6 @@ namespace capture {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QVariant& v) { return v.toString().toStdString(); }
 QDate toQDate(dbf::Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
 
 } // namespace
@@ -46,11 +42,6 @@ void Tprocesotareos::showEvent(QShowEvent* event) {
 void Tprocesotareos::mousePressEvent(QMouseEvent* event) {
   GenerationFrame::mousePressEvent(event);
   if (!busy()) call("ffecha");
-}
-
-void Tprocesotareos::fsalir() {
-  const widgets::MethodTrace trace;
-  close();
 }
 
 void Tprocesotareos::finicia() {
@@ -95,54 +86,9 @@ void Tprocesotareos::ffecha() {
   if (dfechaFin.isValid()) oFechaFinal->setDate(dfechaFin);
 }
 
-void Tprocesotareos::ffiltrado() {
-  const widgets::MethodTrace trace;
-  aPersonal->setFilterRowVisible(oFiltrado->isChecked());
-}
-
-void Tprocesotareos::fasignado() {
-  const widgets::MethodTrace trace;
-  const bool on = oAsignado->isChecked();
-  for (QCheckBox* box : weekdayBoxes()) box->setChecked(on);
-  oCheckFeriados->setChecked(!on);
-}
-
-void Tprocesotareos::fayudatipo1() { const widgets::MethodTrace trace; }
-
-void Tprocesotareos::fseleccionr() {
-  const widgets::MethodTrace trace;
-  fseleccionar();
-}
-
-void Tprocesotareos::fseleccionar() {
-  const widgets::MethodTrace trace;
-  generateWith([this] {
-    std::vector<TrustedPerson> persons;
-    for (const int r : chosenRows()) {
-      const widgets::GridRow& row = aPersonal->row(r);
-      persons.push_back(
-          {{s(row.value(Codigo)), s(row.value(Dni)), s(row.value(Nombre)), s(row.value(Empresa)), s(row.value(Grupo))},
-           s(row.value(Ho))});
-    }
-    TrustedSummary summary;
-    try {
-      const bool done = widgets::tableStep([&] {
-        summary = generateForRoster(workFolder_, persons, request(), variation(),
-                                    [this](int percent) { progressTo(percent); });
-      });
-      if (!done) return false;
-    } catch (const TableInUse& held) {
-      platform::showTableInUse(q(held.table()));
-      return false;
-    }
-    showSummary(summary);
-    return true;
-  });
-}
-
-void Tprocesotareos::fconsolida() {
-  const widgets::MethodTrace trace;
-  consolidateWork();
+TrustedSummary Tprocesotareos::generateFor(const std::vector<TrustedPerson>& persons) {
+  return generateForRoster(workFolder_, persons, request(), variation(),
+                           [this](int percent) { progressTo(percent); });
 }
 
 std::unique_ptr<widgets::TForm> makeTprocesotareos(QWidget* owner) { return std::make_unique<Tprocesotareos>(owner); }

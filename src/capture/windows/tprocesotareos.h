@@ -24,14 +24,8 @@ public:
 
 private:
   void CreateForm();
-  Q_INVOKABLE void fsalir();
-  Q_INVOKABLE void fseleccionar();
+  TrustedSummary generateFor(const std::vector<TrustedPerson>& persons) override;
   Q_INVOKABLE void finicia();
-  Q_INVOKABLE void ffiltrado();
-  Q_INVOKABLE void fasignado();
-  Q_INVOKABLE void fayudatipo1();
-  Q_INVOKABLE void fseleccionr();
-  Q_INVOKABLE void fconsolida();
   Q_INVOKABLE void ffecha();
 
   void showEvent(QShowEvent* event) override;
