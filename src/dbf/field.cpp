@@ -70,6 +70,14 @@ std::vector<Field> normalise(const std::vector<FieldDef>& defs) {
   return out;
 }
 
+int requireField(const std::vector<Field>& fields, std::string_view tableName, std::string_view name) {
+  const int i = findField(fields, name);
+  if (i < 0)
+    throw Error(ErrorKind::BadFile, std::string(tableName),
+                "La tabla " + std::string(tableName) + " no tiene el campo " + std::string(name));
+  return i;
+}
+
 int findField(const std::vector<Field>& fields, std::string_view name) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& n = fields[i].name;

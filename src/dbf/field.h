@@ -49,5 +49,8 @@ std::vector<Field> normalise(const std::vector<FieldDef>& defs);
 // Index of the first field with that name, compared without regard to case;
 // -1 when there is none.
 int findField(const std::vector<Field>& fields, std::string_view name);
+// The same for a field the reader cannot do without: throws
+// dbf::Error(BadFile) naming the table and the field when it is missing.
+int requireField(const std::vector<Field>& fields, std::string_view tableName, std::string_view name);
 
 } // namespace dbf

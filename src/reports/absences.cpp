@@ -21,11 +21,7 @@ namespace reports {
 namespace {
 
 int fieldIn(const std::vector<dbf::Field>& fields, const fs::path& table, const char* name) {
-  const int i = dbf::findField(fields, name);
-  if (i < 0)
-    throw dbf::Error(dbf::ErrorKind::BadFile, table.string(),
-                     "La tabla " + table.string() + " no tiene el campo " + name);
-  return i;
+  return dbf::requireField(fields, table.string(), name);
 }
 
 // A personnel record as the run walks it.

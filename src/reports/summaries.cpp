@@ -47,11 +47,7 @@ std::string utf8Substr(std::string_view s, std::size_t from, std::size_t count) 
 }
 
 int fieldIn(const std::vector<dbf::Field>& fields, const fs::path& table, const char* name) {
-  const int i = dbf::findField(fields, name);
-  if (i < 0)
-    throw dbf::Error(dbf::ErrorKind::BadFile, table.string(),
-                     "La tabla " + table.string() + " no tiene el campo " + name);
-  return i;
+  return dbf::requireField(fields, table.string(), name);
 }
 
 // The condensed summary's fields of `preporte`, by position.
