@@ -107,7 +107,10 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   const PunchSet set = review ? readGeneratedPunches(work)
                               : readPeriodPunches(work, request.first, request.last, filtersOf(request, persons),
                                                   personCodes);
-  const auto [first, last] = review ? datesOf(set) : std::pair(request.first, request.last);
+  // Named dates rather than a structured binding, which some compilers do
+  // not let the workers' lambda capture.
+  const auto dates = review ? datesOf(set) : std::pair(request.first, request.last);
+  const dbf::Date first = dates.first, last = dates.second;
   const std::vector<std::span<const Punch>> people = punchesByPerson(set);
   std::vector<std::string> codes; // the set's persons, each once, in code order
   for (const auto& punches : people) codes.push_back(dbf::cp1252::toUtf8(set.code(punches.front())));
