@@ -166,7 +166,9 @@ bool TrustedGeneration::keepsLateEntry(std::string_view code, dbf::Date day, std
     if (origin_[i] != Origin::Stored || !holdsTime(r.hora)) continue;
     const std::string scheduled = std::string(entry.substr(0, 5)) + ":00";
     if (datastore::FCALCULADIFERENCIA(r.fecha, day, r.hora, scheduled) < minutes * 60LL) return false;
-    if (voidedHere_[i]) {
+    // The late punch is the day's entry: valid again, whoever voided it
+    // (this run's replace mode or an earlier one), and written back.
+    if (r.control == "XX") {
       r.control = padded("", 2);
       r.lmodif = true;
       voidedHere_[i] = false;

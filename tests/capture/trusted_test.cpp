@@ -183,6 +183,17 @@ TEST(TrustedGeneration, ScheduleDaysTimesAndRules) {
     cases.push_back(c);
   }
 
+  {
+    Case c{"a late first punch voided before becomes the day's entry again",
+           office(),
+           weekdays(kMonday, kMonday),
+           {stored(kMonday, "08:30:00", " ", "XX"), stored(kMonday, "18:02:00")},
+           {"08:30:00    1", "18:02:00 XX 1"},
+           {{kMonday, "13:00"}, {kMonday, "14:00"}, {kMonday, "18:00"}}};
+    c.request.replacement = Replacement::KeepLate;
+    cases.push_back(c);
+  }
+
   capture::RandomVariation source(20240304);
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "datastore/holidays.h"
 #include "dbf/table.h"
 #include "organisation/personnelfile.h"
+#include "platform/errors.h"
 #include "platform/errorsys.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -281,7 +282,7 @@ void TIngresysali::CreateForm() {
     oAhorario->setSelectionMode(QAbstractItemView::SingleSelection);
     oAhorario->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(oAhorario, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-      if (index.column() == 0) call("fajustahorario");
+      if (index.column() == 0) guardedCall("fajustahorario");
     });
     (new QVBoxLayout(oGHorario))->addWidget(oAhorario);
     side->addWidget(oGHorario);
@@ -320,17 +321,17 @@ void TIngresysali::CreateForm() {
 
   // Only the operator's own moves of the list run its handlers: the list
   // filled or moved by the program blocks its signals meanwhile.
-  connect(aAsiste->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { call("fbasiste"); });
-  connect(aAsiste, &QAbstractItemView::clicked, this, [this] { call("fbiasiste"); });
+  connect(aAsiste->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { guardedCall("fbasiste"); });
+  connect(aAsiste, &QAbstractItemView::clicked, this, [this] { guardedCall("fbiasiste"); });
   connect(aAsiste, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.column() == State) call("fcambia");
+    if (index.column() == State) guardedCall("fcambia");
   });
   aAsiste->installEventFilter(this);
   // The view is moved by the program with its signals blocked, so these run
   // for the operator's moves alone.
-  connect(Dbfasiste, &widgets::TableGrid::recordChanged, this, [this] { call("fasiste"); });
-  connect(Dbfasiste, &QAbstractItemView::doubleClicked, this, [this] { call("fopciones"); });
-  connect(Dbfasiste, &QWidget::customContextMenuRequested, this, [this] { call("fmarcafechas"); });
+  connect(Dbfasiste, &widgets::TableGrid::recordChanged, this, [this] { guardedCall("fasiste"); });
+  connect(Dbfasiste, &QAbstractItemView::doubleClicked, this, [this] { guardedCall("fopciones"); });
+  connect(Dbfasiste, &QWidget::customContextMenuRequested, this, [this] { guardedCall("fmarcafechas"); });
 
   setMode(Mode::Opening);
   setFixedSize(1360, 720);
@@ -391,18 +392,24 @@ void TIngresysali::setMode(Mode mode) {
   }
 }
 
+void TIngresysali::guardedCall(const char* method) {
+  // As the form's own bindings do: a fault inside a handler is reported,
+  // never carried out through the event loop.
+  platform::runGuarded([&] { call(method); });
+}
+
 void TIngresysali::showEvent(QShowEvent* event) {
   widgets::TForm::showEvent(event);
   if (started_) return;
   started_ = true;
-  call("finiciar");
+  guardedCall("finiciar");
 }
 
 bool TIngresysali::eventFilter(QObject* watched, QEvent* event) {
   if (watched == aAsiste && event->type() == QEvent::KeyPress) {
     const auto key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      call("fbieasiste");
+      guardedCall("fbieasiste");
       return true;
     }
   }
@@ -411,7 +418,7 @@ bool TIngresysali::eventFilter(QObject* watched, QEvent* event) {
 
 void TIngresysali::mousePressEvent(QMouseEvent* event) {
   widgets::TForm::mousePressEvent(event);
-  if (!busy() && kind_ == Kind::Attendance) call("fguardarincidencia");
+  if (!busy() && kind_ == Kind::Attendance) guardedCall("fguardarincidencia");
 }
 
 bool TIngresysali::writeWorkFiles() {
@@ -430,6 +437,13 @@ void TIngresysali::finiciar() {
     oDatePicker1->setDate(dfechai);
   }
   tempFolder_ = platform::PathMap(platform::Settings().cRoot().toStdString()).tempFolder();
+  // A period that ends before it starts has no days to review or show.
+  if (!dfechai.isValid() || !dfechaf.isValid() || dfechai > dfechaf) {
+    platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                    QStringLiteral("La Fecha Inicial es posterior a la Fecha Final "));
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return;
+  }
   if (!widgets::tableStep([&] {
         *copy_ = WorkCopy::read(workFolder_, cCodperson, toDate(dfechai), toDate(dfechaf),
                                 kind_ == Kind::Control ? PunchKind::Control : PunchKind::Attendance);
@@ -518,7 +532,8 @@ void TIngresysali::fprocesa() {
   if (!view_) return;
   // The grid lets go of the view's table, which the build makes anew.
   {
-    const QSignalBlocker quiet(Dbfasiste->selectionModel());
+    // The grid, not its selection model, which letting go deletes.
+    const QSignalBlocker quiet(Dbfasiste);
     Dbfasiste->clearTable();
   }
   tperiodo_.reset();

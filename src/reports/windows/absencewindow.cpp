@@ -122,7 +122,7 @@ void Tfaltas::run(AbsenceRun kind) {
   }
   // The run lets the window repaint as it goes; nothing the person does
   // reaches the window until it ends.
-  Busy busy(*this, {oHeader1, oActivar, oFechai, oFechaf});
+  Busy busy(*this, {oHeader1, oActivar, oFechai, oFechaf, otardanzas});
   oProgressBar1->setValue(0);
   const QString word = q(absenceRunWord(kind));
   std::optional<AbsenceSummary> summary;

@@ -251,6 +251,19 @@ TEST_F(AdjustmentWindow, AnEmptyPeriodAsksAndNoClosesTheWindow) {
   EXPECT_TRUE(fs::exists(folder.cRoot() / "velmora" / "temp" / "tasiste.dbf"));
 }
 
+TEST_F(AdjustmentWindow, APeriodEndingBeforeItStartsIsToldAndTheWindowCloses) {
+  store(day(6), "08:00:00");
+  handOver.dfechai = day(6);
+  handOver.dfechaf = day(5);
+  scripted.dialogs().expectInformation(QStringLiteral("La Fecha Inicial es posterior a la Fecha Final "),
+                                       QStringLiteral("Aviso "));
+  capture::TIngresysali w(handOver);
+  w.show();
+  QTest::qWait(20);
+  EXPECT_FALSE(w.opened());
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(AdjustmentWindow, AnEmptyPeriodKeptOpenTakesAFirstPunchWithTheScheduleTimes) {
   scripted.dialogs().answerQuestion(true, QStringLiteral("No Hay datos en el Periodo"));
   capture::TIngresysali w(handOver);

@@ -249,6 +249,7 @@ TEST_F(AbsenceWindow, ARunTakesNoCommandAndTheWindowStaysOpenUntilItEnds) {
     EXPECT_FALSE(w.oHeader1->isEnabled());
     EXPECT_FALSE(w.oActivar->isEnabled());
     EXPECT_FALSE(w.oFechai->isEnabled());
+    EXPECT_FALSE(w.otardanzas->isEnabled());
     EXPECT_FALSE(w.close());
   });
   press(w.oHeader1, "Faltas/Detalle");
@@ -256,6 +257,7 @@ TEST_F(AbsenceWindow, ARunTakesNoCommandAndTheWindowStaysOpenUntilItEnds) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(w.oHeader1->isEnabled());
   EXPECT_TRUE(w.oFechai->isEnabled());
+  EXPECT_TRUE(w.otardanzas->isEnabled());
   EXPECT_EQ(w.otardanzas->rows().size(), 13u);
 }
 
