@@ -75,13 +75,19 @@ std::vector<dbf::FieldDef> controlViewFields() {
   return f;
 }
 
-void writeControlDay(dbf::Table& t, const ControlViewDay& v) {
+// A new view row with the fields both views share: the day, its schedule
+// code, the expected entry and the marks.
+template <typename Day> void appendDay(dbf::Table& t, const Day& v) {
   t.append();
   t.setText("DIA", v.dia);
   t.setDate("FECHA", v.fecha);
   t.setText("HO", v.ho);
   t.setText("ENTRADA", v.entrada);
   for (std::size_t m = 0; m < v.marca.size(); ++m) t.setText("MARCA" + std::to_string(m + 1), v.marca[m]);
+}
+
+void writeControlDay(dbf::Table& t, const ControlViewDay& v) {
+  appendDay(t, v);
   const std::pair<const char*, const std::string*> texts[] = {
       {"TARDANZA", &v.tardanza}, {"HORAS", &v.horas},   {"ESTADO", &v.estado}, {"DIASEXTRA", &v.diasextra},
       {"HORASEXTRA", &v.horasextra}, {"HED25", &v.hed25}, {"HED35", &v.hed35}, {"HED100", &v.hed100},
@@ -161,12 +167,7 @@ ViewDay viewDayOf(const processing::DayRow& d) {
 }
 
 void writeViewDay(dbf::Table& t, const ViewDay& v) {
-  t.append();
-  t.setText("DIA", v.dia);
-  t.setDate("FECHA", v.fecha);
-  t.setText("HO", v.ho);
-  t.setText("ENTRADA", v.entrada);
-  for (std::size_t m = 0; m < v.marca.size(); ++m) t.setText("MARCA" + std::to_string(m + 1), v.marca[m]);
+  appendDay(t, v);
   const std::pair<const char*, const std::string*> texts[] = {
       {"TARDANZA", &v.tardanza}, {"HORAS", &v.horas},   {"ESTADO", &v.estado}, {"DIASEXTRA", &v.diasextra},
       {"HORASEXTRA", &v.horasextra}, {"HORALAB", &v.horalab}, {"SALIDA", &v.salida}, {"HED25", &v.hed25},

@@ -151,6 +151,24 @@ protected:
     return out;
   }
 
+  // "Procesar" of the date panel, answered Yes.
+  void procesar(capture::TIngresysali& w) {
+    scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
+    QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  }
+
+  // A double click on the schedule's code in the schedule panel.
+  static void chooseSchedule(capture::TIngresysali& w, const char* code) {
+    const auto held = w.oAhorario->heldRows();
+    for (int at = 0; at < static_cast<int>(held.size()); ++at)
+      if (w.oAhorario->row(held[static_cast<std::size_t>(at)]).value(0).toString() == QLatin1String(code)) {
+        w.oAhorario->selectGridRows({at});
+        w.oAhorario->doubleClicked(w.oAhorario->model()->index(at, 0));
+        return;
+      }
+    ADD_FAILURE() << "no schedule " << code;
+  }
+
   void consolidate(capture::TIngresysali& w) {
     scripted.dialogs()
         .answerQuestion(true, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "))
@@ -433,21 +451,18 @@ TEST_F(AdjustmentWindow, IngresoEspecialGeneratesTheChosenDaysFromTheGivenTimes)
 
   // Without "Ausencias " only Tuesday, which holds a punch; its 12:02 keeps
   // nothing out, 07:30 and 16:15 being far from it.
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 07:30:00 01 OK", "05 12:02:00 01 OK", "05 16:15:00 01 OK"}));
 
   // With it Monday too; Wednesday is a holiday. Tuesday's times are taken
   // again and refused as too close to themselves.
   w.oCcheckfaltas->setChecked(true);
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"04 07:30:00 01 OK", "04 16:15:00 01 OK", "05 07:30:00 01 OK",
                                                      "05 12:02:00 01 OK", "05 16:15:00 01 OK"}));
   w.oCheckferiados->setChecked(true);
   w.oFechainicial->setDate(QDate(2024, 3, 6));
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   EXPECT_EQ(w.workCopy().punches().size(), 7u);
 
   QTest::mouseClick(w.oButton3, Qt::LeftButton);
@@ -510,12 +525,10 @@ TEST_F(AdjustmentWindow, LicenciasMarkEveryDayOfTheRangeOnce) {
   EXPECT_EQ(w.workCopy().punches().size(), 1u);
 
   w.oDm->setChecked(true);
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   w.oVac->setChecked(true);
   EXPECT_FALSE(w.oDm->isChecked());
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 01 OK", "06 xx          OK", "07 xx          OK",
                                                      "08 xx          OK"}));
   consolidate(w);
@@ -541,30 +554,20 @@ TEST_F(AdjustmentWindow, AjustarHorarioGivesTheSelectedPunchesTheChosenCode) {
   testsupport::press(w.oHeader1, QStringLiteral("Ajustar Horario"));
   EXPECT_EQ(w.oAhorario->heldRowCount(), 4);
 
-  const auto chooseSchedule = [&](const char* code) {
-    const auto held = w.oAhorario->heldRows();
-    for (int at = 0; at < static_cast<int>(held.size()); ++at)
-      if (w.oAhorario->row(held[static_cast<std::size_t>(at)]).value(0).toString() == QLatin1String(code)) {
-        w.oAhorario->selectGridRows({at});
-        w.oAhorario->doubleClicked(w.oAhorario->model()->index(at, 0));
-        return;
-      }
-    ADD_FAILURE() << "no schedule " << code;
-  };
   w.aAsiste->selectGridRows({0, 1, 2});
   scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
-  chooseSchedule("02");
+  chooseSchedule(w, "02");
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 01 OK", "05 13:00:00 01 OK", "05 17:30:00 01 OK",
                                                      "06 08:00:00 01 OK"}));
   w.aAsiste->selectGridRows({0, 1, 2});
   scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Horario a las Marcas Seleccionadas?"));
-  chooseSchedule("02");
+  chooseSchedule(w, "02");
   EXPECT_EQ(listedFull(w), (std::vector<std::string>{"05 08:00:00 02 OK", "05 13:00:00 02 OK", "05 17:30:00 02 OK",
                                                      "06 08:00:00 01 OK"}));
   // One punch: its own question, and a No leaves it.
   w.aAsiste->selectGridRows({3});
   scripted.dialogs().answerQuestion(false, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
-  chooseSchedule("02");
+  chooseSchedule(w, "02");
   EXPECT_EQ(w.workCopy().changedPunches().size(), 3u);
 
   testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
@@ -638,8 +641,7 @@ TEST_F(AdjustmentWindow, TheDailyViewFollowsEveryCommand) {
   w.oFechainicial->setDate(QDate(2024, 3, 7));
   w.oFechafinal->setDate(QDate(2024, 3, 7));
   w.oVac->setChecked(true);
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   EXPECT_NE(viewRow(w, 7).find("Vac"), std::string::npos) << viewRow(w, 7);
 
   testsupport::press(w.oHeader1, QStringLiteral("Ingreso Especial."));
@@ -647,8 +649,7 @@ TEST_F(AdjustmentWindow, TheDailyViewFollowsEveryCommand) {
   w.oFechafinal->setDate(QDate(2024, 3, 8));
   w.oViernes->setChecked(true);
   w.oCcheckfaltas->setChecked(true);
-  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
-  QTest::mouseClick(w.oButton2, Qt::LeftButton);
+  procesar(w);
   EXPECT_EQ(viewRow(w, 8).substr(0, 20), "08|07:30|07:30|12:00");
 }
 
@@ -659,24 +660,15 @@ TEST_F(AdjustmentWindow, AScheduleCodeStaysOnlyOnTheFirstPunchOfADayWithoutRoste
   capture::TIngresysali w(handOver);
   w.show();
   testsupport::press(w.oHeader1, QStringLiteral("Ajustar Horario"));
-  const auto chooseSchedule = [&](const char* code) {
-    const auto held = w.oAhorario->heldRows();
-    for (int at = 0; at < static_cast<int>(held.size()); ++at)
-      if (w.oAhorario->row(held[static_cast<std::size_t>(at)]).value(0).toString() == QLatin1String(code)) {
-        w.oAhorario->selectGridRows({at});
-        w.oAhorario->doubleClicked(w.oAhorario->model()->index(at, 0));
-        return;
-      }
-  };
   // The second punch of the 5th: taken back by the shift-day's first punch.
   w.aAsiste->selectGridRows({1});
   scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
-  chooseSchedule("02");
+  chooseSchedule(w, "02");
   EXPECT_EQ(listedFull(w)[1], "05 12:00:00 01 OK");
   // The first punch of the 6th: the whole shift-day follows it.
   w.aAsiste->selectGridRows({4});
   scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Desea Cambiar el Presente Horario ?"));
-  chooseSchedule("02");
+  chooseSchedule(w, "02");
   const auto rows = listedFull(w);
   EXPECT_EQ(std::vector<std::string>(rows.begin() + 4, rows.end()),
             (std::vector<std::string>{"06 07:30:00 02 OK", "06 12:00:00 02 OK", "06 12:45:00 02 OK",
