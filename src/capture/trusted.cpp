@@ -7,6 +7,7 @@
 #include "dbf/error.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
+#include "dbf/text.h"
 #include "schedules/rosters.h"
 #include "schedules/schedule.h"
 
@@ -22,17 +23,8 @@ namespace {
 
 const char* const kMark = "PROCESO "; // APELLIDOS of the rows taken, padded to the field
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.append(width - out.size(), ' ');
-  return out;
-}
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
+std::string padded(std::string_view text, std::size_t width) { return dbf::fitted(text, width); }
+using dbf::trimmed;
 
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
