@@ -11,9 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool allDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+using dbf::allDigits;
 
 dbf::Table openPersonal(const fs::path& work, dbf::OpenMode mode) {
   dbf::OpenOptions options;

@@ -23,7 +23,7 @@ constexpr std::size_t kNumberStart = 15;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool allDigits(std::string_view s) { return std::all_of(s.begin(), s.end(), isDigit); }
+using dbf::allDigits;
 
 int number(std::string_view digits) {
   int n = 0;

@@ -21,9 +21,7 @@ std::string zeroPadded(int value, std::size_t width) {
   return (value < 0 ? "-" : "") + padded(digits, width, '0');
 }
 
-bool allDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+using dbf::allDigits;
 
 } // namespace
 

@@ -9,9 +9,7 @@ namespace clocks {
 
 namespace {
 
-bool allDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+using dbf::allDigits;
 
 // The digits without the zeros in front, so that numbers of any length
 // compare without overflowing; zero itself keeps one digit.

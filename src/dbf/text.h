@@ -16,6 +16,14 @@ inline std::string_view trimmedView(std::string_view s) {
 // The same as a text of its own.
 inline std::string trimmed(std::string_view s) { return std::string(trimmedView(s)); }
 
+// Whether a text is a number written with ASCII digits alone (not empty).
+inline bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // A text cut or padded with blanks on the right to `width` characters, as a
 // character field stores it; a UTF-8 sequence counts as one character and
 // is never split.

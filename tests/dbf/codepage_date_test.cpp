@@ -111,4 +111,10 @@ TEST(StoredText, IsFittedToItsFieldByCharactersNeverSplittingOne) {
   for (const Case& c : cases) EXPECT_EQ(dbf::fitted(c.text, c.width), c.want) << c.text << " " << c.width;
 }
 
+TEST(StoredText, ANumberIsDigitsAloneAndNotEmpty) {
+  EXPECT_TRUE(dbf::allDigits("0"));
+  EXPECT_TRUE(dbf::allDigits("00000007"));
+  for (const char* no : {"", " 7", "7 ", "12a", "-1", "Ù£"}) EXPECT_FALSE(dbf::allDigits(no)) << no;
+}
+
 } // namespace
