@@ -22,8 +22,6 @@ int number(std::string_view s) {
   return n;
 }
 
-bool digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigit); }
-
 // Whether `text` is a date of the calendar: with `dayFirst` "dd/mm/yyyy",
 // else "yyyy-mm-dd".
 bool calendarDate(std::string_view text, bool dayFirst) {
@@ -32,7 +30,7 @@ bool calendarDate(std::string_view text, bool dayFirst) {
   if (text[dayFirst ? 2 : 4] != mark || text[dayFirst ? 5 : 7] != mark) return false;
   const auto y = text.substr(dayFirst ? 6 : 0, 4), m = text.substr(dayFirst ? 3 : 5, 2),
              d = text.substr(dayFirst ? 0 : 8, 2);
-  return digits(y) && digits(m) && digits(d) && dbf::Date::fromYmd(number(y), number(m), number(d)).has_value();
+  return dbf::allDigits(y) && dbf::allDigits(m) && dbf::allDigits(d) && dbf::Date::fromYmd(number(y), number(m), number(d)).has_value();
 }
 
 // The file's lines: one trailing end-of-file byte dropped, each line without
@@ -75,9 +73,7 @@ FileClock clockOfFile(std::string_view fileName) {
   FileClock out;
   if (fileName.empty()) return out;
   // One character, however many bytes of UTF-8 it takes.
-  std::size_t length = 1;
-  while (length < fileName.size() && (static_cast<unsigned char>(fileName[length]) & 0xC0) == 0x80) ++length;
-  out.mark = std::string(fileName.substr(0, length));
+  out.mark = dbf::fitted(fileName, 1);
   out.slot = isDigit(fileName[0]) ? fileName[0] - '0' : 0;
   return out;
 }
@@ -91,7 +87,8 @@ std::string timeOfDay(std::string_view text) {
   if (t.size() == 7) t.insert(0, 1, '0');
   if (t.size() != 8 || t[2] != ':' || t[5] != ':') return {};
   const std::string_view v(t);
-  if (!digits(v.substr(0, 2)) || !digits(v.substr(3, 2)) || !digits(v.substr(6, 2))) return {};
+  if (!dbf::allDigits(v.substr(0, 2)) || !dbf::allDigits(v.substr(3, 2)) || !dbf::allDigits(v.substr(6, 2)))
+    return {};
   if (number(v.substr(0, 2)) > 23 || number(v.substr(3, 2)) > 59 || number(v.substr(6, 2)) > 59) return {};
   return t;
 }
@@ -190,7 +187,7 @@ FileRows readMonitorExport(std::string_view bytes, const Persons& persons, const
     r.fecha = fecha;
     r.hora = hora;
     r.nombre = p->name;
-    r.slot = digits(clock) ? number(clock) : 0;
+    r.slot = dbf::allDigits(clock) ? number(clock) : 0;
     r.rel = dbf::cp1252::toUtf8(clock);
     out.rows.push_back(std::move(r));
   }
