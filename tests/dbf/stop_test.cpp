@@ -336,24 +336,20 @@ TEST(StoppedRuns, AFileIsTakenForAStoppedRunsOnlyWhenNobodyHoldsItAndAnOlderVers
       {"x.12.tmp", false, true},
       {"jasiste-" + ended + "xnothex-8.dbf", false, true},
   };
-  // Each holder keeps a copy of the pipes of those started before it: the
-  // last started lets go first.
-  struct Holders {
-    std::vector<std::unique_ptr<testsupport::TableHeldElsewhere>> all;
-    ~Holders() {
-      while (!all.empty()) all.pop_back();
-    }
-  } holders;
+  // The holders let go first started first, whatever copies of each
+  // other's pipes they hold.
+  std::vector<std::unique_ptr<testsupport::TableHeldElsewhere>> holders;
   for (const auto& c : cases) {
     fs::copy_file(dir / "jasiste.dbf", dir / c.name);
     if (c.held) {
-      holders.all.push_back(std::make_unique<testsupport::TableHeldElsewhere>(dir / c.name));
-      EXPECT_TRUE(holders.all.back()->held()) << c.name;
+      holders.push_back(std::make_unique<testsupport::TableHeldElsewhere>(dir / c.name));
+      EXPECT_TRUE(holders.back()->held()) << c.name;
     }
   }
   dbf::removeStoppedRunsFiles(dir.path());
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), c.kept) << c.name;
   EXPECT_EQ(checkedCount(dir.path(), "jasiste"), 5u);
+  for (auto& holder : holders) holder.reset();
 }
 
 TEST(FailingWrite, APackOrAnAppendThatCannotWriteLeavesTheTableAsItWas) {

@@ -44,6 +44,10 @@ public:
     held_ = ::read(ready_[0], &c, 1) == 1 && c == 'y';
   }
   ~TableHeldElsewhere() {
+    // A word rather than the pipe's end: a station started after this one
+    // holds a copy of the write end, so closing ours alone would never end
+    // the child while the later one lives.
+    (void)!::write(release_[1], "x", 1);
     ::close(release_[1]);
     ::close(ready_[0]);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
