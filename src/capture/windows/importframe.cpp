@@ -1,6 +1,7 @@
 #include "capture/windows/importframe.h"
 
 #include "capture/importfiles.h"
+#include "capture/windows/intervalchoice.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "widgets/arraygrid.h"
@@ -57,15 +58,7 @@ void ImportFrame::buildFrame(const QString& title, const QString& status, const 
   layout->addWidget(oHeader1);
 
   auto* options = new QVBoxLayout;
-  oGroupBox1 = new QGroupBox(QStringLiteral("Intervalo Minimo en Minutos"), this);
-  auto* il = new QHBoxLayout(oGroupBox1);
-  o5m = new QRadioButton(QStringLiteral("5 Min."), oGroupBox1);
-  o4m = new QRadioButton(QStringLiteral("4 Min"), oGroupBox1);
-  o3m = new QRadioButton(QStringLiteral("3 Min"), oGroupBox1);
-  o2m = new QRadioButton(QStringLiteral("2 Min"), oGroupBox1);
-  o1m = new QRadioButton(QStringLiteral("1 Min"), oGroupBox1);
-  for (QRadioButton* b : {o5m, o4m, o3m, o2m, o1m}) il->addWidget(b);
-  o5m->setChecked(true);
+  oGroupBox1 = makeIntervalChoice(this, o5m, o4m, o3m, o2m, o1m);
   oGroupBox2 = new QGroupBox(QStringLiteral("Ajustar segun Horario "), this);
   oHorario = new QRadioButton(QStringLiteral("Horario Habitual "), oGroupBox2);
   oHorario->setChecked(true);
@@ -168,13 +161,7 @@ std::vector<DownloadRow> ImportFrame::gridRows() const {
   return out;
 }
 
-int ImportFrame::interval() const {
-  if (o4m->isChecked()) return 240;
-  if (o3m->isChecked()) return 180;
-  if (o2m->isChecked()) return 120;
-  if (o1m->isChecked()) return 60;
-  return 300;
-}
+int ImportFrame::interval() const { return chosenInterval(o4m, o3m, o2m, o1m); }
 
 void ImportFrame::storeGrid(const StoreOptions& options) {
   // The grid's own sort by code, which alternates on each use and keeps rows

@@ -1,6 +1,7 @@
 #include "capture/windows/timportarreloji.h"
 
 #include "capture/download.h"
+#include "capture/windows/intervalchoice.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
 #include "platform/services.h"
@@ -79,15 +80,7 @@ void Timportarreloji::CreateForm() {
   top->addWidget(oGruporelojes);
 
   auto* options = new QVBoxLayout;
-  oGroupBox1 = new QGroupBox(QStringLiteral("Intervalo Minimo en Minutos"), this);
-  auto* il = new QHBoxLayout(oGroupBox1);
-  o5m = new QRadioButton(QStringLiteral("5 Min."), oGroupBox1);
-  o4m = new QRadioButton(QStringLiteral("4 Min"), oGroupBox1);
-  o3m = new QRadioButton(QStringLiteral("3 Min"), oGroupBox1);
-  o2m = new QRadioButton(QStringLiteral("2 Min"), oGroupBox1);
-  o1m = new QRadioButton(QStringLiteral("1 Min"), oGroupBox1);
-  for (QRadioButton* b : {o5m, o4m, o3m, o2m, o1m}) il->addWidget(b);
-  o5m->setChecked(true);
+  oGroupBox1 = makeIntervalChoice(this, o5m, o4m, o3m, o2m, o1m);
   options->addWidget(oGroupBox1);
   oGroupBox2 = new QGroupBox(QStringLiteral("Ajustar segun Horario "), this);
   oHorario = new QRadioButton(QStringLiteral("Horario Habitual "), oGroupBox2);
@@ -325,11 +318,7 @@ std::optional<int> Timportarreloji::countAgain(int slot, const clocks::SlotRecor
 
 void Timportarreloji::fexportar() {
   const widgets::MethodTrace trace;
-  int interval = 300;
-  if (o4m->isChecked()) interval = 240;
-  else if (o3m->isChecked()) interval = 180;
-  else if (o2m->isChecked()) interval = 120;
-  else if (o1m->isChecked()) interval = 60;
+  const int interval = chosenInterval(o4m, o3m, o2m, o1m);
   // The grid's own sort by code: it alternates on each use.
   const Qt::SortOrder order = oRegistro->sortColumn() == 0 && oRegistro->sortOrder() == Qt::AscendingOrder
                                   ? Qt::DescendingOrder
