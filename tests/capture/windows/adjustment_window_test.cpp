@@ -10,6 +10,7 @@
 #include "shell/session.h"
 #include "support/other_station.h"
 #include "support/scripted_test.h"
+#include "support/table_rows.h"
 #include "support/window_driver.h"
 #include "support/work_folder.h"
 #include "widgets/arraygrid.h"
@@ -56,27 +57,8 @@ protected:
     datastore::registerStandardIndexes();
     datastore::createMissingTables(work);
     shell::session().COPERADOR = "OPB";
-    {
-      dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
-      p.append();
-      p.setText("CODPERSON", "00000001");
-      p.setText("DNIPERSON", "11111111");
-      p.setText("NOMPERSON", "ANA PEREZ");
-      p.setText("HORARIO", "01");
-      p.setText("GPEMPRESA", "00001");
-      p.setText("GPGRUPO", "00002");
-      p.setText("ACTIVO", "S");
-    }
-    {
-      dbf::Table h = dbf::Table::open(work / "horario.dbf", dbf::exclusive());
-      h.append();
-      h.setText("CODHORARIO", "01");
-      h.setText("THORARIO", "N");
-      h.setText("INGRESO1", "07:30");
-      h.setText("SALIDA1", "12:00");
-      h.setText("INGRESO3", "12:45");
-      h.setText("SALIDA3", "16:15");
-    }
+    testsupport::appendPerson(work, {"00000001", "11111111", "ANA PEREZ"});
+    testsupport::appendSchedule(work, {"01", "07:30", "12:00", "12:45", "16:15"});
     handOver.cCodperson = "00000001";
     handOver.cDniperson = "11111111";
     handOver.cEmpresa = "00001";
@@ -88,18 +70,6 @@ protected:
     handOver.dfechai = day(4);
     handOver.dfechaf = day(10);
     handOver.caption = "Relacion de Asistencia de ANA PEREZ en el Periodo desde : 04/03/2024 al 10/03/2024";
-  }
-
-  void addSchedule(const char* code, const char* entry, const char* exit, const char* rest = "") {
-    dbf::Table h = dbf::Table::open(work / "horario.dbf", dbf::exclusive());
-    h.append();
-    h.setText("CODHORARIO", code);
-    h.setText("THORARIO", "N");
-    h.setText("INGRESO1", entry);
-    h.setText("SALIDA1", "00:00");
-    h.setText("INGRESO3", "00:00");
-    h.setText("SALIDA3", exit);
-    h.setText("DESCANSO", rest);
   }
 
   void addHoliday(dbf::Date d) {
@@ -537,7 +507,7 @@ TEST_F(AdjustmentWindow, LicenciasMarkEveryDayOfTheRangeOnce) {
 }
 
 TEST_F(AdjustmentWindow, AjustarHorarioGivesTheSelectedPunchesTheChosenCode) {
-  addSchedule("02", "09:00", "18:00");
+  testsupport::appendSchedule(work, {"02", "09:00", "00:00", "00:00", "18:00"});
   store(day(5), "08:00:00");
   store(day(5), "13:00:00");
   store(day(5), "17:30:00");
@@ -654,7 +624,7 @@ TEST_F(AdjustmentWindow, TheDailyViewFollowsEveryCommand) {
 }
 
 TEST_F(AdjustmentWindow, AScheduleCodeStaysOnlyOnTheFirstPunchOfADayWithoutRoster) {
-  addSchedule("02", "09:00", "18:00");
+  testsupport::appendSchedule(work, {"02", "09:00", "00:00", "00:00", "18:00"});
   for (int d : {5, 6})
     for (const char* h : {"07:30:00", "12:00:00", "12:45:00", "16:15:00"}) store(day(d), h);
   capture::TIngresysali w(handOver);

@@ -10,6 +10,7 @@
 #include "support/hide_deleted.h"
 #include "support/other_station.h"
 #include "support/scripted_test.h"
+#include "support/table_rows.h"
 #include "support/window_driver.h"
 #include "support/work_folder.h"
 #include "widgets/arraygrid.h"
@@ -51,37 +52,14 @@ protected:
     datastore::registerStandardIndexes();
     datastore::createMissingTables(work);
     shell::session().COPERADOR = "OPB";
-    {
-      dbf::Table p = dbf::Table::open(work / "personal.dbf", dbf::exclusive());
-      // Ana and Carlos share a DNI; Dora is not active.
-      for (const auto& [code, dni, name, active] :
-           std::vector<std::tuple<const char*, const char*, const char*, const char*>>{
-               {"00000001", "11111111", "ANA PEREZ", "S"},
-               {"00000002", "22222222", "BETO RUIZ", "S"},
-               {"00000003", "11111111", "CARLOS DIAZ", "S"},
-               {"00000004", "44444444", "DORA LUNA", "N"}}) {
-        p.append();
-        p.setText("CODPERSON", code);
-        p.setText("DNIPERSON", dni);
-        p.setText("NOMPERSON", name);
-        p.setText("HORARIO", "01");
-        p.setText("GPEMPRESA", "00001");
-        p.setText("GPGRUPO", "00002");
-        p.setText("ACTIVO", active);
-      }
-    }
-    {
-      dbf::Table h = dbf::Table::open(work / "horario.dbf", dbf::exclusive());
-      h.append();
-      h.setText("CODHORARIO", "01");
-      h.setText("THORARIO", "N");
-      h.setText("INGRESO1", "08:00");
-      h.setText("SALIDA1", "13:00");
-      h.setText("INGRESO3", "14:00");
-      h.setText("SALIDA3", "18:00");
-      h.setText("CORTEDS", "05:00");
-      h.setText("DESCANSO", "DO_");
-    }
+    // Ana and Carlos share a DNI; Dora is not active.
+    for (const testsupport::PersonRecord& p :
+         {testsupport::PersonRecord{"00000001", "11111111", "ANA PEREZ"},
+          testsupport::PersonRecord{"00000002", "22222222", "BETO RUIZ"},
+          testsupport::PersonRecord{"00000003", "11111111", "CARLOS DIAZ"},
+          testsupport::PersonRecord{"00000004", "44444444", "DORA LUNA", "01", "00001", "00002", "N"}})
+      testsupport::appendPerson(work, p);
+    testsupport::appendSchedule(work, {"01", "08:00", "13:00", "14:00", "18:00", "DO_", "05:00"});
     store("00000001", "11111111", "08:01:00");
     store("00000001", "11111111", "18:03:00");
     store("00000001", "11111111", "10:00:00", "M"); // a control punch
