@@ -2,7 +2,6 @@
 
 #include "capture/consolidate.h"
 #include "capture/dailyview.h"
-#include "capture/download.h"
 #include "capture/generate.h"
 #include "capture/workcopy.h"
 #include "datastore/holidays.h"
@@ -56,6 +55,14 @@ dbf::Date toDate(const QDate& d) {
 }
 
 QDate toQDate(dbf::Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), d.day()); }
+
+// The person's record as the personnel table holds it now, found through
+// its code index; none when the code is not on file.
+std::optional<organisation::PersonnelRow> personOnFile(const std::filesystem::path& work, const std::string& code) {
+  auto found = organisation::readPerson(work, code);
+  if (!found) return std::nullopt;
+  return std::move(found->row);
+}
 
 // The punch list's columns.
 enum Column { Key, Fecha, Hora, H, State, Record, Estado, Empresa, Grupo };
@@ -518,13 +525,12 @@ void TIngresysali::freinicia() {
 
 void TIngresysali::showPersonCodes() {
   widgets::tableStep([&] {
-    const auto persons = readPersons(workFolder_);
-    const auto found = persons.find(cCodperson);
-    if (found == persons.end()) return;
-    oNombre->setText(q(found->second.name).trimmed());
-    oNombre1->setText(q(found->second.name).trimmed());
-    oEmpresa->setText(q(found->second.company).trimmed());
-    oGrupo->setText(q(found->second.group).trimmed());
+    const auto found = personOnFile(workFolder_, cCodperson);
+    if (!found) return;
+    oNombre->setText(q(found->name).trimmed());
+    oNombre1->setText(q(found->name).trimmed());
+    oEmpresa->setText(q(found->company).trimmed());
+    oGrupo->setText(q(found->group).trimmed());
   });
 }
 
@@ -725,13 +731,12 @@ void TIngresysali::fProcesamarca() {
   RowOwner owner{cCodperson, cDniperson, cNombreper, cEmpresa, cGrupo};
   std::string schedule = cHorario;
   if (!widgets::tableStep([&] {
-        const auto persons = readPersons(workFolder_);
-        const auto found = persons.find(cCodperson);
-        if (found == persons.end()) return;
-        owner.dni = found->second.dni;
-        owner.name = found->second.name;
-        owner.group = found->second.group;
-        schedule = found->second.schedule;
+        const auto found = personOnFile(workFolder_, cCodperson);
+        if (!found) return;
+        owner.dni = found->dni;
+        owner.name = found->name;
+        owner.group = found->group;
+        schedule = found->schedule;
       }))
     return;
   const QDate date = oDatePicker1->date();
@@ -835,8 +840,7 @@ void TIngresysali::fguardarincidencia() {
   const Busy busy(*this, commands());
   std::string dni = cDniperson;
   if (!widgets::tableStep([&] {
-        const auto persons = readPersons(workFolder_);
-        if (const auto found = persons.find(cCodperson); found != persons.end()) dni = found->second.dni;
+        if (const auto found = personOnFile(workFolder_, cCodperson)) dni = found->dni;
       }))
     return;
   const WorkCopy before = *copy_;
@@ -898,8 +902,7 @@ void TIngresysali::fProcesabloques(const QDate& first, const QDate& last, const 
   std::optional<schedules::Schedule> schedule;
   std::optional<datastore::HolidayCache> holidays;
   if (!widgets::tableStep([&] {
-        const auto persons = readPersons(workFolder_);
-        if (const auto found = persons.find(cCodperson); found != persons.end()) code = found->second.schedule;
+        if (const auto found = personOnFile(workFolder_, cCodperson)) code = found->schedule;
         const std::string wanted = code.substr(0, code.find_last_not_of(' ') + 1);
         for (auto& s : schedules::loadSchedules(workFolder_))
           if (s.code.substr(0, s.code.find_last_not_of(' ') + 1) == wanted && !wanted.empty()) {
