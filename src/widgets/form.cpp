@@ -304,6 +304,10 @@ void TForm::call(std::string_view method) {
   throw std::out_of_range("no method " + std::string(method));
 }
 
+void TForm::callGuarded(std::string_view method) {
+  platform::runGuarded([&] { call(method); });
+}
+
 bool TForm::callCheck(std::string_view check) {
   if (const int index = invokableIndex(check, QMetaType::Bool); index >= 0) {
     bool passed = false;
@@ -320,7 +324,7 @@ void TForm::requireMethod(std::string_view name) const {
 
 void TForm::bind(QWidget* control, std::string_view method, On on) {
   requireMethod(method);
-  auto run = [this, name = std::string(method)] { platform::runGuarded([&] { call(name); }); };
+  auto run = [this, name = std::string(method)] { callGuarded(name); };
   switch (on) {
   case On::Click:
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -364,12 +368,12 @@ void TForm::bind(QWidget* control, std::string_view method, On on) {
 void TForm::bind(QAction* action, std::string_view method) {
   requireMethod(method);
   connect(action, &QAction::triggered, this,
-          [this, name = std::string(method)] { platform::runGuarded([&] { call(name); }); });
+          [this, name = std::string(method)] { callGuarded(name); });
 }
 
 void TForm::bind(HeaderBar* bar, int item, std::string_view method) {
   requireMethod(method);
-  bar->setAction(item, [this, name = std::string(method)] { platform::runGuarded([&] { call(name); }); });
+  bar->setAction(item, [this, name = std::string(method)] { callGuarded(name); });
 }
 
 void TForm::setLeaveCheck(QWidget* field, std::function<bool()> check) {

@@ -94,6 +94,11 @@ public:
   // with its trace; std::out_of_range for a name the window does not have.
   void call(std::string_view method);
   bool callCheck(std::string_view check);
+  // Runs the method as a bound event runs it: a fault inside is reported
+  // through the program's error handling and never carried out through
+  // Qt's event loop. For handlers a window connects or calls from its own
+  // event functions.
+  void callGuarded(std::string_view method);
 
   // The window must have the method (std::invalid_argument otherwise, as for
   // a control that has no such event).

@@ -168,7 +168,7 @@ void GenerationFrame::buildFrame(const Captions& captions) {
 }
 
 bool GenerationFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == oRemplazar && event->type() == QEvent::DragEnter && hasMethod("fayudatipo1")) call("fayudatipo1");
+  if (watched == oRemplazar && event->type() == QEvent::DragEnter && hasMethod("fayudatipo1")) callGuarded("fayudatipo1");
   return widgets::TForm::eventFilter(watched, event);
 }
 

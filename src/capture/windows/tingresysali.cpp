@@ -7,7 +7,6 @@
 #include "datastore/holidays.h"
 #include "dbf/table.h"
 #include "organisation/personnelfile.h"
-#include "platform/errors.h"
 #include "platform/errorsys.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -289,7 +288,7 @@ void TIngresysali::CreateForm() {
     oAhorario->setSelectionMode(QAbstractItemView::SingleSelection);
     oAhorario->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(oAhorario, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-      if (index.column() == 0) guardedCall("fajustahorario");
+      if (index.column() == 0) callGuarded("fajustahorario");
     });
     (new QVBoxLayout(oGHorario))->addWidget(oAhorario);
     side->addWidget(oGHorario);
@@ -328,17 +327,17 @@ void TIngresysali::CreateForm() {
 
   // Only the operator's own moves of the list run its handlers: the list
   // filled or moved by the program blocks its signals meanwhile.
-  connect(aAsiste->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { guardedCall("fbasiste"); });
-  connect(aAsiste, &QAbstractItemView::clicked, this, [this] { guardedCall("fbiasiste"); });
+  connect(aAsiste->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { callGuarded("fbasiste"); });
+  connect(aAsiste, &QAbstractItemView::clicked, this, [this] { callGuarded("fbiasiste"); });
   connect(aAsiste, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.column() == State) guardedCall("fcambia");
+    if (index.column() == State) callGuarded("fcambia");
   });
   aAsiste->installEventFilter(this);
   // The view is moved by the program with its signals blocked, so these run
   // for the operator's moves alone.
-  connect(Dbfasiste, &widgets::TableGrid::recordChanged, this, [this] { guardedCall("fasiste"); });
-  connect(Dbfasiste, &QAbstractItemView::doubleClicked, this, [this] { guardedCall("fopciones"); });
-  connect(Dbfasiste, &QWidget::customContextMenuRequested, this, [this] { guardedCall("fmarcafechas"); });
+  connect(Dbfasiste, &widgets::TableGrid::recordChanged, this, [this] { callGuarded("fasiste"); });
+  connect(Dbfasiste, &QAbstractItemView::doubleClicked, this, [this] { callGuarded("fopciones"); });
+  connect(Dbfasiste, &QWidget::customContextMenuRequested, this, [this] { callGuarded("fmarcafechas"); });
 
   setMode(Mode::Opening);
   setFixedSize(1360, 720);
@@ -399,24 +398,18 @@ void TIngresysali::setMode(Mode mode) {
   }
 }
 
-void TIngresysali::guardedCall(const char* method) {
-  // As the form's own bindings do: a fault inside a handler is reported,
-  // never carried out through the event loop.
-  platform::runGuarded([&] { call(method); });
-}
-
 void TIngresysali::showEvent(QShowEvent* event) {
   widgets::TForm::showEvent(event);
   if (started_) return;
   started_ = true;
-  guardedCall("finiciar");
+  callGuarded("finiciar");
 }
 
 bool TIngresysali::eventFilter(QObject* watched, QEvent* event) {
   if (watched == aAsiste && event->type() == QEvent::KeyPress) {
     const auto key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      guardedCall("fbieasiste");
+      callGuarded("fbieasiste");
       return true;
     }
   }
@@ -425,7 +418,7 @@ bool TIngresysali::eventFilter(QObject* watched, QEvent* event) {
 
 void TIngresysali::mousePressEvent(QMouseEvent* event) {
   widgets::TForm::mousePressEvent(event);
-  if (!busy() && kind_ == Kind::Attendance) guardedCall("fguardarincidencia");
+  if (!busy() && kind_ == Kind::Attendance) callGuarded("fguardarincidencia");
 }
 
 bool TIngresysali::writeWorkFiles() {

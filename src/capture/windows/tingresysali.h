@@ -199,8 +199,6 @@ private:
   QVector<QVariant> listRow(std::size_t row) const;
   bool writeWorkFiles();
   std::vector<QWidget*> commands() const;
-  // Runs a handler for a signal the form does not bind itself.
-  void guardedCall(const char* method);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;

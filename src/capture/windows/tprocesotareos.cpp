@@ -36,12 +36,12 @@ void Tprocesotareos::showEvent(QShowEvent* event) {
   GenerationFrame::showEvent(event);
   if (started_) return;
   started_ = true;
-  call("finicia");
+  callGuarded("finicia");
 }
 
 void Tprocesotareos::mousePressEvent(QMouseEvent* event) {
   GenerationFrame::mousePressEvent(event);
-  if (!busy()) call("ffecha");
+  if (!busy()) callGuarded("ffecha");
 }
 
 void Tprocesotareos::finicia() {
