@@ -6,6 +6,7 @@
 #include "datastore/timerules.h"
 #include "dbf/error.h"
 #include "dbf/paths.h"
+#include "dbf/recordview.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 #include "schedules/rosters.h"
@@ -353,25 +354,26 @@ std::uint32_t GeneratedTable::recordCount() const { return table_->recCount(); }
 ConsolidateResult GeneratedTable::consolidate(std::string_view operatorCode) {
   dbf::Table& t = *table_;
   std::vector<PunchRow> rows;
-  std::vector<std::uint32_t> recnos;
+  // The rows written are marked consolidated here in the same change as the
+  // punches: a stop leaves both as they were or both done, never the
+  // clocked punches voided without their replacements.
+  CompanionWrites marked{&t, {}};
+  dbf::RecordBuffer buf(t.fields());
+  const int lmodif = buf.fieldIndex("LMODIF");
   // Deleted rows stay out whatever the hide-deleted switch says.
   for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
     t.go(n);
     if (t.deleted() || !t.logical("LMODIF")) continue;
     rows.push_back(readPunchRow(t));
-    recnos.push_back(n);
+    buf.assign(t.recordView());
+    buf.setLogical(lmodif, false);
+    marked.records.emplace_back(n, std::string(buf.view().stored()));
   }
   ConsolidateOptions options;
   options.operatorCode = std::string(operatorCode);
   options.controlPunches = false;
   options.notes = false;
-  const ConsolidateResult result = capture::consolidate(work_, rows, {}, options);
-  for (const auto n : recnos) {
-    t.go(n);
-    t.setLogical("LMODIF", false);
-  }
-  t.flush();
-  return result;
+  return capture::consolidate(work_, rows, {}, options, marked);
 }
 
 } // namespace capture

@@ -34,6 +34,13 @@ std::string listKey(const PunchRow& r) { return r.fecha.dtos() + r.hora; }
 // Keys of the punch and note indexes: code, date, time.
 std::string personKey(std::string_view code, dbf::Date d) { return fit(code, 8) + d.dtos(); }
 
+// The current record as the file keeps it, its deletion mark first.
+std::string storedRecord(const dbf::Table& t) {
+  std::string out(1, t.deleted() ? '*' : ' ');
+  out += t.recordView();
+  return out;
+}
+
 PunchRow punchFrom(const dbf::Table& t) {
   PunchRow r;
   r.codsoc = t.text("CODSOC");
@@ -171,8 +178,11 @@ WorkCopy WorkCopy::read(const fs::path& work, std::string_view code, dbf::Date f
       t.go(n);
       if (t.deleted() || t.text("CONTROL") == "XX" || (t.text("TIPOMARCA") == "M") != control) continue;
       PunchRow r = punchFrom(t);
+      r.recno = n;
+      r.stored = storedRecord(t);
       if (!control) r.archivo = fit(keyText(r.fecha, r.hora), 40);
       copy.openingAcceso_.push_back(r.acceso);
+      copy.ownTipo_.push_back(r.tipo);
       copy.punches_.push_back(std::move(r));
       copy.punchChanged_.push_back(false);
     }
@@ -182,7 +192,10 @@ WorkCopy WorkCopy::read(const fs::path& work, std::string_view code, dbf::Date f
   for (const auto n : t.keyRange(low, high)) {
     t.go(n);
     if (t.deleted()) continue;
-    copy.notes_.push_back(noteFrom(t));
+    NoteRow note = noteFrom(t);
+    note.recno = n;
+    note.stored = storedRecord(t);
+    copy.notes_.push_back(std::move(note));
     copy.noteChanged_.push_back(false);
     copy.noteBeforeAnnul_.emplace_back();
   }
@@ -238,6 +251,7 @@ std::size_t WorkCopy::addPunch(PunchRow row) {
   punches_.push_back(std::move(row));
   punchChanged_.push_back(true);
   openingAcceso_.push_back(" ");
+  ownTipo_.push_back(punches_.back().tipo);
   return punches_.size() - 1;
 }
 
@@ -263,6 +277,9 @@ std::size_t WorkCopy::insert(const RowOwner& owner, std::string_view schedule, d
     n.codpersona = p.codpersona;
     n.descripcio = fit(upper(note), 40);
     if (const auto at = noteIndex(p.fecha, p.hora)) {
+      // Still the stored note it was read as: written over it.
+      n.recno = notes_[*at].recno;
+      n.stored = std::move(notes_[*at].stored);
       notes_[*at] = std::move(n);
       noteChanged_[*at] = true;
       noteBeforeAnnul_[*at].reset();
@@ -326,6 +343,8 @@ bool WorkCopy::saveNote(std::size_t row, std::string_view text, std::string_view
   if (at) {
     i = *at;
     n.horaf = notes_[i].horaf;
+    n.recno = notes_[i].recno;
+    n.stored = std::move(notes_[i].stored);
     notes_[i] = std::move(n);
   } else {
     notes_.push_back(std::move(n));
@@ -400,6 +419,7 @@ std::size_t WorkCopy::markEvent(const RowOwner& owner, dbf::Date fecha, std::str
 void WorkCopy::changeSchedule(std::size_t row, std::string_view code) {
   PunchRow& r = punches_.at(row);
   r.tipo = fit(code, 2);
+  ownTipo_[row] = r.tipo;
   r.lmodif = true;
   punchChanged_[row] = true;
 }
@@ -426,7 +446,20 @@ std::optional<std::size_t> WorkCopy::noteIndex(dbf::Date fecha, std::string_view
 std::vector<PunchRow> WorkCopy::changedPunches() const {
   std::vector<PunchRow> out;
   for (std::size_t i = 0; i < punches_.size(); ++i)
-    if (punchChanged_[i]) out.push_back(punches_[i]);
+    if (punchChanged_[i]) {
+      out.push_back(punches_[i]);
+      // A control punch is not numbered into a schedule: its type stays
+      // the one it was stored or made with, whatever the view showed.
+      if (kind_ == PunchKind::Control) out.back().tipo = ownTipo_[i];
+    }
+  return out;
+}
+
+std::vector<std::uint32_t> WorkCopy::readPunches() const {
+  std::vector<std::uint32_t> out;
+  for (const auto& r : punches_)
+    if (!r.stored.empty()) out.push_back(r.recno);
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "dbf/date.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ struct PunchRow {
   std::string equipo;
   std::string tipomarca; // " " attendance, "M" control
   int tordenac = 0;
+  // Where the row was read from: its record in the punch table and that
+  // record's stored bytes then, deletion mark first, so that a
+  // consolidation writes only onto what the window saw. None for a row
+  // made here.
+  std::uint32_t recno = 0;
+  std::string stored;
 };
 
 // A note as the note table stores it.
@@ -52,6 +59,9 @@ struct NoteRow {
   std::string tipo; // "X" written here, "A" its punch was annulled
   std::string codpersona;
   std::string descripcio;
+  // As for a punch: the note's record and its bytes when read.
+  std::uint32_t recno = 0;
+  std::string stored;
 };
 
 // Seconds of the day of a punch time; a time whose pairs are not all digits
@@ -168,6 +178,8 @@ public:
   std::vector<PunchRow> changedPunches() const;
   std::vector<NoteRow> changedNotes() const;
   bool changed(std::size_t row) const { return punchChanged_.at(row); }
+  // The punch records the copy was read from, in order.
+  std::vector<std::uint32_t> readPunches() const;
 
   // Writes the copy as the work files "tasiste.dbf" (indexes "itasiste" on
   // date and time and, for attendance, "itarchivo" on the key text) and
@@ -187,6 +199,9 @@ private:
   std::vector<PunchRow> punches_;
   std::vector<bool> punchChanged_;
   std::vector<std::string> openingAcceso_; // blank for rows added here
+  // The schedule code a row was read or made with, or the operator's
+  // change: what a control punch keeps when the view numbers the copy.
+  std::vector<std::string> ownTipo_;
 
   std::vector<NoteRow> notes_;
   std::vector<bool> noteChanged_;

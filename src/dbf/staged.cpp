@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <future>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <unistd.h>
@@ -256,6 +258,22 @@ void removeStoppedRunsFiles(const fs::path& folder) {
       continue;
     removeIfUnheld(it->path());
   }
+}
+
+void tidyFolder(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::map<fs::path, fs::file_time_type> seen;
+  const fs::path where = fs::absolute(folder.empty() ? fs::path(".") : folder);
+  std::error_code ec;
+  const auto changed = fs::last_write_time(where, ec);
+  if (ec) return;
+  {
+    const std::lock_guard guard(mutex);
+    const auto it = seen.find(where);
+    if (it != seen.end() && it->second == changed) return;
+    seen[where] = changed;
+  }
+  removeStoppedRunsFiles(folder);
 }
 
 struct StagedTable::Index {

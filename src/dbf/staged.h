@@ -45,6 +45,11 @@ void completePlacing(const std::filesystem::path& folder);
 // folder before it starts.
 void removeStoppedRunsFiles(const std::filesystem::path& folder);
 
+// The same for a writer opening a table of `folder`, so that no stopped
+// run's files wait for the next run of the same operation: looked for only
+// when the folder's entries changed since this process last looked.
+void tidyFolder(const std::filesystem::path& folder);
+
 class StagedTable {
 public:
   // `target`: the table file to replace (its folder must exist; it need

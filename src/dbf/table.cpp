@@ -1,6 +1,7 @@
 // A table as a work area: creation and opening, the program-wide switches,
 // and the operations on the whole table (pack, zap, copies, replacement by
 // a table built aside, block reads).
+#include "dbf/changes.h"
 #include "dbf/paths.h"
 #include "dbf/staged.h"
 #include "dbf/table_impl.h"
@@ -112,8 +113,11 @@ Table Table::open(const fs::path& name, const OpenOptions& options) {
 Table Table::openOnce(const fs::path& name, const OpenOptions& options) {
   Table t;
   auto& d = *t.d_;
-  completePlacing(withDefaultExtension(name).parent_path());
+  const fs::path folder = withDefaultExtension(name).parent_path();
+  completePlacing(folder);
   d.path = requireExisting(withDefaultExtension(name));
+  completeChanges(d.path);
+  if (!options.readOnly) tidyFolder(folder);
   d.alias = options.alias;
   if (d.alias.empty()) {
     d.alias = withDefaultExtension(name).stem().string();

@@ -32,6 +32,14 @@ namespace fs = std::filesystem;
 
 dbf::Date day(int y, int m, int d) { return *dbf::Date::fromYmd(y, m, d); }
 
+capture::ConsolidateOptions options(const char* op, bool control, bool notes = true) {
+  capture::ConsolidateOptions o;
+  o.operatorCode = op;
+  o.controlPunches = control;
+  o.notes = notes;
+  return o;
+}
+
 // One punch as stored: code, date, time and what sets it apart.
 struct Stored {
   const char* code;
@@ -117,7 +125,7 @@ protected:
   WorkCopy open(const char* code = "00000001") { return WorkCopy::read(dir.path(), code, first, last); }
 
   capture::ConsolidateResult consolidate(const WorkCopy& copy, const char* op = "OPB") {
-    return capture::consolidate(dir.path(), copy.changedPunches(), copy.changedNotes(), {op, false, true});
+    return capture::consolidate(dir.path(), copy, op);
   }
 
   // Position in the copy of the punch at that date and time.
@@ -386,7 +394,7 @@ TEST_F(AdjustmentCopy, AnAnnulledPunchTakesItsNoteAndUnmarkedNotesAreNotWritten)
   unmarked.hora = "13:00:00";
   unmarked.tipo = " ";
   changed.push_back(unmarked);
-  const auto result = capture::consolidate(dir.path(), copy.changedPunches(), changed, {"OPB", false, true});
+  const auto result = capture::consolidate(dir.path(), copy.changedPunches(), changed, options("OPB", false));
 
   EXPECT_EQ(result.notesDeleted, 1u);
   EXPECT_EQ(result.notesWritten, 0u);
@@ -402,7 +410,7 @@ TEST_F(AdjustmentCopy, ANoteSavedOnAPunchIsWrittenUpperCaseWithTheOperator) {
   EXPECT_TRUE(copy.saveNote(0, "olvido su tarjeta", "OPERADOR123", "11111111"));
   EXPECT_EQ(copy.noteOf(day(2024, 3, 5), "08:00:00").substr(0, 17), "OLVIDO SU TARJETA");
   EXPECT_EQ(copy.punches()[0].incidencia, "X");
-  capture::consolidate(dir.path(), copy.changedPunches(), copy.changedNotes(), {"OPERADOR123", false, true});
+  capture::consolidate(dir.path(), copy, "OPERADOR123");
   EXPECT_THAT(notes(), ElementsAre("20240305 08:00:00 OLVIDO SU TARJETA OPERADOR"));
   dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::shared());
   EXPECT_EQ(t.recCount(), 1u);
@@ -452,7 +460,7 @@ TEST_F(AdjustmentCopy, OnlyThisWindowsChangesAreWrittenAndOnlyOverAttendancePunc
   capture::PunchRow row = capture::newPunchRow(ana, day(2024, 3, 5), "17:00:00");
   row.control = "XX";
   row.lmodif = true;
-  capture::consolidate(dir.path(), {row}, {}, {"OPC", true, false});
+  capture::consolidate(dir.path(), {row}, {}, options("OPC", true, false));
   EXPECT_THAT(punches(),
               ElementsAre("00000001 20240305 08:00:00 OK   OPA [ ]", "00000001 20240305 17:00:00 XX   OPC [M]",
                           "00000001 20240305 17:00:00 OK   OPB [ ]"));
@@ -514,7 +522,7 @@ TEST_F(AdjustmentCopy, TwoStationsAdjustingTwoPersonsAtOnceEachWriteOnlyTheirOwn
       s.tellParent('h');
       (void)s.parentSaysGo();
     });
-    capture::consolidate(work, copy.changedPunches(), copy.changedNotes(), {anaSide.op, false, true});
+    capture::consolidate(work, copy, anaSide.op);
     return 0;
   });
   // The second tries while the first is at work, is turned away untouched,
@@ -524,12 +532,12 @@ TEST_F(AdjustmentCopy, TwoStationsAdjustingTwoPersonsAtOnceEachWriteOnlyTheirOwn
     s.tellParent('w');
     if (!s.parentSaysGo()) return 2;
     try {
-      capture::consolidate(work, copy.changedPunches(), copy.changedNotes(), {betoSide.op, false, true});
+      capture::consolidate(work, copy, betoSide.op);
       return 3; // went through while the other station held the tables
     } catch (const capture::TableInUse&) {}
     s.tellParent('b');
     if (!s.parentSaysGo()) return 2;
-    capture::consolidate(work, copy.changedPunches(), copy.changedNotes(), {betoSide.op, false, true});
+    capture::consolidate(work, copy, betoSide.op);
     return 0;
   });
 

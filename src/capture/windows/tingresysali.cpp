@@ -1014,10 +1014,20 @@ void TIngresysali::fconsolida() {
                                     QStringLiteral("Desea Consolidar el Periodo Trabajado ? ")))
     return;
   try {
-    consolidate(workFolder_, copy_->changedPunches(), copy_->changedNotes(),
-                {shell::session().COPERADOR, kind_ == Kind::Control, true});
+    consolidate(workFolder_, *copy_, shell::session().COPERADOR);
   } catch (const TableInUse& held) {
     platform::showTableInUse(q(held.table()));
+    return;
+  } catch (const ChangedElsewhere& changed) {
+    // The work stays in the window for the operator to look over; opening
+    // the person again shows what the other station wrote.
+    QStringList named;
+    for (const auto& p : changed.punches()) named << q(p);
+    platform::dialogs().information(
+        this, QStringLiteral("Aviso "),
+        QStringLiteral("Otra estacion cambio las marcas o incidencias de esta persona despues de abrir esta "
+                       "ventana; no se grabo nada. Marcas: ") +
+            named.join(QStringLiteral(", ")));
     return;
   }
   platform::dialogs().information(this, QStringLiteral("Aviso"), QStringLiteral("El proceso ha finalizado "));
