@@ -594,4 +594,93 @@ TEST_F(AdjustmentCopy, TwoStationsAdjustingTwoPersonsAtOnceEachWriteOnlyTheirOwn
   EXPECT_FALSE(fs::exists(work / "tincidencia.dbf"));
 }
 
+TEST_F(AdjustmentCopy, TwoStationsOnOnePersonNeverUndoEachOther) {
+  store({{"00000001", day(2024, 3, 5), "08:00:00"},
+         {"00000001", day(2024, 3, 5), "13:00:00"},
+         {"00000001", day(2024, 3, 5), "14:00:00"},
+         {"00000001", day(2024, 3, 5), "17:00:00"}});
+  storeNote("00000001", day(2024, 3, 5), "14:00:00", "ALMUERZO", "X");
+
+  // Both stations read the person before either consolidates; the first
+  // annuls two punches, notes a third and adds one at 10:00; the second,
+  // crossing it, notes what the first annulled, annuls what the first
+  // noted, rewrites the stored note and adds a punch a minute after the
+  // first station's.
+  const auto station = [&](auto&& work, const char* op, bool expectRefusal) {
+    return [&, work, op, expectRefusal](AdjustingStation& s) {
+      WorkCopy copy = open();
+      s.tellParent('r');
+      if (!s.parentSaysGo()) return 2;
+      work(copy);
+      try {
+        capture::consolidate(dir.path(), copy, op);
+      } catch (const capture::ChangedElsewhere& e) {
+        if (!expectRefusal) return 4;
+        const std::vector<std::string> named = {"05/03/2024 08:00:00", "05/03/2024 10:01:00", "05/03/2024 13:00:00",
+                                                "05/03/2024 17:00:00"};
+        return e.punches() == named ? 0 : 5;
+      }
+      return expectRefusal ? 3 : 0;
+    };
+  };
+  AdjustingStation stationA(station(
+      [&](WorkCopy& copy) {
+        copy.annul(rowOf(copy, day(2024, 3, 5), "08:00:00"));
+        copy.annul(rowOf(copy, day(2024, 3, 5), "13:00:00"));
+        copy.saveNote(rowOf(copy, day(2024, 3, 5), "17:00:00"), "salida temprano", "OPA", "11111111");
+        copy.insert(ana, "01", day(2024, 3, 5), "10:00:00", false, "");
+      },
+      "OPA", false));
+  AdjustingStation stationB(station(
+      [&](WorkCopy& copy) {
+        copy.saveNote(rowOf(copy, day(2024, 3, 5), "08:00:00"), "taxi", "OPB", "11111111");
+        copy.saveNote(rowOf(copy, day(2024, 3, 5), "13:00:00"), "banco", "OPB", "11111111");
+        copy.annul(rowOf(copy, day(2024, 3, 5), "17:00:00"));
+        copy.saveNote(rowOf(copy, day(2024, 3, 5), "14:00:00"), "almuerzo largo", "OPB", "11111111");
+        copy.insert(ana, "01", day(2024, 3, 5), "10:01:00", false, "");
+      },
+      "OPB", true));
+  ASSERT_EQ(stationA.stepReached(), 'r');
+  ASSERT_EQ(stationB.stepReached(), 'r');
+  stationA.go();
+  ASSERT_EQ(stationA.exitCode(), 0);
+  const auto afterFirst = punches();
+  const auto notesAfterFirst = notes();
+  stationB.go();
+  EXPECT_EQ(stationB.exitCode(), 0) << "3: written over the other's work, 5: other punches named";
+
+  EXPECT_EQ(punches(), afterFirst);
+  EXPECT_EQ(notes(), notesAfterFirst);
+  EXPECT_THAT(afterFirst, ElementsAre("00000001 20240305 14:00:00 OK    [ ]", "00000001 20240305 17:00:00 OK   OPA [ ]",
+                                      "00000001 20240305 10:00:00 OK   OPA [ ]"));
+  EXPECT_THAT(notesAfterFirst,
+              UnorderedElementsAre("20240305 14:00:00 ALMUERZO ", "20240305 17:00:00 SALIDA TEMPRANO OPA"));
+  // Opened again, the second station sees what the first wrote, and its
+  // work on that goes through.
+  WorkCopy again = open();
+  again.saveNote(rowOf(again, day(2024, 3, 5), "14:00:00"), "almuerzo largo", "OPB", "11111111");
+  consolidate(again);
+  EXPECT_THAT(notes(), UnorderedElementsAre("20240305 14:00:00 ALMUERZO LARGO OPB",
+                                            "20240305 17:00:00 SALIDA TEMPRANO OPA"));
+}
+
+TEST_F(AdjustmentCopy, AControlPunchKeepsItsStoredTypeAndANewOneTakesTheSchedule) {
+  store({{"00000001", day(2024, 3, 5), "09:00:00", "OK", "M"}, {"00000001", day(2024, 3, 5), "15:00:00", "OK", "M"}});
+  WorkCopy copy = WorkCopy::read(dir.path(), "00000001", first, last, capture::PunchKind::Control);
+  // The view numbers the copy into the roster's schedule in memory.
+  for (std::size_t i = 0; i < copy.punches().size(); ++i) copy.setNumbering(i, "11", " ", 1);
+  copy.toggle(rowOf(copy, day(2024, 3, 5), "09:00:00")); // excluded
+  for (int i = 0; i < 2; ++i) copy.toggle(rowOf(copy, day(2024, 3, 5), "15:00:00")); // and included again
+  copy.insert(ana, "02", day(2024, 3, 5), "16:00:00", false, "");
+  capture::consolidate(dir.path(), copy, "OPC");
+
+  dbf::Table t = dbf::Table::open(dir / "asiste.dbf", dbf::shared());
+  std::vector<std::string> types;
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    types.push_back(t.text("HORA") + " " + t.text("CONTROL") + " " + t.text("TIPO") + " " + t.text("TIPOMARCA"));
+  }
+  EXPECT_THAT(types, ElementsAre("09:00:00 XX 01 M", "15:00:00 OK 01 M", "16:00:00 OK 02 M"));
+}
+
 } // namespace
