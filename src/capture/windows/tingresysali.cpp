@@ -391,10 +391,9 @@ void TIngresysali::setMode(Mode mode) {
   const auto selected = aAsiste->selectedRows();
   aAsiste->setSelectionMode(QAbstractItemView::SingleSelection);
   if (selected.size() > 1) {
-    const QSignalBlocker quiet(aAsiste->selectionModel());
     const auto held = aAsiste->heldRows();
     const auto at = std::find(held.begin(), held.end(), selected.front());
-    if (at != held.end()) aAsiste->selectGridRows({static_cast<int>(at - held.begin())});
+    if (at != held.end()) selectListRow(static_cast<int>(at - held.begin()));
   }
 }
 
@@ -418,7 +417,9 @@ bool TIngresysali::eventFilter(QObject* watched, QEvent* event) {
 
 void TIngresysali::mousePressEvent(QMouseEvent* event) {
   widgets::TForm::mousePressEvent(event);
-  if (!busy() && kind_ == Kind::Attendance) callGuarded("fguardarincidencia");
+  // A click on the background saves the note by the way; with no punch to
+  // take it, it is no request to be told about, and the note stays typed.
+  if (!busy() && kind_ == Kind::Attendance && selectedPunch() >= 0) callGuarded("fguardarincidencia");
 }
 
 bool TIngresysali::writeWorkFiles() {
@@ -489,12 +490,14 @@ void TIngresysali::finiciar() {
 }
 
 void TIngresysali::fillList(int selectRow) {
-  const QSignalBlocker quiet(aAsiste);
-  const QSignalBlocker quietSelection(aAsiste->selectionModel());
-  std::vector<widgets::GridRow> rows;
-  for (const auto i : copy_->listOrder()) rows.push_back(listRow(i));
-  aAsiste->setRows(std::move(rows));
-  if (aAsiste->heldRowCount() > 0) aAsiste->selectGridRows({std::clamp(selectRow, 0, aAsiste->heldRowCount() - 1)});
+  {
+    const QSignalBlocker quiet(aAsiste);
+    const QSignalBlocker quietSelection(aAsiste->selectionModel());
+    std::vector<widgets::GridRow> rows;
+    for (const auto i : copy_->listOrder()) rows.push_back(listRow(i));
+    aAsiste->setRows(std::move(rows));
+  }
+  if (aAsiste->heldRowCount() > 0) selectListRow(std::clamp(selectRow, 0, aAsiste->heldRowCount() - 1));
 }
 
 QVector<QVariant> TIngresysali::listRow(std::size_t i) const {
@@ -600,6 +603,11 @@ bool TIngresysali::viewDay(QDate& date, QString& marca1, QString& ho, QString& o
 void TIngresysali::selectListRow(int gridRow) {
   const QSignalBlocker quiet(aAsiste);
   const QSignalBlocker quietSelection(aAsiste->selectionModel());
+  // The row becomes current as well as selected. A list without a current
+  // row makes its first row current when it takes the focus, as it does
+  // when a job disables the button just pressed; that move ran fbasiste,
+  // which put the punch's stored note over the one being saved.
+  aAsiste->selectionModel()->setCurrentIndex(aAsiste->model()->index(gridRow, Fecha), QItemSelectionModel::NoUpdate);
   aAsiste->selectGridRows({gridRow});
   aAsiste->scrollTo(aAsiste->model()->index(gridRow, Fecha));
 }
@@ -828,8 +836,16 @@ void TIngresysali::fmuestraincidencia(const QDate& date, const QString& time) {
 
 void TIngresysali::fguardarincidencia() {
   const widgets::MethodTrace trace;
+  // The text as the operator left it: what runs while the window is busy
+  // must not change what gets saved.
+  const QString text = oIncidencia->text();
+  if (text.trimmed().isEmpty()) return;
   const int row = selectedPunch();
-  if (row < 0 || oIncidencia->text().trimmed().isEmpty()) return;
+  if (row < 0) {
+    platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                    QStringLiteral("Seleccione la Marca de la Incidencia "));
+    return;
+  }
   const Busy busy(*this, commands());
   std::string dni = cDniperson;
   if (!widgets::tableStep([&] {
@@ -837,9 +853,7 @@ void TIngresysali::fguardarincidencia() {
       }))
     return;
   const WorkCopy before = *copy_;
-  if (!copy_->saveNote(static_cast<std::size_t>(row), oIncidencia->text().toStdString(), shell::session().COPERADOR,
-                       dni))
-    return;
+  if (!copy_->saveNote(static_cast<std::size_t>(row), text.toStdString(), shell::session().COPERADOR, dni)) return;
   if (!writeWorkFiles()) *copy_ = before;
 }
 

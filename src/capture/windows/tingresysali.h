@@ -175,7 +175,8 @@ private:
   // Keeps the punch list and the daily view on the same day: the view
   // follows the list (true) or the list the view (false).
   void figualarreg(bool followList);
-  // Moves the list's selection by program, running no handler.
+  // Makes a row of the list current and selected by program, running no
+  // handler.
   void selectListRow(int gridRow);
   // The view's current day: its record, or none.
   bool viewDay(QDate& date, QString& marca1, QString& ho, QString& observation) const;

@@ -18,6 +18,7 @@
 #include "widgets/maskededit.h"
 #include "widgets/pickers.h"
 #include "widgets/tablegrid.h"
+#include "widgets/window_events.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -188,8 +189,15 @@ protected:
         false);
   }
 
-  std::vector<std::string> notes() const {
-    dbf::Table t = dbf::Table::open(work / "incidencia.dbf", dbf::shared());
+  std::vector<std::string> notes() const { return notesIn(work / "incidencia.dbf"); }
+
+  // The window's work file of notes, written at each change of its copy.
+  std::vector<std::string> workNotes() const {
+    return notesIn(folder.cRoot() / "velmora" / "temp" / "tincidencia.dbf");
+  }
+
+  static std::vector<std::string> notesIn(const fs::path& table) {
+    dbf::Table t = dbf::Table::open(table, dbf::shared());
     std::vector<std::string> out;
     for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
       t.go(n);
@@ -368,6 +376,96 @@ TEST_F(AdjustmentWindow, ANoteIsShownAndSavedForTheSelectedPunch) {
   QTest::mouseClick(w.aAsiste->viewport(), Qt::LeftButton, {},
                     w.aAsiste->visualRect(w.aAsiste->model()->index(1, 2)).center());
   EXPECT_EQ(w.oIncidencia->text(), QStringLiteral("OLVIDO TARJETA"));
+}
+
+// What the operator did last before typing a note; none of them clicks the
+// row the note then goes on.
+enum class BeforeNote { Opening, Insert, Annulment, Exclusion };
+
+struct NoteCase {
+  const char* name;
+  BeforeNote before;
+  bool byKeys;       // "Guardar Incidencia" reached with Tab and pressed with Space
+  const char* punch; // the punch the list shows as current when the note is saved
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.name; }
+
+class NoteOnTheCurrentPunch : public AdjustmentWindow, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(NoteOnTheCurrentPunch, IsSavedThereAndReachesTheNoteTable) {
+  const NoteCase& c = GetParam();
+  store(day(5), "08:00:00");
+  store(day(5), "17:00:00");
+  capture::TIngresysali w(handOver);
+  // Active, so that focus moves as on a desktop when a button is pressed.
+  ASSERT_TRUE(widgettests::showActive(w));
+  const auto cell = [&w](const char* hora, int column) {
+    const auto held = w.aAsiste->heldRows();
+    for (int at = 0; at < static_cast<int>(held.size()); ++at)
+      if (w.aAsiste->row(held[static_cast<std::size_t>(at)]).value(2).toString() == QLatin1String(hora))
+        return w.aAsiste->visualRect(w.aAsiste->model()->index(at, column)).center();
+    ADD_FAILURE() << "no listed punch " << hora;
+    return QPoint();
+  };
+  switch (c.before) {
+  case BeforeNote::Opening: break;
+  case BeforeNote::Insert:
+    testsupport::press(w.oHeader1, QStringLiteral("Insertar Marca"));
+    scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Ingresar"));
+    insertAt(w, 5, QTime(12, 0));
+    break;
+  case BeforeNote::Annulment:
+    QTest::mouseClick(w.aAsiste->viewport(), Qt::LeftButton, {}, cell("17:00:00", 2));
+    scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Anular esta Marca "));
+    testsupport::press(w.oHeader1, QStringLiteral("Anular Marca"), testsupport::Press::DoubleClick);
+    break;
+  case BeforeNote::Exclusion: QTest::mouseDClick(w.aAsiste->viewport(), Qt::LeftButton, {}, cell("17:00:00", 4)); break;
+  }
+
+  QTest::mouseClick(w.oIncidencia, Qt::LeftButton);
+  QTest::keyClicks(w.oIncidencia, QStringLiteral("OLVIDO TARJETA"));
+  if (c.byKeys) {
+    QTest::keyClick(w.oIncidencia, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.oGrabainc);
+    QTest::keyClick(w.oGrabainc, Qt::Key_Space);
+  } else {
+    QTest::mouseClick(w.oGrabainc, Qt::LeftButton);
+  }
+
+  const QModelIndex current = w.aAsiste->currentIndex();
+  ASSERT_TRUE(current.isValid());
+  EXPECT_EQ(current.siblingAtColumn(2).data().toString().toStdString(), c.punch);
+  EXPECT_EQ(w.aAsiste->selectedRows(), std::vector<int>{w.aAsiste->loadedRow(current.row())});
+  EXPECT_EQ(w.oIncidencia->text().trimmed(), QStringLiteral("OLVIDO TARJETA"));
+  const std::vector<std::string> saved{std::string(c.punch) + " OLVIDO TARJETA"};
+  EXPECT_EQ(workNotes(), saved);
+  consolidate(w);
+  EXPECT_EQ(notes(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterEachRefill, NoteOnTheCurrentPunch,
+                         ::testing::Values(NoteCase{"Opening", BeforeNote::Opening, false, "08:00:00"},
+                                           NoteCase{"Insert", BeforeNote::Insert, false, "08:00:00"},
+                                           NoteCase{"Annulment", BeforeNote::Annulment, false, "08:00:00"},
+                                           NoteCase{"Exclusion", BeforeNote::Exclusion, false, "17:00:00"},
+                                           NoteCase{"InsertThenKeys", BeforeNote::Insert, true, "08:00:00"}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(AdjustmentWindow, ANoteWithNoPunchToGoOnIsToldAndStaysInTheField) {
+  scripted.dialogs().answerQuestion(true, QStringLiteral("No Hay datos en el Periodo"));
+  capture::TIngresysali w(handOver);
+  ASSERT_TRUE(widgettests::showActive(w));
+  QTest::keyClicks(w.oIncidencia, QStringLiteral("OLVIDO TARJETA"));
+  // A click on the window's background saves where there is a punch, and
+  // is no request worth a notice where there is none.
+  ASSERT_EQ(w.childAt(2, 2), nullptr);
+  QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(2, 2));
+  scripted.dialogs().expectInformation(QStringLiteral("Seleccione la Marca de la Incidencia "),
+                                       QStringLiteral("Aviso "));
+  QTest::mouseClick(w.oGrabainc, Qt::LeftButton);
+  EXPECT_EQ(w.oIncidencia->text().trimmed(), QStringLiteral("OLVIDO TARJETA"));
+  EXPECT_TRUE(workNotes().empty());
 }
 
 TEST_F(AdjustmentWindow, OpenedFromThePersonnelWindowItRunsModallyUntilSalida) {
