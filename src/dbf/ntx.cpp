@@ -503,6 +503,7 @@ void NtxFile::beginChange() {
   header_.dirty = true;
   writeHeader();
   changing_ = true;
+  changedSinceSync_ = true;
 }
 
 void NtxFile::writeHeader() {
@@ -512,6 +513,14 @@ void NtxFile::writeHeader() {
 
 void NtxFile::sync() {
   flush();
+  file_.sync();
+  changedSinceSync_ = false;
+}
+
+void NtxFile::syncUnderUpdate() {
+  if (!changedSinceSync_) return;
+  flush();
+  beginChange();
   file_.sync();
 }
 

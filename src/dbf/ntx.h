@@ -116,6 +116,12 @@ public:
   void flush();
   // flush(), then waits until the file is on disk.
   void sync();
+  // Whether an update began since the file was last on disk.
+  bool changedSinceSync() const { return changedSinceSync_; }
+  // Waits until the changes written are on disk with the header marked as
+  // under update, as it stays until the next flush(): for an index whose
+  // table is about to put on disk the records its new entries point at.
+  void syncUnderUpdate();
 
   // Marks the file as under update on disk (it is rebuilt if the holder
   // stops before the next flush), for changes made behind its back.
@@ -222,6 +228,7 @@ private:
   std::uint64_t generation_ = 1;
   std::uint64_t fileEnd_ = 0;
   bool changing_ = false;
+  bool changedSinceSync_ = false;
 };
 
 } // namespace dbf

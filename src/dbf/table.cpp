@@ -405,9 +405,22 @@ void Table::sync() {
   auto& d = *d_;
   d.requireOpen();
   d.flushAll();
-  d.file.sync();
+  // The disk may keep any of these files without the others: the memo
+  // texts go first, as the records point at them, and an index whose new
+  // entries point at records not yet there goes marked as under update,
+  // marked whole only once the records are.
   if (d.memo.isOpen()) d.memo.sync();
-  for (auto& ix : d.indexes) ix.file->sync();
+  const auto inOrder = [&] {
+    for (auto& ix : d.indexes) ix.file->syncUnderUpdate();
+    d.file.sync();
+    for (auto& ix : d.indexes) ix.file->sync();
+  };
+  // Another station finding the mark rebuilds the index under the table
+  // lock: it is set and taken off under that lock.
+  if (std::none_of(d.indexes.begin(), d.indexes.end(), [](const OpenIndex& ix) { return ix.file->changedSinceSync(); }))
+    inOrder();
+  else if (!d.withTableLock(inOrder))
+    inUse(d.path);
 }
 
 } // namespace dbf

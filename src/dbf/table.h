@@ -276,7 +276,10 @@ public:
   // Writes the current record and every pending index page.
   void flush();
   // flush(), then waits until the table, its memo texts and its open indexes
-  // are on disk: a file about to be renamed into place is whole first.
+  // are on disk: a file about to be renamed into place is whole first, and
+  // records appended are kept whatever stops the machine after. On a shared
+  // table whose indexes changed, under the table lock for that moment:
+  // dbf::Error(InUse) when another station keeps it.
   void sync();
   // flush(), then asks the system to start putting the records written
   // since the last call on disk, without waiting: a table filled at length
