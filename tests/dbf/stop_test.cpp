@@ -3,9 +3,9 @@
 // old table or the new one, each index true to it, and several tables
 // placed together are all of one run.
 #include "dbf/file.h"
-#include "dbf/recordview.h"
 #include "dbf/staged.h"
 #include "dbf/table.h"
+#include "punch_tables.h"
 #include "support/other_station.h"
 #include "support/stop_at.h"
 #include "support/tempdir.h"
@@ -27,73 +27,13 @@ using testsupport::stoppedBefore;
 using dbf::StagedTable;
 using dbf::Table;
 using testsupport::TempDir;
+using namespace punchtables;
 
 namespace {
-
-const std::vector<dbf::FieldDef> kPunch = {{"codpersona", 'C', 8, 0}, {"hora", 'C', 8, 0}};
-constexpr const char* kKey = "asiste->codpersona+asiste->hora";
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string records(int count, int first) {
-  dbf::RecordBuffer rec(dbf::normalise(kPunch));
-  std::string out;
-  char code[16];
-  for (int i = count - 1; i >= 0; --i) { // in reverse: the index sorts them
-    std::snprintf(code, sizeof code, "%08d", first + i);
-    rec.clear();
-    rec.setText(0, code);
-    rec.setText(1, "08:00:00");
-    out += rec.bytes();
-  }
-  return out;
-}
-
-// The index of a table `name` ("jasiste", or "temp/preporte" in a folder
-// of its own), beside it.
-std::string indexOf(const std::string& name) {
-  const fs::path p(name);
-  return (p.parent_path() / ("i" + p.filename().string())).string();
-}
-
-void makeTable(const fs::path& dir, const std::string& name, int count) {
-  fs::create_directories((dir / name).parent_path());
-  Table::create(dir / (name + ".dbf"), kPunch);
-  auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));
-  t.appendRecords(records(count, 0));
-  t.createIndex(dir / indexOf(name), kKey);
-}
-
-// Puts `count` new records in place of each table named, together.
-void place(const fs::path& dir, const std::vector<std::string>& names, int count) {
-  std::vector<std::unique_ptr<StagedTable>> staged;
-  std::vector<StagedTable*> all;
-  for (const auto& n : names) {
-    staged.push_back(std::make_unique<StagedTable>(dir / (n + ".dbf"), kPunch, "asiste"));
-    staged.back()->holdTarget();
-    staged.back()->addIndex(fs::path(indexOf(n)).filename().string(), kKey);
-    staged.back()->append(records(count, 1000));
-    all.push_back(staged.back().get());
-  }
-  if (all.size() == 1)
-    all[0]->place();
-  else
-    StagedTable::placeTogether(all);
-}
-
-// Runs `operation` in a child that ends before the n-th step of that kind.
-// True when it stopped there, false when it finished without reaching it.
-// The record count of a table whose index passes the engine's check.
-std::uint32_t checkedCount(const fs::path& dir, const std::string& name) {
-  auto t = Table::open(dir / (name + ".dbf"), dbf::exclusive("asiste"));
-  t.setIndexes({dir / indexOf(name)});
-  EXPECT_EQ(t.check(), std::vector<std::string>{}) << name;
-  t.goTop();
-  EXPECT_FALSE(t.eof()) << name;
-  return t.recCount();
 }
 
 } // namespace
