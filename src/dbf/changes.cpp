@@ -42,6 +42,7 @@ fs::path resolved(const fs::path& folder, const std::string& relative) {
 
 struct ListedTable {
   fs::path path;
+  std::string alias; // the one its indexes' keys name
   std::size_t recordLength = 0;
   std::vector<fs::path> indexes;
   bool operator==(const ListedTable&) const = default;
@@ -63,7 +64,8 @@ std::string encode(const List& list, const fs::path& folder) {
   out += "run " + runMark() + "\n";
   out += "tablas " + std::to_string(list.tables.size()) + "\n";
   for (const auto& t : list.tables) {
-    out += relativeTo(folder, t.path) + "\t" + std::to_string(t.recordLength) + "\t" + std::to_string(t.indexes.size());
+    out += relativeTo(folder, t.path) + "\t" + t.alias + "\t" + std::to_string(t.recordLength) + "\t" +
+           std::to_string(t.indexes.size());
     for (const auto& ix : t.indexes) out += "\t" + relativeTo(folder, ix);
     out += "\n";
   }
@@ -137,14 +139,15 @@ std::optional<List> decode(std::string_view text, const fs::path& folder) {
     const auto line = in.line();
     if (!line) return std::nullopt;
     const auto parts = fields(*line, '\t');
-    if (parts.size() < 3) return std::nullopt;
+    if (parts.size() < 4 || parts[1].empty()) return std::nullopt;
     ListedTable t;
     t.path = resolved(folder, std::string(parts[0]));
-    const auto length = number<std::size_t>(parts[1]);
-    const auto indexes = number<std::size_t>(parts[2]);
-    if (!length || *length == 0 || !indexes || parts.size() != 3 + *indexes) return std::nullopt;
+    t.alias = std::string(parts[1]);
+    const auto length = number<std::size_t>(parts[2]);
+    const auto indexes = number<std::size_t>(parts[3]);
+    if (!length || *length == 0 || !indexes || parts.size() != 4 + *indexes) return std::nullopt;
     t.recordLength = *length;
-    for (std::size_t k = 0; k < *indexes; ++k) t.indexes.push_back(resolved(folder, std::string(parts[3 + k])));
+    for (std::size_t k = 0; k < *indexes; ++k) t.indexes.push_back(resolved(folder, std::string(parts[4 + k])));
     list.tables.push_back(std::move(t));
   }
   const auto records = counted(in.line(), "registros");
@@ -178,8 +181,8 @@ void writeRecord(Table& t, std::uint32_t recno, std::string_view bytes) {
   if (recno > t.recCount()) {
     // New records come in their order; a gap (which a set never makes) is
     // filled with blank ones rather than numbering this one wrong.
-    while (t.recCount() + 1 < recno) t.append();
-    t.appendRecord(fieldBytes);
+    while (t.recCount() < recno) t.append();
+    t.setRecord(fieldBytes);
   } else {
     t.go(recno);
     t.setRecord(fieldBytes);
@@ -224,7 +227,7 @@ void rewrite(const List& list) {
   };
   for (std::size_t i = 0; i < list.tables.size(); ++i) {
     const ListedTable& listed = list.tables[i];
-    OpenOptions bare = exclusive();
+    OpenOptions bare = exclusive(listed.alias);
     bare.standardIndexes = false;
     Table t = held(listed.path, bare);
     if (static_cast<std::size_t>(t.recordLength()) != listed.recordLength)
@@ -235,7 +238,7 @@ void rewrite(const List& list) {
     t.sync();
     t.close();
 
-    Table indexed = held(listed.path, exclusive());
+    Table indexed = held(listed.path, exclusive(listed.alias));
     for (const auto& ix : listed.indexes)
       if (findExisting(ix)) indexed.addIndex(ix);
     indexed.reindex();
@@ -251,7 +254,7 @@ ChangeSet::Entry& ChangeSet::entryOf(Table& table) {
   if (!table.isOpen() || table.mode() != OpenMode::Exclusive || table.readOnly())
     throw Error(ErrorKind::InvalidArgument, table.isOpen() ? table.path().string() : std::string(),
                 "Los cambios de una tabla se escriben con la tabla abierta en exclusiva");
-  entries_.push_back({&table, {}});
+  entries_.push_back({&table, {}, table.recCount() + 1});
   return entries_.back();
 }
 
@@ -260,18 +263,17 @@ void ChangeSet::put(Table& table, std::uint32_t recno, std::string record) {
   if (record.size() != static_cast<std::size_t>(table.recordLength()) || (record[0] != ' ' && record[0] != '*'))
     throw Error(ErrorKind::InvalidArgument, table.path().string(),
                 "El registro dado no tiene el largo de los de " + table.path().string());
-  if (recno == 0 || recno > nextRecord(table))
+  if (recno == 0 || recno > e.next)
     throw Error(ErrorKind::InvalidArgument, table.path().string(),
                 "El registro " + std::to_string(recno) + " no es de " + table.path().string());
+  if (recno == e.next) ++e.next;
   e.records.emplace_back(recno, std::move(record));
 }
 
 std::uint32_t ChangeSet::nextRecord(const Table& table) const {
-  std::uint32_t next = table.recCount() + 1;
   for (const auto& e : entries_)
-    if (e.table == &table)
-      for (const auto& [n, bytes] : e.records) next = std::max(next, n + 1);
-  return next;
+    if (e.table == &table) return e.next;
+  return table.recCount() + 1;
 }
 
 std::uint32_t ChangeSet::append(Table& table, std::string record) {
@@ -290,7 +292,8 @@ void ChangeSet::apply() {
   std::vector<fs::path> lists;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Table& t = *entries_[i].table;
-    ListedTable listed{fs::absolute(t.path()).lexically_normal(), static_cast<std::size_t>(t.recordLength()), {}};
+    ListedTable listed{fs::absolute(t.path()).lexically_normal(), t.alias(), static_cast<std::size_t>(t.recordLength()),
+                       {}};
     for (int n = 1; n <= t.indexCount(); ++n) listed.indexes.push_back(fs::absolute(t.indexPath(n)).lexically_normal());
     lists.push_back(listOf(listed.path));
     list.tables.push_back(std::move(listed));

@@ -46,6 +46,7 @@ private:
   struct Entry {
     Table* table = nullptr;
     std::vector<std::pair<std::uint32_t, std::string>> records;
+    std::uint32_t next = 0; // the number of the next new record
   };
   Entry& entryOf(Table& table);
   std::vector<Entry> entries_;

@@ -117,7 +117,6 @@ Table Table::openOnce(const fs::path& name, const OpenOptions& options) {
   completePlacing(folder);
   d.path = requireExisting(withDefaultExtension(name));
   completeChanges(d.path);
-  if (!options.readOnly) tidyFolder(folder);
   d.alias = options.alias;
   if (d.alias.empty()) {
     d.alias = withDefaultExtension(name).stem().string();
@@ -126,6 +125,9 @@ Table Table::openOnce(const fs::path& name, const OpenOptions& options) {
   d.mode = options.mode;
   d.readOnly = options.readOnly;
   d.openFiles();
+  // After the table is held: a file of the folder that only looks like a
+  // stopped run's is still never the one being opened.
+  if (!options.readOnly) tidyFolder(folder);
   if (options.standardIndexes) d.attachStandard();
   t.goTop();
   d.area.claim([&d] {
