@@ -93,9 +93,9 @@ public:
   }
 
 private:
-  static constexpr const char* kNames[] = {"NOMBRE", "FECHA",      "TIPO",      "ESTADO",  "CODPERSONA", "CODSOC",
-                                           "AEMPRESA", "AGRUPO",  "CONTROL",   "HORA",    "ARCHIVO",    "LMODIF",
-                                           "ACCESO", "INCIDENCIA", "APELLIDOS", "TIPOMARCA"};
+  static constexpr const char* kNames[] = {"NOMBRE",   "FECHA",      "TIPO",      "ESTADO",   "CODPERSONA", "CODSOC",
+                                           "AEMPRESA", "AGRUPO",     "CONTROL",   "HORA",     "ARCHIVO",    "LMODIF",
+                                           "ACCESO",   "INCIDENCIA", "APELLIDOS", "TIPOMARCA"};
   dbf::RecordBuffer buf_;
   std::vector<int> at_;
 };
@@ -241,8 +241,9 @@ ConsolidateResult consolidate(const fs::path& work, const std::vector<PunchRow>&
   }
 
   if (!conflicts.empty()) {
-    std::sort(conflicts.begin(), conflicts.end(),
-              [](const auto& a, const auto& b) { return std::pair(a.first.days(), a.second) < std::pair(b.first.days(), b.second); });
+    std::sort(conflicts.begin(), conflicts.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.first.days(), a.second) < std::pair(b.first.days(), b.second);
+    });
     std::vector<std::string> names;
     for (const auto& [d, hora] : conflicts) {
       std::string name = shown(d, hora);

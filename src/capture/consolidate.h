@@ -71,7 +71,7 @@ private:
 // Extra records to write with a consolidation, in one change with it (the
 // generation's own table, its rows marked consolidated).
 struct CompanionWrites {
-  dbf::Table* table = nullptr; // open exclusively
+  dbf::Table* table = nullptr;                                // open exclusively
   std::vector<std::pair<std::uint32_t, std::string>> records; // number, stored bytes with the mark
 };
 

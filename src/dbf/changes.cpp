@@ -292,8 +292,8 @@ void ChangeSet::apply() {
   std::vector<fs::path> lists;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Table& t = *entries_[i].table;
-    ListedTable listed{fs::absolute(t.path()).lexically_normal(), t.alias(), static_cast<std::size_t>(t.recordLength()),
-                       {}};
+    ListedTable listed{
+        fs::absolute(t.path()).lexically_normal(), t.alias(), static_cast<std::size_t>(t.recordLength()), {}};
     for (int n = 1; n <= t.indexCount(); ++n) listed.indexes.push_back(fs::absolute(t.indexPath(n)).lexically_normal());
     lists.push_back(listOf(listed.path));
     list.tables.push_back(std::move(listed));
@@ -325,8 +325,7 @@ void ChangeSet::apply() {
   } catch (...) {
     // Nothing was written into the tables: whatever list is left is one
     // the next open drops, its partners missing.
-    for (std::size_t i = 0; i < scratches.size(); ++i)
-      (void)removeFile(i < placed.size() ? placed[i] : scratches[i]);
+    for (std::size_t i = 0; i < scratches.size(); ++i) (void)removeFile(i < placed.size() ? placed[i] : scratches[i]);
     throw;
   }
 
@@ -366,7 +365,8 @@ void completeChanges(const fs::path& table) {
   bool whole = found.has_value();
   if (whole) {
     const fs::path self = resolved(table.parent_path(), table.filename().string());
-    whole = std::any_of(found->tables.begin(), found->tables.end(), [&](const ListedTable& t) { return t.path == self; });
+    whole =
+        std::any_of(found->tables.begin(), found->tables.end(), [&](const ListedTable& t) { return t.path == self; });
     for (const auto& t : found->tables) {
       const fs::path other = listOf(t.path);
       if (t.path == self) continue;

@@ -1,4 +1,5 @@
-// Both consolidations stopped before any step of the file layer: the next
+// Both consolidations stopped before any step of the file layer, by a kill
+// or by a power loss that forgets what was not made durable: the next
 // open finds the person's punches, notes and (for the generation) its work
 // table all as they were or all as the whole run leaves them, every index
 // true, and running again gives what an unbroken run gives.
@@ -10,6 +11,7 @@
 #include "dbf/paths.h"
 #include "dbf/table.h"
 #include "schedules/schedule.h"
+#include "support/power_loss.h"
 #include "support/stop_at.h"
 #include "support/tempdir.h"
 
@@ -155,48 +157,59 @@ std::vector<Consolidation> consolidations() {
 
 } // namespace
 
+using Stop = std::function<bool(FileStep, int, const fs::path&, const std::function<void()>&)>;
+
+const std::vector<std::pair<const char*, Stop>> kStops = {
+    {"killed", [](FileStep kind, int n, const fs::path&,
+                  const std::function<void()>& run) { return testsupport::stoppedBefore(kind, n, run); }},
+    {"power lost", [](FileStep kind, int n, const fs::path& work,
+                      const std::function<void()>& run) { return testsupport::powerLostBefore(kind, n, {work}, run); }},
+};
+
 TEST(StoppedConsolidation, EveryStopLeavesAllOldOrAllNewAndTheRerunFinishesIt) {
-  for (const auto& c : consolidations()) {
-    SCOPED_TRACE(c.name);
-    State before, after;
-    {
-      testsupport::TempDir dir;
-      folder(dir.path());
-      c.prepare(dir.path());
-      before = state(dir.path());
-      c.make(dir.path())();
-      after = state(dir.path());
-      ASSERT_NE(before, after);
-    }
-    for (const FileStep kind : {FileStep::Write, FileStep::Sync, FileStep::Rename, FileStep::Unlink}) {
-      int stops = 0, old = 0;
-      for (int n = 1;; ++n) {
+  for (const auto& [how, stop] : kStops)
+    for (const auto& c : consolidations()) {
+      SCOPED_TRACE(std::string(c.name) + ", " + how);
+      State before, after;
+      {
         testsupport::TempDir dir;
         folder(dir.path());
         c.prepare(dir.path());
-        const auto run = c.make(dir.path());
-        if (!testsupport::stoppedBefore(kind, n, run)) break;
-        ++stops;
-        SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind)));
-        const State found = state(dir.path());
-        ASSERT_TRUE(found == before || found == after);
-        if (found == before) {
-          ++old;
-          run();
-        } else if (c.againAfterNewIsRefused) {
-          EXPECT_THROW(run(), capture::ChangedElsewhere);
-        } else {
-          run();
-        }
-        EXPECT_EQ(state(dir.path()), after);
+        before = state(dir.path());
+        c.make(dir.path())();
+        after = state(dir.path());
+        ASSERT_NE(before, after);
       }
-      EXPECT_GT(stops, 0);
-      // Stops before the change list is in place find the old state, and
-      // later ones the new: both kinds of outcome are tried.
-      if (kind == FileStep::Write || kind == FileStep::Sync) {
-        EXPECT_GT(old, 0);
-        EXPECT_LT(old, stops);
+      for (const FileStep kind : {FileStep::Write, FileStep::Sync, FileStep::Rename, FileStep::Unlink}) {
+        int stops = 0, old = 0;
+        for (int n = 1;; ++n) {
+          testsupport::TempDir dir;
+          folder(dir.path());
+          c.prepare(dir.path());
+          const auto run = c.make(dir.path());
+          if (!stop(kind, n, dir.path(), run)) break;
+          ++stops;
+          SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " +
+                       std::to_string(static_cast<int>(kind)));
+          const State found = state(dir.path());
+          ASSERT_TRUE(found == before || found == after);
+          if (found == before) {
+            ++old;
+            run();
+          } else if (c.againAfterNewIsRefused) {
+            EXPECT_THROW(run(), capture::ChangedElsewhere);
+          } else {
+            run();
+          }
+          EXPECT_EQ(state(dir.path()), after);
+        }
+        EXPECT_GT(stops, 0);
+        // Stops before the change list is in place find the old state, and
+        // later ones the new: both kinds of outcome are tried.
+        if (kind == FileStep::Write || kind == FileStep::Sync) {
+          EXPECT_GT(old, 0);
+          EXPECT_LT(old, stops);
+        }
       }
     }
-  }
 }

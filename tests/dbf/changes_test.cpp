@@ -1,11 +1,14 @@
 // Record writes to tables of two folders made as one change set, by a
-// program that stops before any step of the file layer: the next open of
+// program that stops before any step of the file layer (killed, or its
+// machine losing power and the disk what was not made durable): the next
+// open of
 // either table finds both as they were or both as the whole set leaves
 // them, every index true to its table.
 #include "dbf/changes.h"
 #include "dbf/file.h"
 #include "dbf/recordview.h"
 #include "dbf/table.h"
+#include "support/power_loss.h"
 #include "support/stop_at.h"
 #include "support/tempdir.h"
 
@@ -92,29 +95,34 @@ TEST(StoppedChangeSet, EitherTablesNextOpenFindsBothOldOrBothNew) {
     after = both(dir.path(), false);
     ASSERT_EQ(after[0].size(), 7u);
   }
-  for (const FileStep kind : {FileStep::Write, FileStep::Sync, FileStep::Rename, FileStep::Unlink}) {
-    int stops = 0, old = 0;
-    for (int n = 1;; ++n) {
-      testsupport::TempDir dir;
-      tables(dir.path());
-      if (!testsupport::stoppedBefore(kind, n, [&] { change(dir.path()); })) break;
-      ++stops;
-      SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind)));
-      const auto found = both(dir.path(), n % 2 == 0);
-      ASSERT_TRUE(found == before || found == after);
-      if (found == before) {
-        ++old;
-        change(dir.path());
+  for (const bool powerLost : {false, true})
+    for (const FileStep kind : {FileStep::Write, FileStep::Sync, FileStep::Rename, FileStep::Unlink}) {
+      SCOPED_TRACE(powerLost ? "power lost" : "killed");
+      int stops = 0, old = 0;
+      for (int n = 1;; ++n) {
+        testsupport::TempDir dir;
+        tables(dir.path());
+        const auto run = [&] { change(dir.path()); };
+        if (!(powerLost ? testsupport::powerLostBefore(kind, n, {dir / "a", dir / "b"}, run)
+                        : testsupport::stoppedBefore(kind, n, run)))
+          break;
+        ++stops;
+        SCOPED_TRACE("stopped before step " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind)));
+        const auto found = both(dir.path(), n % 2 == 0);
+        ASSERT_TRUE(found == before || found == after);
+        if (found == before) {
+          ++old;
+          change(dir.path());
+        }
+        EXPECT_EQ(both(dir.path(), false), after);
+        // Nothing of the run is left beside the tables.
+        for (const char* sub : {"a", "b"})
+          for (const auto& e : fs::directory_iterator(dir / sub))
+            EXPECT_TRUE(e.path().extension() == ".dbf" || e.path().extension() == ".ntx") << e.path();
       }
-      EXPECT_EQ(both(dir.path(), false), after);
-      // Nothing of the run is left beside the tables.
-      for (const char* sub : {"a", "b"})
-        for (const auto& e : fs::directory_iterator(dir / sub))
-          EXPECT_TRUE(e.path().extension() == ".dbf" || e.path().extension() == ".ntx") << e.path();
+      EXPECT_GT(stops, 0);
+      if (kind != FileStep::Unlink) {
+        EXPECT_GT(old, 0);
+      }
     }
-    EXPECT_GT(stops, 0);
-    if (kind != FileStep::Unlink) {
-      EXPECT_GT(old, 0);
-    }
-  }
 }
