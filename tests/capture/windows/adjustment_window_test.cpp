@@ -359,6 +359,33 @@ TEST_F(AdjustmentWindow, ASessionIsConsolidatedAsTheOperatorLeftIt) {
   EXPECT_EQ(notes(), std::vector<std::string>{"14:00:00 CITA MEDICA"});
 }
 
+TEST_F(AdjustmentWindow, APunchAnotherStationChangedMeanwhileStopsTheConsolidationAndKeepsTheWork) {
+  store(day(5), "08:00:00");
+  store(day(5), "17:00:00");
+  capture::TIngresysali w(handOver);
+  w.show();
+  select(w, "08:00:00");
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Anular esta Marca "));
+  testsupport::press(w.oHeader1, QStringLiteral("Anular Marca"), testsupport::Press::DoubleClick);
+  ASSERT_EQ(listed(w), (std::vector<std::string>{"08:00:00 XX", "17:00:00 OK"}));
+
+  // Another station marks the same punch as a leave meanwhile.
+  {
+    dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::shared("asiste"));
+    t.go(1);
+    t.setText("ESTADO", "T");
+  }
+  const auto theirs = punches();
+  scripted.dialogs()
+      .answerQuestion(true, QStringLiteral("Desea Consolidar el Periodo Trabajado ? "))
+      .expectInformation(QStringLiteral("05/03/2024 08:00:00"), QStringLiteral("Aviso "));
+  testsupport::press(w.oHeader1, QStringLiteral("Consolidar"), testsupport::Press::DoubleClick);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(listed(w), (std::vector<std::string>{"08:00:00 XX", "17:00:00 OK"}));
+  EXPECT_EQ(punches(), theirs);
+  EXPECT_EQ(punches().front(), "20240305 08:00:00 OK T ");
+}
+
 TEST_F(AdjustmentWindow, ANoteIsShownAndSavedForTheSelectedPunch) {
   store(day(5), "08:00:00");
   store(day(5), "17:00:00");
