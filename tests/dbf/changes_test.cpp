@@ -7,6 +7,7 @@
 #include "dbf/changes.h"
 #include "dbf/file.h"
 #include "dbf/recordview.h"
+#include "dbf/staged.h"
 #include "dbf/table.h"
 #include "support/power_loss.h"
 #include "support/stop_at.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,4 +127,33 @@ TEST(StoppedChangeSet, EitherTablesNextOpenFindsBothOldOrBothNew) {
         EXPECT_GT(old, 0);
       }
     }
+}
+
+TEST(StoppedRunsFiles, AWritersNextOpenInTheFolderClearsThem) {
+  testsupport::TempDir dir;
+  tables(dir.path());
+  // A table staged beside "punch", stopped before it was put in place.
+  ASSERT_TRUE(testsupport::stoppedBefore(FileStep::Rename, 1, [&] {
+    dbf::StagedTable staged(dir / "a/punch.dbf", kFields, "t");
+    staged.addIndex("ipunch", "t->codigo+t->hora");
+    staged.append(record("00000001", "08:00:00").substr(1));
+    staged.place();
+  }));
+  const auto files = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir / "a")) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_GT(files().size(), 2u);
+  // Read by one station: left, the reader may not be the one to judge.
+  dbf::OpenOptions reading = dbf::shared("t");
+  reading.readOnly = true;
+  { const Table reader = Table::open(dir / "a/punch.dbf", reading); }
+  EXPECT_GT(files().size(), 2u);
+  // Opened by a writer of another table of the folder: gone.
+  Table::create(dir / "a/other.dbf", kFields);
+  { const Table writer = Table::open(dir / "a/other.dbf", dbf::shared()); }
+  EXPECT_EQ(files(), (std::vector<std::string>{"ipunch.ntx", "other.dbf", "punch.dbf"}));
+  EXPECT_EQ(contents(dir / "a/punch.dbf", {dir / "a/ipunch.ntx"}).size(), 5u);
 }
