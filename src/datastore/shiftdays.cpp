@@ -97,15 +97,25 @@ std::vector<ShiftMark> numberShiftDays(std::span<const ShiftPunch> punches, dbf:
   marks.reserve(punches.size());
   for (const auto& p : punches) marks.push_back({p.tipo, p.tareo, p.tordenac});
 
+  // The walk starts on the day before the first, so that a night begun then
+  // takes its morning punches of the first day. A morning punch that starts
+  // a crossing shift-day of its own on the walk's first day, or on the
+  // period's first day when nothing begun the day before took it, closes a
+  // night the walk never saw.
+  const dbf::Date walkFirst = dFirst.addDays(-1);
+  const auto closesUnseenNight = [&](const ShiftPunch& q, const ShiftDay& day) {
+    return (q.fecha == walkFirst || q.fecha == dFirst) && day.d1 == q.fecha && day.crosses() &&
+           upToCutoff(q.hora, day.cutoff);
+  };
   std::size_t i = 0;
-  while (i < punches.size() && punches[i].fecha < dFirst) ++i;
+  while (i < punches.size() && punches[i].fecha < walkFirst) ++i;
   while (i < punches.size()) {
     const ShiftDay day = startShiftDay(punches[i], person, personSchedule, roster, schedule, blankCodeCutoff);
     int n = 0;
     for (; i < punches.size(); ++i) {
       const ShiftPunch& q = punches[i];
-      if (q.fecha == dFirst && day.crosses() && upToCutoff(q.hora, day.cutoff)) {
-        // Closes the night before the first day: order unchanged.
+      if (closesUnseenNight(q, day)) {
+        // Order unchanged.
       } else if (q.fecha == day.d1) {
         ++n;
       } else if (day.crosses() && q.fecha == day.d2 && upToCutoff(q.hora, day.cutoff)) {

@@ -63,10 +63,12 @@ using ScheduleLookup = std::function<std::optional<ShiftSchedule>(std::string_vi
 // and without one the night's exit would never pair with its entry.
 inline constexpr std::string_view handRosterCutoff = "12:00";
 
-// Numbers one person's punches by shift-day from dFirst to dLast and returns,
-// one per punch, the schedule code, roster flag and order the punch gets.
-// Punches the walk passes over (before dFirst, or after the walk stops past
-// dLast) keep their current values. personSchedule is the person's own
+// Numbers one person's punches by shift-day from the day before dFirst to
+// dLast and returns, one per punch, the schedule code, roster flag and order
+// the punch gets: a night begun the day before dFirst takes its morning
+// punches of dFirst, and one begun on dLast those of the day after. Punches
+// the walk passes over (before the day before dFirst, or after the walk
+// stops past dLast) keep their current values. personSchedule is the person's own
 // schedule code, read only for hand-typed crossing rosters. A shift-day
 // whose schedule code is blank takes `blankCodeCutoff` as its cut-off when
 // one is given.

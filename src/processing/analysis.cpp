@@ -167,11 +167,14 @@ dbf::Table freshTable(const fs::path& file, const std::vector<dbf::FieldDef>& fi
 }
 
 // The selected punches with their numbering, as `rasiste`.
-void writeSelectedPunches(const fs::path& temp, const PunchSet& set, const NumberedPunches& numbered) {
+void writeSelectedPunches(const fs::path& temp, const PunchSet& set, const NumberedPunches& numbered, dbf::Date first,
+                          dbf::Date last) {
   const auto& def = datastore::tableDef("asiste");
   dbf::Table t = freshTable(temp / "rasiste.dbf", def.fields, "asiste");
   const std::vector<dbf::Field>& target = t.fields();
   for (std::size_t k = 0; k < set.punches.size(); ++k) {
+    // The period's punches only: its neighbour days were read for its nights.
+    if (set.punches[k].fecha < first || set.punches[k].fecha > last) continue;
     const dbf::RecordView r = set.record(set.punches[k]);
     t.append();
     for (std::size_t f = 0; f < set.fields().size(); ++f) {
@@ -508,14 +511,18 @@ Analysis analysePeriod(const fs::path& work, const fs::path& temp, const Analysi
   const Schedules schedules = readSchedules(work);
   if (const auto own = schedules.find(ownSchedule); own != schedules.end()) a.person.restDays = own->second.rest;
   const Rosters rosters =
-      readRosters(dbf::tableFile(work, "tareos"), "tareo", work / "itareos.ntx", {code}, request.first, request.last);
+      readRosters(dbf::tableFile(work, "tareos"), "tareo", work / "itareos.ntx", {code}, request.first.addDays(-1),
+                  request.last.addDays(1));
   const datastore::HolidayCache holidays(work);
   const DayRowTables tables(persons, schedules, rosters, rosters, holidays);
 
   // Deleted punches are never taken, whatever the hide-deleted switch says.
   const std::string type(1, request.kind == AnalysisKind::Marks ? 'M' : ' ');
+  // With the day before and the day after, for the nights that cross into
+  // the period or out of it.
   const PunchSet set = readPersonPunches(
-      work, code, request.first, request.last, [&type](const dbf::RecordView& r, const PunchColumns& c) {
+      work, code, request.first.addDays(-1), request.last.addDays(1),
+      [&type](const dbf::RecordView& r, const PunchColumns& c) {
         const std::string_view mark = c.tipomarca < 0 ? std::string_view(" ") : r.field(c.tipomarca);
         return mark == type;
       });
@@ -526,7 +533,9 @@ Analysis analysePeriod(const fs::path& work, const fs::path& temp, const Analysi
   const NumberedPunches numbered = FIPROCASISTE(context, options);
   if (progress) progress(50);
   const std::vector<DayRow> days = fpreparafinal(context, numbered, options);
-  a.punches = set.punches.size();
+  a.punches = 0;
+  for (const Punch& p : set.punches)
+    if (p.fecha >= request.first && p.fecha <= request.last) ++a.punches;
   a.shiftDays = numbered.shiftRows.size();
   a.rows.reserve(days.size());
   for (const DayRow& d : days)
@@ -534,7 +543,7 @@ Analysis analysePeriod(const fs::path& work, const fs::path& temp, const Analysi
   if (request.kind == AnalysisKind::Attendance) a.notes = readNotes(work, code, request.first, request.last);
 
   fs::create_directories(temp);
-  writeSelectedPunches(temp, set, numbered);
+  writeSelectedPunches(temp, set, numbered, request.first, request.last);
   writeShiftRows(temp, numbered, companyCode, "");
   writeReportRows(temp, a);
   if (progress) progress(100);

@@ -248,11 +248,17 @@ NumberedPunches FIPROCASISTE(const PersonContext& person, const DayRowOptions& o
   };
   out.marks = datastore::numberShiftDays(punches, person.first, person.last, code, who ? who->schedule : std::string(),
                                          roster, schedule, options.blankCodeCutoff);
+  // Only shift-days begun within the period give rows: the punches of the
+  // days around it are there for the nights that cross into or out of it.
+  bool rowed = false;
   for (std::size_t k = 0; k < person.punches.size(); ++k) {
     const Punch& p = person.punches[k];
     const datastore::ShiftMark& mark = out.marks[k];
     const PunchDetail& detail = out.details[k];
     const std::string_view hora = set.hora(p);
+    if (mark.tordenac == 1)
+      rowed = p.fecha >= person.first && (p.fecha <= person.last || options.rowsAfterLastDay);
+    if (!rowed) continue;
     if (mark.tordenac == 1) {
       ShiftRow r;
       r.code = code;

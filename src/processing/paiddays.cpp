@@ -249,14 +249,15 @@ std::vector<PaidDay> computePaidDays(const fs::path& work, const fs::path& temp,
   for (const auto& entry : persons) personCodes.push_back(entry.first);
   const Schedules schedules = readSchedules(work);
   const Rosters rosters = readRosters(dbf::tableFile(work, "tareos"), "tareo", work / "itareos.ntx", personCodes,
-                                      request.first, request.last);
+                                      request.first.addDays(-1), request.last.addDays(1));
   const datastore::HolidayCache holidays(work);
   const DayRowTables tables(persons, schedules, rosters, rosters, holidays);
   const auto pay = readPay(work);
   const auto modes = readPayModes(work);
 
-  // The day after the last is read for the night that crosses into it.
-  const PunchSet set = readPeriodPunches(work, request.first, request.last.addDays(1),
+  // The day before the first and the day after the last are read for the
+  // nights that cross into the period or out of it.
+  const PunchSet set = readPeriodPunches(work, request.first.addDays(-1), request.last.addDays(1),
                                          selectionOf(request, persons), personCodes);
   const PunchColumns& c = set.columns();
   const std::size_t total = set.punches.size();
@@ -324,6 +325,8 @@ std::vector<PaidDay> computePaidDays(const fs::path& work, const fs::path& temp,
     meter();
   }
 
+  // A shift-day begun the day before belongs to the period before.
+  std::erase_if(rows, [&](const PaidDay& d) { return d.fechain < request.first; });
   if (options.batch)
     std::erase_if(rows, [&](const PaidDay& d) { return d.fechain > request.last; });
   for (PaidDay& d : rows) computeRow(d, tables, pay, modes, options);

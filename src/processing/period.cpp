@@ -100,13 +100,16 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   const Schedules schedules = readSchedules(work);
   const fs::path rosterTable = dbf::tableFile(work, "tareos"), rosterIndex = work / "itareos.ntx";
   std::future<Rosters> personRosters;
+  // The day before the first and the day after the last come with the
+  // period: a night that crosses into it or out of it pairs there.
   if (!review)
     personRosters = std::async(std::launch::async, [&] {
-      return readRosters(rosterTable, "tareo", rosterIndex, personCodes, request.first, request.last);
+      return readRosters(rosterTable, "tareo", rosterIndex, personCodes, request.first.addDays(-1),
+                         request.last.addDays(1));
     });
   const PunchSet set = review ? readGeneratedPunches(work)
-                              : readPeriodPunches(work, request.first, request.last, filtersOf(request, persons),
-                                                  personCodes);
+                              : readPeriodPunches(work, request.first.addDays(-1), request.last.addDays(1),
+                                                  filtersOf(request, persons), personCodes);
   // Named dates rather than a structured binding, which some compilers do
   // not let the workers' lambda capture.
   const auto dates = review ? datesOf(set) : std::pair(request.first, request.last);
@@ -125,7 +128,8 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
     std::vector<std::string> others; // codes of the set not on file
     for (const auto& code : codes)
       if (!persons.contains(code)) others.push_back(code);
-    if (!others.empty()) rosters.merge(readRosters(rosterTable, "tareo", rosterIndex, others, first, last));
+    if (!others.empty())
+      rosters.merge(readRosters(rosterTable, "tareo", rosterIndex, others, first.addDays(-1), last.addDays(1)));
   }
   const datastore::HolidayCache holidays(work);
   const DayRowTables tables(persons, schedules, rosters, review ? reviewRosters : rosters, holidays);
@@ -168,7 +172,8 @@ PeriodSummary processPeriod(const fs::path& work, const fs::path& tempFolder, co
   PeriodSummary summary;
   summary.first = first;
   summary.last = last;
-  summary.punches = set.punches.size();
+  for (const Punch& p : set.punches)
+    if (p.fecha >= first && p.fecha <= last) ++summary.punches;
   for (std::size_t i = 0; i < people.size(); ++i) {
     summary.shiftDays += shiftDays[i];
     summary.dayRows += dayRows[i];

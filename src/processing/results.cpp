@@ -119,6 +119,9 @@ ResultTables::PersonRecords ResultTables::records(const PersonContext& person, c
   out.preporte.reserve(rows.size());
   dbf::RecordBuffer rec(jasisteFields_);
   for (std::size_t k = 0; k < person.punches.size(); ++k) {
+    // The days around the period are read for its nights, not processed.
+    const dbf::Date fecha = person.punches[k].fecha;
+    if (fecha < person.first || fecha > person.last) continue;
     const dbf::RecordView stored = person.set.record(person.punches[k]);
     if (sameLayout_) {
       rec.assign(stored.fieldBytes());

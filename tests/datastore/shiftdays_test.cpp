@@ -136,10 +136,10 @@ TEST(ShiftDays, DayShiftsNeverTakeAnotherDatesPunches) {
        mar(9), mar(10),
        {{mar(9), "22:00:00", "ZZ"}, {mar(10), "06:00:00", "ZZ"}},
        {{"ZZ", " ", 1}, {"ZZ", " ", 1}}},
-      {"punches before the period are passed over",
+      {"punches before the day before the period are passed over",
        mar(9), mar(9),
-       {{mar(7), "08:00:00"}, {mar(8), "22:00:00", "N1"}, {mar(9), "08:00:00"}},
-       {untouched(), untouched("N1"), {"D1", " ", 1}}},
+       {{mar(7), "08:00:00"}, {mar(8), "08:00:00"}, {mar(8), "18:00:00"}, {mar(9), "08:00:00"}},
+       {untouched(), {"D1", " ", 1}, {"D1", " ", 2}, {"D1", " ", 1}}},
   });
 }
 
@@ -194,6 +194,34 @@ TEST(ShiftDays, NightShiftsTakeTheNextMorningUpToTheCutoff) {
        mar(9), mar(10),
        {{mar(9), "22:00:00", "N1"}, {mar(10), "xx      ", "N1"}},
        {{"N1", " ", 1}, {"N1", " ", 1}}},
+  });
+}
+
+TEST(ShiftDays, TheWalkStartsOnTheDayBeforeTheFirst) {
+  std::map<dbf::Date, RosterRow> nightThenRest = nightsFrom(mar(8), 1);
+  nightThenRest[mar(9)] = {"DS", "00:00", "00:00", "00:00", "00:00", "00:00"};
+  runCases({
+      {"a night begun the day before takes the first day's morning",
+       mar(9), mar(9),
+       {{mar(8), "06:00:00"}, {mar(8), "22:00:00"}, {mar(9), "02:00:00"}, {mar(9), "02:30:00"},
+        {mar(9), "06:00:00"}},
+       {{"N1", "S", 0}, {"N1", "S", 1}, {"N1", "S", 2}, {"N1", "S", 3}, {"N1", "S", 4}},
+       nightThenRest},
+      {"the same night before a first day that crosses itself",
+       mar(9), mar(9),
+       {{mar(8), "22:00:00"}, {mar(9), "06:00:00"}, {mar(9), "22:00:00"}, {mar(10), "06:00:00"}},
+       {{"N1", "S", 1}, {"N1", "S", 2}, {"N1", "S", 1}, {"N1", "S", 2}},
+       nightsFrom(mar(8), 3)},
+      {"nothing the day before: the first morning still closes an unseen night",
+       mar(9), mar(9),
+       {{mar(9), "06:00:00"}, {mar(9), "22:00:00"}, {mar(10), "06:00:00"}},
+       {{"N1", "S", 0}, {"N1", "S", 1}, {"N1", "S", 2}},
+       nightsFrom(mar(8), 3)},
+      {"a day shift the day before leaves the first morning to rule 4.1",
+       mar(9), mar(9),
+       {{mar(8), "08:00:00"}, {mar(8), "18:00:00"}, {mar(9), "05:00:00"}, {mar(9), "22:00:00"}},
+       {{"D1", " ", 1}, {"D1", " ", 2}, {"N1", "S", 0}, {"N1", "S", 1}},
+       nightsFrom(mar(9), 1)},
   });
 }
 

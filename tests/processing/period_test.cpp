@@ -9,10 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -447,6 +449,96 @@ TEST_F(Period, AShiftEndingAtMidnightClosesWithItsNextDayExit) {
     EXPECT_EQ(evening.at("MARCA4"), "00:00") << code;
     EXPECT_EQ(evening.at("HORAS"), "11:00") << code;
     EXPECT_EQ(at(rows, code, day(3)).at("MARCA1"), "") << code; // no row of marks of its own
+  }
+}
+
+TEST_F(Period, NightsAtEitherEndOfThePeriodPairWithTheirNeighbourDays) {
+  // The period is 2 to 4 December; the 1st and the 5th are its neighbours.
+  schedule("E1", 'N', {"12:30", "16:30", "17:00", "00:00"}, "", "05:00");
+  struct Case {
+    const char* name;
+    const char* schedule;
+    std::vector<P> punches;
+    std::vector<std::tuple<int, std::string, std::string, std::string>> rosters; // day, ing1, sal1, horario
+    char punchType = ' ';
+    // Per day of the period: first and last mark, hours.
+    std::map<int, std::array<std::string, 3>> want;
+    std::size_t periodPunches;
+  };
+  const auto at = [](int d, const char* hora, const char* type = " ") {
+    return P{"", day(d), hora, "", "", type, "00001", "00001", ""};
+  };
+  const std::vector<Case> cases = {
+      {"a night on the last day, its exit before the cut-off on the day after", "N2",
+       {at(4, "22:00:00"), at(5, "06:00:00")}, {}, ' ', {{4, {"22:00", "06:00", "08:00"}}}, 1},
+      {"the same exit after the cut-off stays out: a real odd punch", "N2",
+       {at(4, "22:00:00"), at(5, "10:30:00")}, {}, ' ', {{4, {"22:00", "22:00", "**:**"}}}, 1},
+      {"a rostered night the day before and a programmed rest on the first day", "D1",
+       {at(1, "22:00:00"), at(2, "02:00:00"), at(2, "02:30:00"), at(2, "06:00:00"), at(3, "08:00:00"),
+        at(3, "17:00:00")},
+       {{1, "22:00", "06:00", "N2"}, {2, "00:00", "00:00", "DS"}}, ' ',
+       {{2, {"", "", ""}}, {3, {"08:00", "17:00", "09:00"}}}, 5},
+      {"the same night before a first day that crosses itself", "N2",
+       {at(1, "22:00:00"), at(2, "06:00:00"), at(2, "22:00:00"), at(3, "06:00:00")}, {}, ' ',
+       {{2, {"22:00", "06:00", "08:00"}}, {3, {"", "", ""}}}, 3},
+      {"nothing the day before: the first morning still closes an unseen night", "N2",
+       {at(2, "06:00:00"), at(2, "22:00:00"), at(3, "06:00:00")}, {}, ' ', {{2, {"22:00", "06:00", "08:00"}}}, 3},
+      {"a day worker's neighbour days are no rows", "D1",
+       {at(1, "08:00:00"), at(1, "17:00:00"), at(3, "08:00:00"), at(3, "17:00:00"), at(5, "08:00:00"),
+        at(5, "17:00:00")},
+       {}, ' ', {{2, {"", "", ""}}, {3, {"08:00", "17:00", "09:00"}}, {4, {"", "", ""}}}, 2},
+      {"a split evening ending 00:00 on the last day, out at 00:00:30", "E1",
+       {at(4, "12:30:00"), at(4, "16:30:00"), at(4, "17:00:00"), at(5, "00:00:30")}, {}, ' ',
+       {{4, {"12:30", "00:00", "11:00"}}}, 3},
+      {"control punches on the neighbour days", "D1",
+       {at(1, "10:00:00", "M"), at(3, "10:00:00", "M"), at(3, "11:00:00", "M"), at(5, "10:00:00", "M")}, {}, 'M',
+       {{3, {"10:00", "11:00", "01:00"}}}, 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string code = "0000010" + std::to_string(n++);
+    person(code, "PERSONA", c.schedule);
+    std::vector<P> ps = c.punches;
+    for (P& p : ps) {
+      p.code = code;
+      p.tipo = c.schedule;
+    }
+    punches(ps);
+    for (const auto& [d, ing1, sal1, horario] : c.rosters) roster(code, day(d), ing1, sal1, "00:00", "00:00", "", horario);
+    PeriodRequest r;
+    r.punchType = c.punchType;
+    const auto summary = run(day(2), day(4), r);
+    EXPECT_EQ(summary.punches, table(dir / "jasiste.dbf").size());
+    std::map<std::string, int> days; // report rows per date
+    for (const Row& row : report()) {
+      if (row.at("CODIGO") != code) continue;
+      ++days[row.at("FECHA")];
+      const int d = std::stoi(row.at("FECHA").substr(6));
+      const auto want = c.want.find(d);
+      if (want == c.want.end()) continue;
+      std::string lastMark;
+      for (int m = 1; m <= 8; ++m)
+        if (!row.at("MARCA" + std::to_string(m)).empty()) lastMark = row.at("MARCA" + std::to_string(m));
+      EXPECT_EQ(row.at("MARCA1"), want->second[0]) << d;
+      EXPECT_EQ(row.at("MARCA1").empty() ? "" : lastMark, want->second[1]) << d;
+      EXPECT_EQ(row.at("HORAS"), want->second[2]) << d;
+    }
+    EXPECT_EQ(days, (std::map<std::string, int>{{day(2).dtos(), 1}, {day(3).dtos(), 1}, {day(4).dtos(), 1}}));
+    // No shift-day or punch of a neighbour day in the period's tables.
+    for (const Row& shift : table(temp / "bppasist.dbf"))
+      if (shift.at("CODPERSON") == code) {
+        EXPECT_GE(shift.at("FECHAIN"), day(2).dtos());
+        EXPECT_LE(shift.at("FECHAIN"), day(4).dtos());
+      }
+    std::size_t inSet = 0;
+    for (const Row& punch : table(dir / "jasiste.dbf"))
+      if (punch.at("CODPERSONA") == code) {
+        ++inSet;
+        EXPECT_GE(punch.at("FECHA"), day(2).dtos());
+        EXPECT_LE(punch.at("FECHA"), day(4).dtos());
+      }
+    EXPECT_EQ(inSet, c.periodPunches);
   }
 }
 
