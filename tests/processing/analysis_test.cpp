@@ -165,6 +165,36 @@ TEST_F(Analysis, DayCasesFollowTheAnalysisRules) {
   EXPECT_EQ(general->substr(79, 6), " 10:40"); // 5 + 5 + 0:40 overtime
 }
 
+TEST_F(Analysis, NightsAtEitherEndOfThePeriodPairWithTheirNeighbourDays) {
+  // N8: 22:00 to 06:00 across midnight, cut-off 09:00 (the fixture's own is 05:00).
+  {
+    schedules::Schedule s;
+    s.code = "N8";
+    s.type = 'N';
+    s.general = {"22:00", "02:00", "03:00", "06:00"};
+    s.rest = "DO_";
+    s.cutOff = "09:00";
+    s.week.fill(s.general);
+    s.hours = schedules::weekHours(s.week, schedules::restDaysOf(s.rest));
+    dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
+    t.append();
+    schedules::writeSchedule(t, s, true);
+  }
+  person("00000001", "NOCHE", "N8");
+  // The 9th to the 11th: a night the day before whose morning is the first
+  // day's, one within, and one on the last day out on the day after.
+  for (const auto& [d, hora] : std::vector<std::pair<int, const char*>>{
+           {8, "22:00:00"}, {9, "06:00:00"}, {10, "22:00:00"}, {11, "06:00:00"}, {11, "22:00:00"}, {12, "06:00:00"}})
+    punch("00000001", day(d), hora, " ", false, "N8");
+  const auto a = run("00000001", day(9), day(11));
+  ASSERT_EQ(a.rows.size(), 3u);
+  EXPECT_EQ(at(a, day(9)).horas, "");
+  EXPECT_EQ(at(a, day(10)).horas, "08:00");
+  EXPECT_EQ(at(a, day(11)).horas, "08:00");
+  EXPECT_EQ(a.punches, 4u); // the period's own
+  EXPECT_EQ(a.shiftDays, 2u);
+}
+
 TEST_F(Analysis, PeriodTotalsOfAHundredHoursShowTheirWholeHours) {
   person("00000001", "UNO", "RR");
   for (int d = 1; d <= 11; ++d)
