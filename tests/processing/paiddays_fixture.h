@@ -10,6 +10,7 @@
 #include "dbf/table.h"
 #include "schedules/schedule.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -201,10 +202,11 @@ inline std::vector<Expected> expectedRows() {
   };
 }
 
+// With a point whatever the locale, as the program's own numbers are.
 inline std::string number(double v) {
   char out[32];
-  std::snprintf(out, sizeof out, "%.3f", v);
-  return out;
+  const auto end = std::to_chars(out, out + sizeof out, v, std::chars_format::fixed, 3).ptr;
+  return std::string(out, end);
 }
 
 inline std::string dateText(dbf::Date d) { return d.empty() ? std::string("-") : d.dtos(); }
