@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -26,9 +27,27 @@ QString shownText(const QModelIndex& index) {
   return text;
 }
 
+// Cells draw the text their column was measured on: a field's padding would
+// otherwise push a DNI or a whole name past its column and cut it short.
+class ShownTextDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    qsizetype end = option->text.size();
+    while (end > 0 && option->text.at(end - 1).isSpace()) --end;
+    option->text.truncate(end);
+  }
+};
+
 } // namespace
 
-GridView::GridView(QWidget* parent) : QTableView(parent) { followHeader(); }
+GridView::GridView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new ShownTextDelegate(this));
+  followHeader();
+}
 
 void GridView::setModel(QAbstractItemModel* model) {
   QTableView::setModel(model);
@@ -145,7 +164,8 @@ void GridView::fit(Fit how) {
   if (!model() || fitting_ || header->count() == 0) return;
   const QScopedValueRollback busy(fitting_, true);
   const int columns = header->count();
-  if (how == Fit::Measure || static_cast<int>(natural_.size()) != columns) natural_.assign(static_cast<std::size_t>(columns), 0);
+  if (how == Fit::Measure || static_cast<int>(natural_.size()) != columns)
+    natural_.assign(static_cast<std::size_t>(columns), 0);
   const std::vector<int> rows = rowsInView();
   const int limit = fittedWidthLimit();
   // A cell's width as the style lays its text out (margins, fractions of a
@@ -169,8 +189,7 @@ void GridView::fit(Fit how) {
       width = kept->second;
     } else {
       int contents = 0;
-      for (const int row : rows)
-        contents = std::max(contents, cellWidth(model()->index(row, column, rootIndex())));
+      for (const int row : rows) contents = std::max(contents, cellWidth(model()->index(row, column, rootIndex())));
       int& natural = natural_[static_cast<std::size_t>(column)];
       natural = std::max({natural, header->sectionSizeHint(column), std::min(contents, limit)});
       width = natural;
@@ -178,7 +197,8 @@ void GridView::fit(Fit how) {
     total += width;
   }
   const int last = lastShownColumn();
-  if (last >= 0 && !keepsWidth(last)) widths[static_cast<std::size_t>(last)] += std::max(0, viewport()->width() - total);
+  if (last >= 0 && !keepsWidth(last))
+    widths[static_cast<std::size_t>(last)] += std::max(0, viewport()->width() - total);
 
   for (int column = 0; column < columns; ++column) {
     const int width = widths[static_cast<std::size_t>(column)];

@@ -77,10 +77,14 @@ int neededWidth(const QTableView& view, const QString& text) {
       return ::testing::AssertionFailure() << "heading \"" << heading.toStdString() << "\" is cut: "
                                            << header->sectionSize(c);
     for (const int r : rowsOnScreen(view)) {
-      QString text = view.model()->index(r, c).data().toString();
+      const QModelIndex index = view.model()->index(r, c);
+      QString text = index.data().toString();
       while (text.endsWith(QLatin1Char(' '))) text.chop(1); // the blanks that pad a field show nothing
       if (view.columnWidth(c) < neededWidth(view, text))
         return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" is cut: " << view.columnWidth(c);
+      // And the cell draws no more than that.
+      if (view.columnWidth(c) < view.sizeHintForIndex(index).width() + (view.showGrid() ? 1 : 0))
+        return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" is drawn cut: " << view.columnWidth(c);
     }
   }
   return ::testing::AssertionSuccess();
