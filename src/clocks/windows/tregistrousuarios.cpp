@@ -4,6 +4,7 @@
 #include "clocks/connsettings.h"
 #include "clocks/fingerprints.h"
 #include "clocks/windows/clocksession.h"
+#include "clocks/windows/heldusers.h"
 #include "clocks/windows/slotconnection.h"
 #include "clocks/windows/tcclock.h"
 #include "dbf/table.h"
@@ -447,16 +448,24 @@ void tRegistrousuarios::fgrabar() {
   const std::int64_t plain = std::stoll(*number);
   const QString dni = oDni->text();
   const bool sendCard = !holder && !card.empty();
+  // A user the clock holds keeps the privilege and password it has there;
+  // without the clock's list the user is not written, or an administrator
+  // could go back as a plain user.
+  HeldUsers users;
+  const bool listed = users.read(*oClock, nreloj, tft);
+  const HeldUsers::Held keep = users.forUser(id);
   bool cardSet = true;
-  if (sendCard) cardSet = oClock->SETSTRCARDNUMBER(q(card));
   bool written = false, enabled = false;
-  if (tft) {
-    written = oClock->SSR_SETUSERINFO(nreloj, id, dni, QString(), 0, active);
-    enabled = oClock->SSR_ENABLEUSER(nreloj, id, active);
-    enabled = oClock->ENABLEUSER(nreloj, plain, 0, 0, active) && enabled;
-  } else {
-    written = oClock->SETUSERINFO(nreloj, plain, dni, QString(), 0, active);
-    enabled = oClock->ENABLEUSER(nreloj, plain, 0, 0, active);
+  if (listed) {
+    if (sendCard) cardSet = oClock->SETSTRCARDNUMBER(q(card));
+    if (tft) {
+      written = oClock->SSR_SETUSERINFO(nreloj, id, dni, keep.password, keep.privilege, active);
+      enabled = oClock->SSR_ENABLEUSER(nreloj, id, active);
+      enabled = oClock->ENABLEUSER(nreloj, plain, 0, 0, active) && enabled;
+    } else {
+      written = oClock->SETUSERINFO(nreloj, plain, dni, keep.password, keep.privilege, active);
+      enabled = oClock->ENABLEUSER(nreloj, plain, 0, 0, active);
+    }
   }
 
   // The personnel file keeps the card whatever the clock did: it is what
@@ -475,7 +484,9 @@ void tRegistrousuarios::fgrabar() {
                                         .arg(q(card))
                                         .arg(nreloj)
                                   : QStringLiteral("el Reloj %1 no recibio los datos del usuario").arg(nreloj);
-    const QString why = lost ? QStringLiteral("; se perdio la conexion") : QString();
+    const QString why = lost      ? QStringLiteral("; se perdio la conexion")
+                        : !listed ? QStringLiteral("; no se pudo leer la lista de Usuarios del Reloj")
+                                  : QString();
     oMensaje->setText(QStringLiteral("Codigo %1: %2%3").arg(q(person.code), what, why));
     platform::dialogs().information(this, QStringLiteral("Aviso "),
                                     QStringLiteral("Codigo %1: %2%3").arg(q(person.code), what, why));
@@ -595,6 +606,10 @@ void tRegistrousuarios::ftransfiere() {
   oMedidor->setValue(0);
   widgets::keepPainted();
   const bool tft = oClock->ISTFTMACHINE(nreloj);
+  // Each user the clock holds goes back with its own privilege and
+  // password; without the clock's list nobody is written.
+  HeldUsers users;
+  const bool listed = users.read(*oClock, nreloj, tft);
   const std::vector<int> held = aPersonal->heldRows();
   std::size_t done = 0, refused = 0, noNumber = 0;
   for (std::size_t k = 0; k < held.size(); ++k) {
@@ -606,6 +621,11 @@ void tRegistrousuarios::ftransfiere() {
       ++noNumber;
       continue;
     }
+    if (!listed) {
+      ++refused;
+      continue;
+    }
+    const HeldUsers::Held keep = users.forUser(q(*number));
     const bool active = activeRow(row);
     const QString card = row.value(4).toString();
     const QString dni = row.value(2).toString();
@@ -613,8 +633,8 @@ void tRegistrousuarios::ftransfiere() {
     // Low and empty cards are not sent; the clock then keeps what it holds
     // for the person, never the card sent for the person before.
     if (transfersCard(card.toStdString())) ok = oClock->SETSTRCARDNUMBER(card);
-    ok = (tft ? oClock->SSR_SETUSERINFO(nreloj, q(*number), dni, QString(), 0, active)
-              : oClock->SETUSERINFO(nreloj, std::stoll(*number), dni, QString(), 0, active)) &&
+    ok = (tft ? oClock->SSR_SETUSERINFO(nreloj, q(*number), dni, keep.password, keep.privilege, active)
+              : oClock->SETUSERINFO(nreloj, std::stoll(*number), dni, keep.password, keep.privilege, active)) &&
          ok;
     ++(ok ? done : refused);
   }
@@ -630,8 +650,10 @@ void tRegistrousuarios::ftransfiere() {
                                 QStringLiteral("Proceso Finalizado "));
     return;
   }
-  const QString why = lost ? QStringLiteral("Se perdio la conexion con el Reloj %1 antes de terminar.").arg(nreloj)
-                           : QStringLiteral("El Reloj %1 no recibio todo lo enviado.").arg(nreloj);
+  const QString why =
+      lost      ? QStringLiteral("Se perdio la conexion con el Reloj %1 antes de terminar.").arg(nreloj)
+      : !listed ? QStringLiteral("No se pudo leer la lista de Usuarios del Reloj %1; no se envio a nadie.").arg(nreloj)
+                : QStringLiteral("El Reloj %1 no recibio todo lo enviado.").arg(nreloj);
   platform::dialogs().information(this, QStringLiteral("Aviso "), why + QLatin1Char('\n') + counts);
 }
 

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -361,7 +362,7 @@ TEST_P(CardKinds, GrabarStoresANewCardAndKeepsADuplicateWithItsHolder) {
                                        QStringLiteral("Solo se registran Datos "));
     QTest::mouseClick(w->oButton1, Qt::LeftButton);
     EXPECT_EQ(scripted.dialogs().pending(), 0);
-    QStringList expected{"ISTFTMACHINE"};
+    QStringList expected{"ISTFTMACHINE", "READALLUSERID"};
     if (!c.duplicate && *c.typed) expected << QStringLiteral("SETSTRCARDNUMBER");
     expected << setUser << enable;
     EXPECT_EQ(calls(), expected);
@@ -464,7 +465,8 @@ TEST_P(CardKinds, TransferSendsCardsAboveTheLimitAndNoCardGoesToTheNextPerson) {
                                    QStringLiteral("Aviso "));
   press(*w, "Transferir");
   const QString setUser = k.tft ? QStringLiteral("SSR_SETUSERINFO") : QStringLiteral("SETUSERINFO");
-  EXPECT_EQ(calls(), (QStringList{"ISTFTMACHINE", "SETSTRCARDNUMBER", setUser, setUser, setUser, "SETSTRCARDNUMBER",
+  EXPECT_EQ(calls(), (QStringList{"ISTFTMACHINE", "READALLUSERID", "SETSTRCARDNUMBER", setUser, setUser, setUser,
+                                  "SETSTRCARDNUMBER",
                                   setUser, setUser, "SETSTRCARDNUMBER", setUser}));
   EXPECT_EQ(clockCard("1"), 1234567);
   EXPECT_EQ(clockCard("2"), 555); // its own card, never the one before it
@@ -495,6 +497,66 @@ TEST_P(CardKinds, TransferSendsCardsAboveTheLimitAndNoCardGoesToTheNextPerson) {
   EXPECT_NE(scripted.dialogs().shown().back().text, QStringLiteral("Proceso Finalizado "));
   // The card staged for the refused first person did not reach the second.
   EXPECT_EQ(clockCard("2"), 555);
+}
+
+TEST_P(CardKinds, ClockAdministratorsKeepTheirPrivilegeAndPasswordAndNewUsersComePlain) {
+  const Kind k = GetParam();
+  standardFile();
+  // 12 and 7 administer the clock; 13 and 20 are not on it yet.
+  startClock(k.tft, {{"12", "40123456", "4321", 3, true, 0}, {"7", "07000007", "77", 14, true, 45678}});
+  auto w = open();
+  connect(*w, k.slot);
+  const auto rank = [&](const char* id) {
+    const auto users = clockUsers();
+    const auto u = users.find(QString::fromLatin1(id));
+    return u == users.end() ? QStringLiteral("none")
+                            : QStringLiteral("%1/%2").arg(u->second.privilege).arg(u->second.password);
+  };
+  const auto grabar = [&] {
+    choose(*w, 1); // 12
+    w->oRficard->setText(QStringLiteral("3333333"));
+    QTest::mouseClick(w->oButton1, Qt::LeftButton);
+  };
+  const auto transferir = [&] {
+    scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado "),
+                                     QStringLiteral("Aviso "));
+    press(*w, "Transferir");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    const char* seven; // what 7 is afterwards
+    const char* thirteen;
+  } cases[] = {{"Grabar", grabar, "14/77", "none"}, {"Transferir", transferir, "14/77", "0/"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(scripted.dialogs().pending(), 0);
+    EXPECT_EQ(rank("12"), QStringLiteral("3/4321"));
+    EXPECT_EQ(rank("7"), QString::fromLatin1(c.seven));
+    EXPECT_EQ(rank("13"), QString::fromLatin1(c.thirteen));
+    EXPECT_EQ(clockCard("12"), 3333333);
+  }
+
+  // Without the clock's list nobody is written; "Grabar" still stores the
+  // card with the person and says the clock did not take it.
+  emu->deleteUser(QStringLiteral("12"));
+  emu->addUser({"12", "40123456", "4321", 3, true, 0});
+  emu->failCall(QStringLiteral("READALLUSERID"));
+  scripted.dialogs().expectInformation(QStringLiteral("no se pudo leer la lista de Usuarios"),
+                                       QStringLiteral("Aviso "));
+  choose(*w, 1);
+  w->oRficard->setText(QStringLiteral("4444444"));
+  emu->clearCalls();
+  QTest::mouseClick(w->oButton1, Qt::LeftButton);
+  EXPECT_EQ(storedCards().at("00000012"), "4444444");
+  EXPECT_EQ(calls(), (QStringList{"ISTFTMACHINE", "READALLUSERID"}));
+  emu->failCall(QStringLiteral("READALLUSERID"));
+  scripted.dialogs().expectInformation(QStringLiteral("no se envio a nadie"), QStringLiteral("Aviso "));
+  press(*w, "Transferir");
+  EXPECT_EQ(rank("12"), QStringLiteral("3/4321"));
+  EXPECT_EQ(clockCard("12"), 0);
+  EXPECT_EQ(clockUsers().size(), 4u); // 12, 7, 13 and 20 as before
 }
 
 TEST_P(CardKinds, ReadingTheClockFillsWhatItHoldsForEachPerson) {
