@@ -97,6 +97,12 @@ void openWindow(benchmark::State& state, const std::string& name, int historyDay
   scripted.clock().set(QDateTime(QDate(2026, 12, 15), QTime(8, 30, 0)));
   const shell::WindowFactory make = shell::opener(name);
   const schedules::RosterWork rosterWork(platform::workingFolder());
+  // The roster generation lists the roster work table, which the roster
+  // programming makes; on a fresh folder it would only say there is nothing
+  // to process, so the generated month's table is made first.
+  if (name == "Tprocesotareos" && !rosterWork.exists())
+    schedules::RosterWork(platform::workingFolder())
+        .rebuild(*dbf::Date::fromYmd(2026, 12, 1), *dbf::Date::fromYmd(2026, 12, 31));
   double worst = 0;
   try {
     for (auto _ : state) {

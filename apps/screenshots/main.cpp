@@ -12,16 +12,17 @@
 #include "installer/windows/instalador.h"
 #include "organisation/windows/busquedas.h"
 #include "organisation/windows/foredicionpersonal.h"
-#include "reports/windows/periodlistingwindows.h"
-#include "schedules/schedule.h"
-#include "schedules/windows/ehorarios.h"
-#include "schedules/windows/rosterpreview.h"
-#include "schedules/windows/ttareos.h"
 #include "platform/previewwindow.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/translations.h"
 #include "platform/workfolder.h"
+#include "reports/windows/periodlistingwindows.h"
+#include "schedules/rosters.h"
+#include "schedules/schedule.h"
+#include "schedules/windows/ehorarios.h"
+#include "schedules/windows/rosterpreview.h"
+#include "schedules/windows/ttareos.h"
 #include "shell/operators.h"
 #include "shell/session.h"
 #include "shell/windows/glyphs.h"
@@ -102,9 +103,14 @@ void addSampleData(const std::filesystem::path& folder) {
       }
     }
   };
-  fill("gpempres.dbf", {{{"GPEMPRESA", "00001"}, {"GPRAZONSOC", "INDUSTRIAS VELMORA SAC"}, {"GPERUC", "20100000001"},
-                         {"GPDIRECCIO", "AV. INDUSTRIAL 1250, ATE"}, {"GPDAT1", "PLANTA PRINCIPAL"}},
-                        {{"GPEMPRESA", "00002"}, {"GPRAZONSOC", "SERVICIOS ANDINOS SA"}, {"GPERUC", "20500000002"},
+  fill("gpempres.dbf", {{{"GPEMPRESA", "00001"},
+                         {"GPRAZONSOC", "INDUSTRIAS VELMORA SAC"},
+                         {"GPERUC", "20100000001"},
+                         {"GPDIRECCIO", "AV. INDUSTRIAL 1250, ATE"},
+                         {"GPDAT1", "PLANTA PRINCIPAL"}},
+                        {{"GPEMPRESA", "00002"},
+                         {"GPRAZONSOC", "SERVICIOS ANDINOS SA"},
+                         {"GPERUC", "20500000002"},
                          {"GPDIRECCIO", "JR. CUSCO 340, CERCADO"}}});
   fill("gpgrupo.dbf", {{{"GPGRUPO", "00001"}, {"GPDESGRUP", "ADMINISTRACION"}, {"GPDESGRUP1", "OFICINAS"}},
                        {{"GPGRUPO", "00002"}, {"GPDESGRUP", "PLANTA"}, {"GPDESGRUP1", "TURNOS ROTATIVOS"}}});
@@ -114,10 +120,29 @@ void addSampleData(const std::filesystem::path& folder) {
                        {{"FECHA", "20260501"}, {"TIPO", "DIA DEL TRABAJO"}},
                        {{"FECHA", "20260728"}, {"TIPO", "FIESTAS PATRIAS"}}});
 
+  // A week of rosters, taken into the roster work table, so that the roster
+  // generation has persons to list rather than nothing to process.
+  {
+    dbf::Table t = dbf::Table::open(folder / "tareos.dbf", dbf::exclusive());
+    for (const char* code : {"00000101", "00000103"})
+      for (int d = 2; d <= 6; ++d) {
+        t.append();
+        t.setText("CODPERSON", code);
+        t.setDate("FECHA", *dbf::Date::fromYmd(2026, 2, d));
+        t.setText("ING1", "08:00");
+        t.setText("SAL1", "13:00");
+        t.setText("ING2", "14:00");
+        t.setText("SAL2", "17:00");
+        t.setText("HORAS", "08:00");
+        t.setText("HORARIO", "D1");
+      }
+  }
+  schedules::RosterWork(folder).rebuild(*dbf::Date::fromYmd(2026, 2, 2), *dbf::Date::fromYmd(2026, 2, 8));
+
   dbf::Table p = dbf::Table::open(folder / "personal.dbf", dbf::exclusive());
   const std::array<std::array<const char*, 4>, 3> people = {{{"00000101", "GARCIA LOPEZ, ANA", "40123456", "D1"},
-                                                            {"00000102", "QUISPE MAMANI, LUIS", "41234567", "N2"},
-                                                            {"00000103", "TORRES ÑAHUI, ROSA", "42345678", "D1"}}};
+                                                             {"00000102", "QUISPE MAMANI, LUIS", "41234567", "N2"},
+                                                             {"00000103", "TORRES ÑAHUI, ROSA", "42345678", "D1"}}};
   for (const auto& [code, name, dni, schedule] : people) {
     p.append();
     p.setText("CODPERSON", code);
@@ -127,6 +152,7 @@ void addSampleData(const std::filesystem::path& folder) {
     p.setText("GPEMPRESA", "00001");
     p.setText("GPGRUPO", "00001");
     p.setText("TIPOTRAB", "E");
+    p.setText("ACTIVO", "S");
   }
   // What the card shows of the first person.
   p.go(1);
@@ -235,6 +261,48 @@ private:
   QString name_;
 };
 
+// A window's notice or question is told on the terminal and answered No at
+// once: nobody is there to press a button, and a window that asks while it
+// opens must not hold back the windows after it.
+class NobodyWaiting final : public platform::Dialogs {
+public:
+  explicit NobodyWaiting(std::shared_ptr<platform::Dialogs> own) : own_(std::move(own)) {}
+
+  void message(QWidget*, platform::MessageKind, const QString& title, const QString& text) override {
+    std::cerr << "aviso \"" << title.toStdString() << "\": " << text.toStdString() << "\n";
+  }
+  bool question(QWidget*, const QString& title, const QString& text) override {
+    std::cerr << "pregunta \"" << title.toStdString() << "\" (No): " << text.toStdString() << "\n";
+    return false;
+  }
+  QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override {
+    return own_->openFile(parent, title, folder, filter);
+  }
+  QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override {
+    return own_->saveFile(parent, title, suggested, filter);
+  }
+  QString openPicture(QWidget* parent, const QString& title, const QString& folder) override {
+    return own_->openPicture(parent, title, folder);
+  }
+  QString browseFolder(QWidget* parent, const QString& title, const QString& start) override {
+    return own_->browseFolder(parent, title, start);
+  }
+  void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override {
+    own_->preview(parent, title, paint);
+  }
+  void preview(QWidget* parent, const QString& title, const platform::PrintDocument& document) override {
+    own_->preview(parent, title, document);
+  }
+  bool printerSetup(QWidget*, const QString&) override { return false; }
+  void showPreview(QWidget* parent, const QString& title,
+                   std::shared_ptr<const platform::PrintDocument> document) override {
+    own_->showPreview(parent, title, std::move(document));
+  }
+
+private:
+  std::shared_ptr<platform::Dialogs> own_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +317,11 @@ int main(int argc, char** argv) {
   if (!out.mkpath(QStringLiteral("."))) {
     std::cerr << "no se pudo crear " << args[1].toStdString() << "\n";
     return 1;
+  }
+  {
+    platform::Services services = platform::services();
+    services.dialogs = std::make_shared<NobodyWaiting>(services.dialogs);
+    platform::setServices(services);
   }
   platform::loadSpanishTranslations(app);
   QApplication::setWindowIcon(shell::programIcon());
@@ -412,7 +485,8 @@ int main(int argc, char** argv) {
       const std::array<const char*, 4> pages = {"generales", "referenciales", "laborales", "huellas"};
       for (int p = 0; p < 4; ++p) {
         editor.oFolder->setCurrentIndex(p);
-        all &= save(editor, out, QStringLiteral("Foredicionpersonal-") + QLatin1String(pages[static_cast<std::size_t>(p)]));
+        all &= save(editor, out,
+                    QStringLiteral("Foredicionpersonal-") + QLatin1String(pages[static_cast<std::size_t>(p)]));
       }
       editor.hide();
     }
