@@ -325,16 +325,17 @@ bool TRegistrarHuella::fenrolar(int f) {
       if (!oClock->SSR_GETUSERTMPSTR(nReloj, id, f, tmpl, length)) tmpl.clear();
     }
     const bool made = hasTemplate(tmpl.toStdString());
+    bool restored = false;
     if (!made) {
       // The clock must stop waiting for the finger before it gets the old
       // template back, or a late finger would replace it.
       if (started) oClock->CANCELOPERATION();
-      if (!previous.isEmpty()) oClock->SSR_SETUSERTMPSTR(nReloj, id, f, previous);
+      if (!previous.isEmpty()) restored = oClock->SSR_SETUSERTMPSTR(nReloj, id, f, previous);
     }
     const bool stored = made && storeTemplate(f, id, tmpl);
     oClock->REFRESHDATA(nReloj);
-    linkLost();
-    tellOutcome(f, started, made, stored, !previous.isEmpty());
+    const bool lost = linkLost();
+    tellOutcome(f, started, made, stored, !previous.isEmpty(), restored, lost);
     return stored;
   }
 
@@ -359,15 +360,19 @@ bool TRegistrarHuella::fenrolar(int f) {
   const bool stored = made && storeTemplate(f, id, tmpl);
   oClock->ENABLEDEVICE(nReloj, true);
   oClock->STARTIDENTIFY();
-  if (!made && !previous.isEmpty()) oClock->SETUSERTMPSTR(nReloj, nusuario, f, previous);
+  const bool restored = !made && !previous.isEmpty() && oClock->SETUSERTMPSTR(nReloj, nusuario, f, previous);
   oClock->REFRESHDATA(nReloj);
-  linkLost();
-  tellOutcome(f, started, made, stored, !previous.isEmpty());
+  const bool lost = linkLost();
+  tellOutcome(f, started, made, stored, !previous.isEmpty(), restored, lost);
   return stored;
 }
 
-void TRegistrarHuella::tellOutcome(int f, bool started, bool made, bool stored, bool restored) {
-  const QString kept = restored ? QStringLiteral("; el Reloj conserva la anterior") : QString();
+void TRegistrarHuella::tellOutcome(int f, bool started, bool made, bool stored, bool hadPrevious, bool restored,
+                                   bool lost) {
+  const bool gone = !made && hadPrevious && !restored;
+  const QString kept = restored ? QStringLiteral("; el Reloj conserva la anterior")
+                       : gone   ? QStringLiteral("; el Reloj ya no tiene la huella de este dedo")
+                                : QString();
   if (stored)
     oMensaje->setText(QStringLiteral("Huella del dedo %1 guardada").arg(f + 1));
   else if (!started)
@@ -375,6 +380,20 @@ void TRegistrarHuella::tellOutcome(int f, bool started, bool made, bool stored, 
                       kept);
   else if (!made)
     oMensaje->setText(QStringLiteral("No se obtuvo huella del dedo %1").arg(f + 1) + kept);
+  if (!gone) return;
+  // The table still holds the finger only when it had it before.
+  const QString back =
+      ldedo(f)
+          ? QStringLiteral("\"Transferir\" de la ventana de huellas le devuelve la que guarda la tabla de huellas.")
+          : QStringLiteral("La tabla de huellas no la tiene: hay que enrolar el dedo de nuevo.");
+  platform::dialogs().information(
+      this, QStringLiteral("Aviso "),
+      QStringLiteral("El dedo %1 de %2 ya no esta en el Reloj %3: no se le pudo devolver su huella anterior%4.\n%5")
+          .arg(f + 1)
+          .arg(cUsuario.trimmed())
+          .arg(nReloj)
+          .arg(lost ? QStringLiteral(" (se perdio la conexion)") : QString())
+          .arg(back));
 }
 
 bool TRegistrarHuella::storeTemplate(int f, const QString& id, const QString& tmpl) {
@@ -413,7 +432,7 @@ bool TRegistrarHuella::storeTemplate(int f, const QString& id, const QString& tm
   return true;
 }
 
-void TRegistrarHuella::linkLost() { ClockSessionForm::linkLost(lconectado, oLabel1); }
+bool TRegistrarHuella::linkLost() { return ClockSessionForm::linkLost(lconectado, oLabel1); }
 
 void TRegistrarHuella::leftClick(int finger) {
   if (!ldedo(finger) || platform::dialogs().question(this, QStringLiteral("Confirme "),

@@ -112,9 +112,9 @@ private:
   // Stores the template the clock made for finger f of the user `id` in the
   // person's row; false, with a notice, when the table could not take it.
   bool storeTemplate(int f, const QString& id, const QString& tmpl);
-  // The link went while the window worked: the window is no longer
-  // connected.
-  void linkLost();
+  // Whether the link went while the window worked: the window is then no
+  // longer connected.
+  bool linkLost();
   // Reads the person's row of the template table and shows which fingers
   // it holds; nothing is shown for a row that is missing or a table
   // another station holds (whose notice has been given).
@@ -122,8 +122,10 @@ private:
   Row showFingers();
   // Why the enrolment of finger f ended as it did, in the status bar (a
   // notice has already told of a template the table could not take), and
-  // whether the clock got its earlier template back.
-  void tellOutcome(int f, bool started, bool made, bool stored, bool restored);
+  // whether the clock got back the earlier template it had (`hadPrevious`):
+  // a finger the clock lost is told in a notice too, since the person can
+  // no longer punch with it.
+  void tellOutcome(int f, bool started, bool made, bool stored, bool hadPrevious, bool restored, bool lost);
   // The finger being enrolled: no other user's or finger's event counts.
   int enrolling_ = -1;
   int samples_ = 0;

@@ -291,6 +291,55 @@ TEST_P(Enrolment, AFailedReEnrolmentKeepsTheOldTemplateAndALaterOneReplacesIt) {
   EXPECT_EQ(w->spot(3), Spot::Azul);
 }
 
+TEST_P(Enrolment, AnOldTemplateTheClockDidNotGetBackIsToldAsGone) {
+  startClock();
+  // Finger 5 is on the clock only, not in the table.
+  emu->setTemplate(QStringLiteral("7"), 5, QStringLiteral("SOLO-5"));
+  const QString writeBack = kind.tft ? QStringLiteral("SSR_SETUSERTMPSTR") : QStringLiteral("SETUSERTMPSTR");
+  const struct {
+    const char* name;
+    int finger;
+    bool dropLink; // else the clock refuses the write-back
+    const char* remedy;
+  } cases[] = {{"refused", 3, false, "\"Transferir\" de la ventana de huellas"},
+               {"dropped", 3, true, "\"Transferir\" de la ventana de huellas"},
+               {"refused, not in the table", 5, false, "hay que enrolar el dedo de nuevo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu->setTemplate(QStringLiteral("7"), 3, QStringLiteral("VIEJA-3"));
+    auto w = connected();
+    if (c.finger == 3) scripted.dialogs().answerQuestion(true, QStringLiteral("Desea enrolar Nuevamente este dedo"));
+    if (c.dropLink) {
+      expectBox(c.finger).during([&] {
+        emu->dropSessions();
+        EXPECT_TRUE(platform::runUntil([&] { return !w->oClock->connected(); }, 5000));
+      });
+    } else {
+      emu->failCall(writeBack);
+      expectBox(c.finger); // closed before the finger was read
+    }
+    scripted.dialogs().expectInformation(
+        QStringLiteral("El dedo %1 de 00000007 ya no esta en el Reloj %2").arg(c.finger + 1).arg(kind.slot),
+        QStringLiteral("Aviso "));
+    leftClick(*w, c.finger);
+    EXPECT_EQ(scripted.dialogs().pending(), 0);
+    ASSERT_FALSE(scripted.dialogs().shown().empty());
+    const QString told = scripted.dialogs().shown().back().text;
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.remedy))) << told.toStdString();
+    EXPECT_EQ(told.contains(QStringLiteral("se perdio la conexion")), c.dropLink) << told.toStdString();
+    EXPECT_TRUE(clockTemplate(c.finger).isEmpty());
+    EXPECT_EQ(stored()[3], "VIEJA-3"); // what "Transferir" sends back
+    EXPECT_FALSE(w->oMensaje->text().contains(QStringLiteral("conserva la anterior")))
+        << w->oMensaje->text().toStdString();
+    EXPECT_TRUE(w->oMensaje->text().endsWith(QStringLiteral("el Reloj ya no tiene la huella de este dedo")))
+        << w->oMensaje->text().toStdString();
+    EXPECT_EQ(w->lconectado, !c.dropLink);
+    EXPECT_EQ(w->oLabel1->isHidden(), c.dropLink);
+    emu->clearFaults();
+    w->close();
+  }
+}
+
 TEST_P(Enrolment, OnlyThisFingersOwnEventTellsAPlainClocksTemplateLength) {
   if (kind.tft) GTEST_SKIP() << "a clock of text ids reports no length the window reads";
   startClock();

@@ -466,8 +466,7 @@ TEST_P(CardKinds, TransferSendsCardsAboveTheLimitAndNoCardGoesToTheNextPerson) {
   press(*w, "Transferir");
   const QString setUser = k.tft ? QStringLiteral("SSR_SETUSERINFO") : QStringLiteral("SETUSERINFO");
   EXPECT_EQ(calls(), (QStringList{"ISTFTMACHINE", "READALLUSERID", "SETSTRCARDNUMBER", setUser, setUser, setUser,
-                                  "SETSTRCARDNUMBER",
-                                  setUser, setUser, "SETSTRCARDNUMBER", setUser}));
+                                  "SETSTRCARDNUMBER", setUser, setUser, "SETSTRCARDNUMBER", setUser}));
   EXPECT_EQ(clockCard("1"), 1234567);
   EXPECT_EQ(clockCard("2"), 555); // its own card, never the one before it
   EXPECT_EQ(clockCard("3"), 0);
