@@ -93,6 +93,21 @@ void TChequeousuarios::CreateForm() {
       {QStringLiteral("Usuario"), QStringLiteral("Dni"), QStringLiteral("Est."), QStringLiteral("Tipo")});
   oReloj->setSelectionMode(QAbstractItemView::ExtendedSelection);
   oReloj->setRowColour([this](const widgets::GridRow& row) { return fcondicion1(row); });
+  // "Anular" deletes several users in the order the operator picked them,
+  // which the grid's selection does not keep.
+  connect(oReloj->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            for (const QModelIndex& index : deselected.indexes())
+              if (index.column() == 0) std::erase(picked_, oReloj->loadedRow(index.row()));
+            std::vector<int> rows;
+            for (const QModelIndex& index : selected.indexes())
+              if (index.column() == 0) rows.push_back(index.row());
+            std::sort(rows.begin(), rows.end());
+            for (const int row : rows) {
+              const int loaded = oReloj->loadedRow(row);
+              if (std::find(picked_.begin(), picked_.end(), loaded) == picked_.end()) picked_.push_back(loaded);
+            }
+          });
   rl->addWidget(oReloj, 1);
   oRelojPie = new QLabel(oGrupoReloj);
   oRelojPie->setObjectName(QStringLiteral("oRelojPie"));
@@ -147,6 +162,8 @@ void TChequeousuarios::showClock() {
     rows.push_back(
         {q(u.id), q(u.name), q(enabledColumn(u.enabled)), q(privilegeColumn(u.privilege)), static_cast<int>(i)});
   }
+  // A list loaded again starts with nothing selected.
+  picked_.clear();
   oReloj->setRows(std::move(rows));
 }
 
@@ -242,18 +259,18 @@ void TChequeousuarios::fconecta() {
   widgets::keepPainted();
 
   if (oClock) delete oClock.data();
+  // A refused connection leaves the attempt on show.
   const SlotConnection link = connectSession(slot, *record, platform::MessageKind::Information);
-  if (!link.connected) {
-    oConex->hide();
-    return;
-  }
+  if (!link.connected) return;
   lConectado = true;
   oConex->setText(q(connectedText(slot, ltipo)));
   if (lred)
     platform::dialogs().information(this, QStringLiteral("Conexion Satisfactoria"), QStringLiteral("Reloj  Ok "));
   if (!loadClock())
-    platform::dialogs().information(this, QStringLiteral("Aviso "),
-                                    QStringLiteral("No se pudieron leer los Usuarios del Reloj %1 ").arg(slot));
+    platform::dialogs().information(
+        this, QStringLiteral("Aviso "),
+        QStringLiteral("No se pudieron leer los Usuarios del Reloj %1 ").arg(slot) +
+            (linkLost(lConectado, oConex) ? QStringLiteral("(se perdio la conexion)") : QString()));
   oMensaje->setText(QStringLiteral("Usuarios en Reloj: %1   Personal: %2").arg(clock_.size()).arg(persons_.size()));
 }
 
@@ -325,7 +342,13 @@ void TChequeousuarios::felimina() {
                                        QStringLiteral("Desea Eliminar %1 Usuarios seleccionados del Reloj %2")
                                            .arg(static_cast<int>(selected.size()), 4)
                                            .arg(slotText));
+    // In the order picked; a row selected some other way goes after them.
+    std::vector<int> order;
+    for (const int loaded : picked_)
+      if (std::find(selected.begin(), selected.end(), loaded) != selected.end()) order.push_back(loaded);
     for (const int loaded : selected)
+      if (std::find(order.begin(), order.end(), loaded) == order.end()) order.push_back(loaded);
+    for (const int loaded : order)
       chosen.push_back(clock_.at(static_cast<std::size_t>(oReloj->row(loaded).value(kEntry).toInt())).user);
   } else {
     const int loaded = oReloj->loadedRow(position);
@@ -356,6 +379,7 @@ void TChequeousuarios::felimina() {
   oClock->REFRESHDATA(nReloj);
   ometerelimina->hide();
   const bool read = loadClock();
+  const bool lost = linkLost(lConectado, oConex);
   const int rows = oReloj->model()->rowCount();
   if (rows > 0)
     oReloj->selectionModel()->setCurrentIndex(oReloj->model()->index(rows > position ? position : rows - 1, 0),
@@ -369,6 +393,18 @@ void TChequeousuarios::felimina() {
     const bool listed =
         std::any_of(clock_.begin(), clock_.end(), [&](const ClockRow& r) { return r.user.id == user.id; });
     if (read ? listed : refused.count(user.id) != 0) left << q(user.id);
+  }
+  if (lost) {
+    // Without the link the list could not be read again: what the clock
+    // now holds is not known, and no success is claimed.
+    const QString gone = QStringLiteral("Se perdio la conexion con el Reloj %1").arg(nReloj);
+    const QString notDeleted = left.isEmpty() ? QString()
+                                              : QStringLiteral("\nNo se eliminaron del Reloj %1 los Usuarios: %2")
+                                                    .arg(nReloj)
+                                                    .arg(left.join(QStringLiteral(", ")));
+    oMensaje->setText(gone);
+    platform::dialogs().information(this, QStringLiteral("Aviso "), gone + QLatin1Char('.') + notDeleted);
+    return;
   }
   if (!yes || left.isEmpty()) {
     if (yes) oMensaje->setText(QStringLiteral("Usuarios eliminados del Reloj %1: %2").arg(nReloj).arg(chosen.size()));

@@ -88,6 +88,8 @@ private:
   std::vector<SystemRow> persons_; // the file's rows as "Conectar" read them
   std::vector<SystemRow> system_;
   std::vector<ClockRow> clock_;
+  // The clock list's selected rows (loaded rows) in the order picked.
+  std::vector<int> picked_;
 };
 
 std::unique_ptr<widgets::TForm> makeTChequeousuarios(QWidget* owner);

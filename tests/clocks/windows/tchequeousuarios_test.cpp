@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,9 @@ TEST_P(UsersCheckKinds, ARefusedConnectionLeavesTheClockListEmpty) {
   scripted.dialogs().expectInformation(QStringLiteral("Fallo de Conexion "), QStringLiteral("Aviso "));
   press(w, "Conectar");
   EXPECT_FALSE(w.lConectado);
+  // The attempt stays on show.
+  EXPECT_FALSE(w.oConex->isHidden());
+  EXPECT_EQ(w.oConex->text(), QStringLiteral("Intentando Coneccion ...."));
   EXPECT_EQ(w.oReloj->model()->rowCount(), 0);
   EXPECT_EQ(w.oSistema->model()->rowCount(), 4);
   // Compared with nothing, every person is without a clock user.
@@ -269,6 +273,59 @@ TEST_P(UsersCheckKinds, AnularDeletesTheSelectedUsersAndReadsTheClockAgain) {
   EXPECT_EQ(w.oRelojPie->text(), QStringLiteral("   %1 Usrs ").arg(left.size()));
   // The row that was current (the first) is current again.
   EXPECT_EQ(w.oReloj->currentIndex().row(), 0);
+}
+
+TEST_P(UsersCheckKinds, AnularDeletesSeveralUsersInTheOrderTheyWerePicked) {
+  const Kind k = GetParam();
+  standardPersons();
+  standardClock(k.tft);
+  TChequeousuarios w;
+  connect(w, k.slot);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const auto click = [&](int row, Qt::KeyboardModifiers keys) {
+    const QRect cell = w.oReloj->visualRect(w.oReloj->model()->index(row, 0));
+    QTest::mouseClick(w.oReloj->viewport(), Qt::LeftButton, keys, cell.center());
+  };
+  click(3, {});                  // 99
+  click(1, Qt::ControlModifier); // 13
+  click(4, Qt::ControlModifier); // 16
+  click(2, Qt::ControlModifier); // 15, then dropped again
+  click(2, Qt::ControlModifier);
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Eliminar    3 Usuarios"));
+  scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Proceso Finalizado "),
+                                   QStringLiteral("Verifique  "));
+  press(w, "Anular");
+  const QString del = k.tft ? QStringLiteral("SSR_DELETEENROLLDATA(%1)") : QStringLiteral("DELETEENROLLDATA(%1)");
+  QStringList order;
+  for (const QString& d : deletions())
+    if (d.startsWith(del.section(QLatin1Char('('), 0, 0) + QLatin1Char('('))) order << d;
+  EXPECT_EQ(order, (QStringList{del.arg(99), del.arg(13), del.arg(16)}));
+}
+
+TEST_P(UsersCheckKinds, ALinkLostDuringAnularIsToldAndTheWindowIsNoLongerConnected) {
+  const Kind k = GetParam();
+  standardPersons();
+  standardClock(k.tft);
+  TChequeousuarios w;
+  connect(w, k.slot);
+  ASSERT_TRUE(w.lConectado);
+  w.oReloj->selectGridRows({1, 3}); // 13 and 99
+  emu->dropAtCall(k.tft ? QStringLiteral("SSR_DELETEENROLLDATA") : QStringLiteral("DELETEENROLLDATA"));
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Desea Eliminar    2 Usuarios"));
+  scripted.dialogs().expectInformation(QStringLiteral("Se perdio la conexion con el Reloj %1").arg(k.slot),
+                                       QStringLiteral("Aviso "));
+  press(w, "Anular");
+  EXPECT_EQ(scripted.dialogs().pending(), 0);
+  EXPECT_TRUE(scripted.dialogs().shown().back().text.contains(QStringLiteral("13, 99")))
+      << scripted.dialogs().shown().back().text.toStdString();
+  EXPECT_FALSE(w.lConectado);
+  EXPECT_TRUE(w.oConex->isHidden());
+  EXPECT_TRUE(w.oMensaje->text().contains(QStringLiteral("Se perdio la conexion")));
+  // Not connected any more: "Anular" says so.
+  scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Debe Conectarse Primero "),
+                                   QStringLiteral("Aviso "));
+  press(w, "Anular");
 }
 
 TEST_P(UsersCheckKinds, WithOneRowMarkedAnularAsksAboutTheCurrentRow) {
