@@ -1,17 +1,20 @@
-// velmoralite-prepare FOLDER: makes FOLDER ready to be the program's working
-// folder on its first use, with the tables the installer ships: the
-// operators table (one administrator, ADMIN), the clock connection
-// settings and every data table, empty; and the picture the personnel
-// windows show for a person without a photo, "imagen\logito.jpg". Files
-// already there are left as they are.
+// velmoralite-prepare [--ventana] FOLDER: makes FOLDER ready to be the
+// program's working folder on its first use, with the tables the installer
+// ships: the operators table (one administrator, ADMIN), the clock
+// connection settings and every data table, empty; and the picture the
+// personnel windows show for a person without a photo, "imagen\logito.jpg".
+// Files already there are left as they are. The administrator's password
+// made then is printed; with --ventana (the launcher started from the
+// desktop, where nobody reads the output) it is also shown in a window.
 
 #include "datastore/schema.h"
 #include "dbf/paths.h"
 #include "platform/settings.h"
 #include "shell/operators.h"
+#include "shell/windows/firstpassword.h"
 
+#include <QApplication>
 #include <QColor>
-#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -19,15 +22,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool present(const fs::path& folder, const char* file) {
-  return dbf::findExisting(folder / file).has_value();
-}
+bool present(const fs::path& folder, const char* file) { return dbf::findExisting(folder / file).has_value(); }
 
 // Our own picture for a person without a photo: a grey head and shoulders
 // on a pale ground, in the proportions of a badge photo.
@@ -47,13 +49,25 @@ bool writeNoPhotoPicture(const fs::path& file) {
   return writer.write(picture);
 }
 
+// Whether a window can be shown at all: a display to show it on.
+bool screenAvailable() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QStringList args = QCoreApplication::arguments();
+  bool window = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--ventana") window = true;
+  window = window && screenAvailable();
+  std::unique_ptr<QCoreApplication> app =
+      window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QStringList args = QCoreApplication::arguments();
+  args.removeAll(QStringLiteral("--ventana"));
   if (args.size() != 2) {
-    std::cerr << "uso: velmoralite-prepare CARPETA_DE_TRABAJO\n";
+    std::cerr << "uso: velmoralite-prepare [--ventana] CARPETA_DE_TRABAJO\n";
     return 2;
   }
   try {
@@ -62,14 +76,18 @@ int main(int argc, char** argv) {
     const platform::Settings settings;
     const std::string key = settings.cipherKey().toStdString();
 
+    std::string shown; // what is shown in a window once the folder is ready
     if (!present(folder, "voperado.dbf")) {
       const std::optional<QString> given = settings.adminPassword();
       const std::string password = given ? given->toStdString() : shell::randomPassword();
       shell::createShippedOperators(folder, key, password);
-      if (!given)
-        std::cout << "Carpeta de trabajo preparada: " << folder.string() << "\n"
-                  << "Operador: ADMIN   Contraseña: " << password << "\n"
-                  << "Anótela: no se volverá a mostrar.\n";
+      if (!given) {
+        const std::string said = "Carpeta de trabajo preparada: " + folder.string() + "\n" +
+                                 "Operador: ADMIN   Contraseña: " + password + "\n" +
+                                 "Anótela: no se volverá a mostrar.\n";
+        std::cout << said << std::flush;
+        shown = said;
+      }
     }
     if (!present(folder, "user020.dat")) shell::createShippedClockSettings(folder);
     datastore::registerStandardIndexes();
@@ -82,6 +100,7 @@ int main(int argc, char** argv) {
       std::cerr << "velmoralite-prepare: no se pudo escribir " << (imageFolder / "logito.jpg").string() << "\n";
       return 1;
     }
+    if (window && !shown.empty()) shell::firstPasswordNotice(QString::fromStdString(shown))->exec();
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmoralite-prepare: " << e.what() << "\n";

@@ -3,6 +3,7 @@
 #include "platform/instance.h"
 #include "platform/settings.h"
 #include "shell/operators.h"
+#include "shell/windows/firstpassword.h"
 #include "support/tempdir.h"
 
 #include <QImageReader>
@@ -145,6 +146,41 @@ TEST_F(ProgramTest, WithoutAGivenPasswordARandomOneIsShownOnceAndTheFolderKept) 
   const Ran other = run(VELMORALITE_PREPARE, {q(dir_ / "otro")}, env());
   ASSERT_TRUE(other.finished);
   EXPECT_FALSE(other.out.contains(QString::fromStdString(password)));
+}
+
+TEST_F(ProgramTest, StartedFromTheDesktopThePasswordAlsoWaitsInAWindowOfItsOwn) {
+  // Without a screen there is no window to wait on: printed, and done.
+  QProcessEnvironment headless = env();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) headless.remove(QString::fromLatin1(name));
+  const Ran printed = run(VELMORALITE_PREPARE, {QStringLiteral("--ventana"), q(dir_ / "sin-pantalla")}, headless);
+  ASSERT_TRUE(printed.finished);
+  EXPECT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+  EXPECT_TRUE(printed.out.contains(QString::fromUtf8("Contraseña: "))) << printed.out.toStdString();
+
+  // With one, the folder is ready and the password printed, and the program
+  // waits for the person to close the window that shows it.
+  QProcess process;
+  process.setProcessEnvironment(env());
+  process.start(VELMORALITE_PREPARE, {QStringLiteral("--ventana"), q(dir_ / "escritorio")});
+  ASSERT_TRUE(process.waitForStarted());
+  QString out;
+  while (!out.contains(QString::fromUtf8("no se volverá a mostrar")) && process.waitForReadyRead(20000))
+    out += QString::fromUtf8(process.readAllStandardOutput());
+  EXPECT_TRUE(out.contains(QString::fromUtf8("Contraseña: "))) << out.toStdString();
+  EXPECT_FALSE(process.waitForFinished(1500)) << "ended without waiting on its window";
+  EXPECT_TRUE(fs::exists(dir_ / "escritorio" / "asiste.dbf"));
+  process.kill();
+  process.waitForFinished();
+}
+
+TEST(FirstPasswordNotice, ShowsWhatWasSaidAsPlainTextThePersonCanCopy) {
+  const QString said =
+      QString::fromUtf8("Carpeta de trabajo preparada: /tmp/x\nOperador: ADMIN   Contraseña: <b>Ab3$</b>\n");
+  const auto box = shell::firstPasswordNotice(said);
+  EXPECT_EQ(box->text(), said.trimmed());
+  EXPECT_EQ(box->textFormat(), Qt::PlainText); // a password is never read as markup
+  EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(box->windowTitle(), QStringLiteral("velmoralite"));
 }
 
 } // namespace
