@@ -319,6 +319,15 @@ private:
     if (!reply) return failed(why);
     session_ = std::move(session);
     connect(session_.get(), &Session::eventsArrived, this, [this] { collectEvents(); });
+    // A link the clock cut or that dropped is told as the clock's own
+    // OnDisConnected, so that a window waiting only for events hears of it;
+    // a DISCONNECT of the program's own is not (closeLink lets go of the
+    // session's signals first).
+    connect(session_.get(), &Session::linkLost, this, [this] {
+      collectEvents();
+      tellLoss();
+    });
+    lossTold_ = false;
     lastError_.clear();
     tft_ = reply->tft;
     logRows_.clear();
@@ -357,6 +366,7 @@ private:
     collectEvents();
     if (!r) {
       closeLink();
+      tellLoss();
       failed(why);
       return std::nullopt;
     }
@@ -368,6 +378,7 @@ private:
     if (r->ok && (!clockproto::matches(shape->out, r->out) || shape->rows != r->rows.has_value())) {
       // A clock that answers in another shape cannot be trusted further.
       closeLink();
+      tellLoss();
       failed(QStringLiteral("%1: respuesta no valida").arg(QLatin1String(name)));
       return std::nullopt;
     }
@@ -437,6 +448,18 @@ private:
   void collectEvents() {
     if (!session_) return;
     for (auto& e : session_->takeEvents()) queue_.push_back(std::move(e));
+    postDispatch();
+  }
+
+  // Once per link that went other than by DISCONNECT.
+  void tellLoss() {
+    if (lossTold_) return;
+    lossTold_ = true;
+    queue_.push_back(clockproto::Event{QStringLiteral("OnDisConnected"), {}});
+    postDispatch();
+  }
+
+  void postDispatch() {
     if (queue_.empty() || dispatchPosted_ || released_) return;
     // Handed on from the event loop, never from inside a call or a signal
     // of the link.
@@ -457,6 +480,7 @@ private:
   }
 
   std::unique_ptr<Session> session_;
+  bool lossTold_ = false;
   EventHandler handler_;
   QString usbFolder_;
   int connectMs_ = 5000;

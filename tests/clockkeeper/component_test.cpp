@@ -535,6 +535,34 @@ TEST_P(OverEitherLink, EventsOfRegisteredLinksArriveThroughTheEventLoop) {
                                  std::int64_t{1}, std::int64_t{30}, std::int64_t{3}}));
 }
 
+TEST_P(OverEitherLink, ALostLinkIsToldAsOnDisConnectedButADisconnectIsNot) {
+  EmulatedClock clock(true);
+  auto c = cktest::makeClock(clock.usbFolder);
+  std::vector<QString> seen;
+  c->setEventHandler([&](const QString& n, const clockkeeper::Values&) { seen.push_back(n); });
+  ASSERT_TRUE(connectTo(*c, clock, GetParam()));
+  c->DISCONNECT();
+  ASSERT_TRUE(pumpUntil([&] { return clock.emu->sessions().empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(seen.empty());
+
+  ASSERT_TRUE(connectTo(*c, clock, GetParam()));
+  clock.emu->dropSessions();
+  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("OnDisConnected")}));
+  EXPECT_FALSE(c->connected());
+
+  // Lost in the middle of a call: told once, after the call.
+  ASSERT_TRUE(connectTo(*c, clock, GetParam()));
+  seen.clear();
+  clock.emu->dropAtCall(QStringLiteral("REFRESHDATA"));
+  EXPECT_FALSE(c->REFRESHDATA(1));
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("OnDisConnected")}));
+}
+
 TEST(ClockComponent, AnEventThatArrivesDuringACallIsHandedOnAfterIt) {
   EmulatedClock clock(true);
   auto c = cktest::makeClock(clock.usbFolder);

@@ -235,6 +235,12 @@ QString TCCLOCK::boundMethod(const QString& event) const {
 }
 
 void TCCLOCK::deliver(const QString& event, const Values& args) {
+  // Told late, after a new connection was made, it is no news.
+  if (event == QLatin1String("OnDisConnected") && !connected()) {
+    QPointer<TCCLOCK> self(this);
+    emit linkLost();
+    if (!self) return;
+  }
   const auto it = bindings_.find(event);
   if (it == bindings_.end() || !window_) return;
   // A copy: the method may bind another handler, or end this object.

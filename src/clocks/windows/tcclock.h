@@ -152,6 +152,12 @@ public:
   bool STARTENROLL(std::int64_t enrollNumber, int finger);
   bool STARTENROLLEX(const QString& enrollNumber, int finger);
 
+signals:
+  // The link went other than by DISCONNECT (the clock cut it, or it
+  // dropped), from the event loop; whether an OnDisConnected handler is
+  // bound or not. A window that only waits for events learns it here.
+  void linkLost();
+
 private:
   struct Binding {
     QString method;

@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "dbf/text.h"
 #include "organisation/personnelfile.h"
+#include "platform/errors.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "widgets/arraygrid.h"
@@ -98,6 +99,9 @@ void TMonitoreo::CreateForm() {
   oStatusBar1->setSizeGripEnabled(false);
   oStatusBar1->addWidget(new QLabel(
       QStringLiteral("Sistema de Monitoreo en Linea de Marcaciones.....  No genera almacenamiento"), oStatusBar1));
+  oMensaje = new QLabel(oStatusBar1);
+  oMensaje->setObjectName(QStringLiteral("oMensaje"));
+  oStatusBar1->addWidget(oMensaje, 1);
   layout->addWidget(oStatusBar1);
   finiciar();
   resize(820, 520);
@@ -112,6 +116,16 @@ void TMonitoreo::finiciar() {
   oClock = new TCCLOCK(this);
   if (connectMs_ > 0) oClock->setTimeouts(connectMs_, callMs_);
   oClock->Create();
+  connect(oClock.data(), &TCCLOCK::linkLost, this, [this] { platform::runGuarded([this] { linkLost(); }); });
+}
+
+void TMonitoreo::linkLost() {
+  // Only a monitor still showing itself active has news to give.
+  if (oLabel1->isHidden()) return;
+  oLabel1->hide();
+  const QString text = QStringLiteral("Se perdio la conexion con el Reloj %1; no se monitorea ").arg(nReloj);
+  oMensaje->setText(text);
+  platform::dialogs().information(this, QStringLiteral("Aviso "), text);
 }
 
 void TMonitoreo::setClockTimeouts(int connectMs, int callMs) {
@@ -158,6 +172,7 @@ bool TMonitoreo::fconectar(int, const QString& address, bool network) {
   }
   oLabel1->setText(QStringLiteral("Monitoreo activo "));
   oLabel1->show();
+  oMensaje->clear();
   lConectado = true;
   return true;
 }

@@ -80,6 +80,7 @@ public:
   QLabel* oLabel1 = nullptr;
   widgets::ArrayGrid* aMonitor = nullptr;
   QStatusBar* oStatusBar1 = nullptr;
+  QLabel* oMensaje = nullptr; // what became of the link, beside the status text
   QPointer<TCCLOCK> oClock;
 
 protected:
@@ -89,6 +90,9 @@ private:
   // Looks the punch's person up and lists it; `toLast` moves the grid to
   // its last row.
   void addPunch(const MonitoredPunch& punch, std::size_t codeWidth, bool toLast);
+  // The clock's link went while the window watched it: no more punches
+  // come, so the window no longer shows itself watching and says so.
+  void linkLost();
 
   int connectMs_ = 0;
   int callMs_ = 0;

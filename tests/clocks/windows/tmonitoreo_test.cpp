@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,29 @@ TEST_F(Monitor, AFailedRestartAsksNothingOfTheClock) {
   EXPECT_FALSE(w.oLabel1->isHidden());
   punchAndWait(w, {punch("7", 1, "2026-03-02 08:00:00")});
   EXPECT_EQ(shownRows(w).back()[2], QStringLiteral("00000007"));
+}
+
+TEST_F(Monitor, ALinkLostWhileWatchingIsToldAndAStartWatchesAgain) {
+  startClock(true);
+  TMonitoreo w;
+  start(w);
+  ASSERT_FALSE(w.oLabel1->isHidden());
+  scripted.dialogs().expectInformation(QStringLiteral("Se perdio la conexion con el Reloj 1"),
+                                       QStringLiteral("Aviso "));
+  emu->dropSessions();
+  ASSERT_TRUE(platform::runUntil([&] { return scripted.dialogs().pending() == 0; }, 5000));
+  EXPECT_TRUE(w.oLabel1->isHidden());
+  EXPECT_TRUE(w.oMensaje->text().startsWith(QStringLiteral("Se perdio la conexion con el Reloj 1")));
+
+  start(w);
+  EXPECT_FALSE(w.oLabel1->isHidden());
+  EXPECT_TRUE(w.oMensaje->text().isEmpty());
+  punchAndWait(w, {punch("7", 1, "2026-03-02 08:00:00")});
+  // Stopped by the operator, nothing is told.
+  press(w.oHeader1, QStringLiteral("Parar Monitor"));
+  ASSERT_TRUE(platform::runUntil([&] { return emu->sessions().empty(); }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(scripted.dialogs().shown().size(), 1u);
 }
 
 TEST_F(Monitor, LeavingTheWindowAnyWayEndsTheClocksSession) {
