@@ -16,7 +16,7 @@ constexpr std::size_t kCodeWidth = 8;
 
 dbf::Table openPersonnel(const fs::path& folder, const dbf::OpenOptions& options = dbf::shared("personal")) {
   dbf::Table t = dbf::Table::open(folder / "personal.dbf", options);
-  t.setIndexes({folder / "icodpers"});
+  if (t.isOpen()) t.setIndexes({folder / "icodpers"});
   return t;
 }
 
@@ -106,9 +106,10 @@ std::string workerTypeText(std::string_view tipotrab) {
   return " ";
 }
 
-std::vector<PersonnelRow> loadPersonnelList(const fs::path& workFolder) {
+std::optional<std::vector<PersonnelRow>> loadPersonnelList(const fs::path& workFolder) {
   std::vector<PersonnelRow> rows;
   dbf::Table t = openPersonnel(workFolder);
+  if (!t.isOpen()) return std::nullopt;
   for (t.goTop(); !t.eof(); t.skip()) {
     if (t.deleted() || t.isBlank("CODPERSON")) continue;
     rows.push_back(rowAt(t));

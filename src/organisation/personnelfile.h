@@ -52,8 +52,9 @@ struct PersonRecord {
 };
 
 // The list in code order: every record not marked deleted whose code is not
-// blank.
-std::vector<PersonnelRow> loadPersonnelList(const std::filesystem::path& workFolder);
+// blank. None when the table was not opened: the error handler has told of
+// it and was answered "ignore", and nothing more is asked of the table.
+std::optional<std::vector<PersonnelRow>> loadPersonnelList(const std::filesystem::path& workFolder);
 
 // The live record holding exactly that code (blanks after it aside); none
 // when no record does.

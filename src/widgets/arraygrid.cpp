@@ -329,8 +329,31 @@ void ArrayGrid::setHeadings(const QStringList& headings) {
   header_->nameEditors();
 }
 void ArrayGrid::setHeadingToolTips(const QStringList& tips) { model_->setHeadingToolTips(tips); }
-void ArrayGrid::setRows(std::vector<GridRow> rows) { model_->setRows(std::move(rows)); }
-void ArrayGrid::appendRow(GridRow row) { model_->appendRow(std::move(row)); }
+void ArrayGrid::setRows(std::vector<GridRow> rows) {
+  placeByValues();
+  model_->setRows(std::move(rows));
+}
+
+void ArrayGrid::appendRow(GridRow row) {
+  placeByValues();
+  model_->appendRow(std::move(row));
+}
+
+void ArrayGrid::setRow(int loadedRow, GridRow values) {
+  placeByValues();
+  model_->setRow(loadedRow, std::move(values));
+}
+
+void ArrayGrid::setRowInPlace(int loadedRow, GridRow values) {
+  // Without dynamic sorting and filtering the proxy takes a changed row as
+  // it stands; it still sorts and filters whenever it is asked to.
+  filter_->setDynamicSortFilter(false);
+  model_->setRow(loadedRow, std::move(values));
+}
+
+void ArrayGrid::placeByValues() {
+  if (!filter_->dynamicSortFilter()) filter_->setDynamicSortFilter(true);
+}
 
 void ArrayGrid::setSortable(bool sortable) { sortable_ = sortable; }
 
@@ -349,6 +372,7 @@ void ArrayGrid::headingClicked(int column) {
 void ArrayGrid::sortBy(int column, Qt::SortOrder order) {
   sortColumn_ = column;
   sortOrder_ = order;
+  placeByValues();
   filter_->sort(column, order);
   header_->setSortIndicatorShown(true);
   header_->setSortIndicator(column, order);
@@ -359,6 +383,7 @@ void ArrayGrid::sortBy(int column, Qt::SortOrder order) {
 void ArrayGrid::clearSort() {
   sortColumn_ = -1;
   sortOrder_ = Qt::AscendingOrder;
+  placeByValues();
   filter_->sort(-1);
   header_->setSortIndicatorShown(false);
 }
@@ -383,6 +408,7 @@ QString ArrayGrid::filterText(int column) const {
 }
 
 void ArrayGrid::applyFilter() {
+  placeByValues();
   filter_->setFilterTexts(header_->filterVisible() ? header_->texts() : QStringList());
 }
 

@@ -146,7 +146,11 @@ public:
   void appendRow(GridRow row);
   // Replaces the loaded row in place: the current row and the selection
   // stay (a sorted or filtered grid places it again by its new values).
-  void setRow(int loadedRow, GridRow values) { model_->setRow(loadedRow, std::move(values)); }
+  void setRow(int loadedRow, GridRow values);
+  // Replaces the loaded row and leaves it where it stands: a sorted grid does
+  // not move it and the filter does not drop it, until the grid is next
+  // sorted, filtered or loaded, or a row is replaced by setRow.
+  void setRowInPlace(int loadedRow, GridRow values);
   void clearRows() { setRows({}); }
   // Asked again whenever a row is drawn, so it follows the rows' values.
   void setRowColour(GridModel::RowColour colour) { model_->setRowColour(std::move(colour)); }
@@ -197,6 +201,8 @@ public:
 private:
   void headingClicked(int column);
   void applyFilter();
+  // Ends what setRowInPlace held: rows are placed by their values again.
+  void placeByValues();
 
   GridModel* model_;
   GridFilter* filter_;

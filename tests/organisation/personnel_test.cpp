@@ -88,7 +88,9 @@ protected:
 
   std::vector<std::string> codesListed() const {
     std::vector<std::string> out;
-    for (const auto& r : organisation::loadPersonnelList(dir.path())) out.push_back(trim(r.code));
+    const auto rows = organisation::loadPersonnelList(dir.path());
+    if (!rows) ADD_FAILURE() << "the personnel table was not opened";
+    for (const auto& r : rows.value_or(std::vector<organisation::PersonnelRow>{})) out.push_back(trim(r.code));
     return out;
   }
 
@@ -116,7 +118,9 @@ TEST_F(PersonnelFile, TheListHoldsLiveRecordsWithACodeInCodeOrder) {
     testsupport::HideDeleted off(false);
     EXPECT_EQ(codesListed(), (std::vector<std::string>{"00000010", "00000015", "00000030", "00000040"}));
   }
-  const auto rows = organisation::loadPersonnelList(dir.path());
+  const auto loaded = organisation::loadPersonnelList(dir.path());
+  ASSERT_TRUE(loaded);
+  const auto& rows = *loaded;
   ASSERT_EQ(rows.size(), 4u);
   const PersonnelRow& r = rows[2];
   EXPECT_EQ(r.code, "00000030");

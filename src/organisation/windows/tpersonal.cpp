@@ -313,7 +313,10 @@ void TPERSONAL::enableEntries() {
 }
 
 bool TPERSONAL::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == apersonal && event->type() == QEvent::Show) platform::runGuarded([this] { call("fini"); });
+  if (watched == apersonal && event->type() == QEvent::Show && !gridShown_) {
+    gridShown_ = true;
+    platform::runGuarded([this] { call("fini"); });
+  }
   return widgets::TForm::eventFilter(watched, event);
 }
 
@@ -355,11 +358,17 @@ void TPERSONAL::standOnLastRow() {
 
 void TPERSONAL::load(bool mayStartAdd) {
   dbf::setHideDeleted(true);
-  std::vector<PersonnelRow> people;
+  std::optional<std::vector<PersonnelRow>> people;
   if (!personnelStep([&] { people = loadPersonnelList(platform::workingFolder()); })) return;
+  if (!people) {
+    // The file could not be opened and the error handler has said which:
+    // nothing more is asked of it, and no add starts on a file not there.
+    showDetails(std::nullopt, {});
+    return;
+  }
   std::vector<widgets::GridRow> rows;
-  rows.reserve(people.size());
-  for (const auto& p : people) rows.push_back(rowOf(p));
+  rows.reserve(people->size());
+  for (const auto& p : *people) rows.push_back(rowOf(p));
   replaceRows(std::move(rows));
   nProceso = 0;
   if (apersonal->heldRowCount() > 0)
@@ -488,13 +497,10 @@ void TPERSONAL::refreshSelectedRow() {
     selectGridRow(position);
     return;
   }
-  auto rows = apersonal->rows();
-  rows[static_cast<std::size_t>(*row)] = rowOf(person->row);
-  replaceRows(std::move(rows));
-  // The row keeps its place: the list is not sorted again by the change.
-  const auto held = apersonal->heldRows();
-  const auto at = std::find(held.begin(), held.end(), *row);
-  selectGridRow(at == held.end() ? position : static_cast<int>(at - held.begin()));
+  // The row keeps its place and stays selected: the edit neither sorts the
+  // list again nor lets its filter drop the person for another.
+  apersonal->setRowInPlace(*row, rowOf(person->row));
+  selectGridRow(position);
 }
 
 void TPERSONAL::fanularper() {

@@ -217,6 +217,9 @@ private:
   std::shared_ptr<const processing::Analysis> analysis_;
   bool quiet_ = false; // the program moves the selection: no show
   bool adding_ = false;
+  // The grid is shown again at every restore of the window; only its first
+  // showing sets the period and the row.
+  bool gridShown_ = false;
   QString photoShown_;
 };
 

@@ -2,8 +2,12 @@
 #include "organisation/windows/tpersonal.h"
 
 #include "datastore/schema.h"
+#include "dbf/error.h"
 #include "dbf/table.h"
 #include "organisation/personnelfile.h"
+#include "platform/errorform.h"
+#include "platform/errors.h"
+#include "platform/errorsys.h"
 #include "platform/scripted.h"
 #include "shell/session.h"
 #include "support/hide_deleted.h"
@@ -17,7 +21,9 @@
 #include "widgets/tedit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -322,6 +329,43 @@ TEST_F(PersonnelWindow, TheFilterKeepsRowsContainingEachTextInAnyCaseButNotByBad
   EXPECT_EQ(w.apersonal->heldRowCount(), 3);
 }
 
+TEST_F(PersonnelWindow, ARestoredWindowKeepsItsPeriodAndItsPerson) {
+  addStaff();
+  const struct {
+    const char* name;
+    std::function<void(TPERSONAL&)> again;
+  } ways[] = {
+      {"minimised and restored",
+       [](TPERSONAL& w) {
+         w.showMinimized();
+         QApplication::processEvents();
+         w.showNormal();
+       }},
+      {"hidden and shown",
+       [](TPERSONAL& w) {
+         w.hide();
+         QApplication::processEvents();
+         w.show();
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TPERSONAL w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(currentCode(w), "00000001") << "the first showing selects the first row";
+    w.ofechaini->setDate(QDate(2026, 2, 1));
+    w.oFechafin->setDate(QDate(2026, 2, 28));
+    w.apersonal->setCurrentIndex(w.apersonal->model()->index(2, 0));
+    way.again(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.ofechaini->date(), QDate(2026, 2, 1));
+    EXPECT_EQ(w.oFechafin->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(currentCode(w), "00000003");
+    EXPECT_EQ(w.oDni->text(), "40000003");
+  }
+}
+
 // --- delete ------------------------------------------------------------------------
 
 TEST_F(PersonnelWindow, APersonWithEvenOnePunchOfAnyFlagIsNotDeleted) {
@@ -470,6 +514,62 @@ TEST_F(PersonnelWindow, AfterAnEditTheRowShowsTheSavedValuesInItsPlace) {
   EXPECT_EQ(w.oTele1->text(), "555-0101");
 }
 
+TEST_F(PersonnelWindow, AnEditedRowKeepsItsPlaceAndItsSelectionInASortedOrFilteredList) {
+  const struct {
+    const char* name;
+    std::function<void(TPERSONAL&)> arrange;
+    QStringList codes;                    // the list before and after the edit
+    int gridRow;                          // of the edited person
+    std::function<void(TPERSONAL&)> next; // the next sort or filter places the row by its new name
+    QStringList codesAfterNext;
+  } cases[] = {
+      {"sorted by name",
+       [](TPERSONAL& w) { clickHeading(w, 1); },
+       {"00000002", "00000001", "00000003"},
+       0,
+       [](TPERSONAL& w) { clickHeading(w, 1); },
+       {"00000002", "00000003", "00000001"}},
+      {"filtered by name",
+       [](TPERSONAL& w) {
+         QTest::mouseClick(w.oActivar, Qt::LeftButton);
+         QTest::keyClicks(w.apersonal->filterEditor(TPERSONAL::Name), "alv");
+       },
+       {"00000002"},
+       0,
+       [](TPERSONAL& w) { QTest::keyClicks(w.apersonal->filterEditor(TPERSONAL::Name), "a"); },
+       {}},
+  };
+  addStaff();
+  organisation::setPersonnelEditor([&](QWidget*, const organisation::PersonnelEditorRequest&) {
+    dbf::Table t = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    t.go(2);
+    t.setText("NOMPERSON", "ZAVALA DIAZ, ANA");
+    t.setText("DNIPERSON", "40000022");
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPERSONAL w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    c.arrange(w);
+    ASSERT_EQ(column(w, TPERSONAL::Code), c.codes);
+    w.apersonal->setCurrentIndex(w.apersonal->model()->index(c.gridRow, 0));
+    press(w.oHeader1, QStringLiteral("Editar"));
+    EXPECT_EQ(column(w, TPERSONAL::Code), c.codes);
+    EXPECT_EQ(currentGridRow(w), c.gridRow);
+    EXPECT_EQ(currentCode(w), "00000002");
+    EXPECT_EQ(w.apersonal->row(*w.selectedRow()).value(TPERSONAL::Name).toString().trimmed(), "ZAVALA DIAZ, ANA");
+    EXPECT_EQ(w.oDni->text(), "40000022");
+    c.next(w);
+    EXPECT_EQ(column(w, TPERSONAL::Code), c.codesAfterNext);
+    w.close();
+    dbf::Table t = dbf::Table::open(dir / "personal.dbf", dbf::exclusive());
+    t.go(2);
+    t.setText("NOMPERSON", "ALVAREZ DIAZ, ANA");
+    t.setText("DNIPERSON", "40000002");
+  }
+}
+
 TEST_F(PersonnelWindow, AnEditedPersonNoLongerOnFileHasTheListLoadedAgain) {
   addStaff();
   organisation::setPersonnelEditor([&](QWidget*, const organisation::PersonnelEditorRequest&) {
@@ -484,6 +584,46 @@ TEST_F(PersonnelWindow, AnEditedPersonNoLongerOnFileHasTheListLoadedAgain) {
   EXPECT_EQ(column(w, TPERSONAL::Code), (QStringList{"00000001", "00000003"}));
   EXPECT_EQ(currentCode(w), "00000003");
   EXPECT_EQ(w.oDni->text(), "40000003");
+}
+
+// A working folder as the installer leaves it, without the personnel table:
+// the error dialog names the table, "Ignore" ends the load there, and
+// Error.log keeps that first error.
+TEST_F(PersonnelWindow, AMissingPersonnelTableIsToldOnceAndTheLoadStopsThere) {
+  std::vector<QString> errors;
+  platform::ERRORSYS();
+  platform::clearQuitRequest();
+  platform::setErrorLanguage(QLocale::Spanish);
+  platform::setChooser([&errors](const platform::TErrorForm& f) {
+    errors.push_back(f.cMessage);
+    for (int i = 0; i < f.aOptions.size(); ++i)
+      if (f.aOptions[i].contains(QStringLiteral("Ignorar"))) return i + 1;
+    ADD_FAILURE() << "the error offers no ignore";
+    return 1;
+  });
+  struct Undo {
+    ~Undo() {
+      platform::setChooser({});
+      platform::setErrorReporter({});
+      dbf::setStepErrorHandler({});
+      platform::setExitCode(0);
+      platform::setErrorLanguage(std::nullopt);
+    }
+  } undo;
+  int editors = 0;
+  organisation::setPersonnelEditor([&](QWidget*, const organisation::PersonnelEditorRequest&) { ++editors; });
+  fs::remove(dir / "personal.dbf");
+
+  TPERSONAL w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("personal"), Qt::CaseInsensitive)) << errors[0].toStdString();
+  EXPECT_EQ(editors, 0) << "no add is started on a table that is not there";
+  EXPECT_EQ(w.apersonal->heldRowCount(), 0);
+  QFile log(QString::fromStdString((dir / "Error.log").string()));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("personal.dbf"), Qt::CaseInsensitive));
 }
 
 // --- the card ------------------------------------------------------------------------
