@@ -29,7 +29,7 @@ std::string upper(int n) { return std::string(static_cast<std::size_t>(n), '!');
 const std::vector<std::string>& pictures() {
   static const std::vector<std::string> p = {"99999999", upper(45), upper(60), "999999999", "999999", "9999999999",
                                              "99999999999", any(16), any(12), any(42), any(50), any(20),
-                                             "999999", any(14), any(16)};
+                                             "999999.99", any(14), any(16)};
   return p;
 }
 
@@ -199,6 +199,13 @@ PersonnelValues readPersonFields(const dbf::Table& t) {
     }
   }
   return v;
+}
+
+bool salaryStorable(std::string_view typed) {
+  const std::size_t point = typed.find('.');
+  if (point == std::string_view::npos) return true;
+  const std::string_view cents = typed.substr(point + 1);
+  return std::all_of(cents.begin(), cents.end(), [](char c) { return c == '0' || c == ' '; });
 }
 
 std::string normalisePersonCode(std::string_view typed) {

@@ -63,6 +63,11 @@ void writePersonFields(dbf::Table& personal, const PersonnelValues& values);
 // blanks that pad them.
 PersonnelValues readPersonFields(const dbf::Table& personal);
 
+// Whether the salary as typed can be stored unchanged: the field keeps
+// whole amounts, so "2500", "2500.00" and an empty field can, "2500.75"
+// cannot (the editor's save refuses it rather than drop the cents).
+bool salaryStorable(std::string_view typed);
+
 // A code of 1 to 8 digits (blanks around it aside) zero-padded to 8, as
 // every clock id and punch names the person; anything else trimmed as it
 // stands.

@@ -165,8 +165,9 @@ TEST_F(PersonnelEdit, InputsAcceptNoMoreThanTheirFieldsKeep) {
     const int width = t.field(f.field).width;
     EXPECT_LE(static_cast<int>(f.picture.size()), width) << f.field;
   }
-  // The salary is kept in whole amounts: no decimals in its picture.
-  EXPECT_EQ(organisation::personnelField("SUELDO").picture.find('.'), std::string_view::npos);
+  // The salary takes a point and cents, so that cents typed are seen at the
+  // save rather than read as more whole digits.
+  EXPECT_EQ(organisation::personnelField("SUELDO").picture, "999999.99");
 }
 
 TEST_F(PersonnelEdit, CodesAreZeroPaddedAndCheckedWhole) {

@@ -568,6 +568,14 @@ void Foredicionpersonal::fgrabar() {
   if (!platform::dialogs().question(this, QStringLiteral("Confirmar "),
                                     QStringLiteral("Desea Registrar o Actualizar los Datos del Presente Trabajador ")))
     return;
+  if (!salaryStorable(s(oSueldo->text()))) {
+    platform::dialogs().message(
+        this, platform::MessageKind::Warning, kAviso,
+        QStringLiteral("El Sueldo no puede llevar céntimos: el archivo de personal guarda montos enteros "));
+    oFolder->setCurrentIndex(personnelField("SUELDO").page - 1);
+    oSueldo->setFocus();
+    return;
+  }
   const auto folder = platform::workingFolder();
   if (lagregar) {
     oCodigo->setText(q(normalisePersonCode(s(oCodigo->text()))));

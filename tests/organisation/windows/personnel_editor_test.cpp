@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,6 +172,53 @@ TEST_F(PersonnelEditor, ARegisteredCodeKeepsTheFocusAndIsRefusedAtSave) {
   scripted.dialogs().answerQuestion(true, kQuestion);
   QTest::mouseClick(w->oGrabar, Qt::LeftButton);
   EXPECT_EQ(codes(), (std::vector<std::string>{"00000123", "00000012"}));
+}
+
+// The table keeps whole amounts: a salary is stored as typed, or, with
+// cents, refused at the save with a word naming the field.
+TEST_F(PersonnelEditor, ASalaryIsStoredAsTypedOrWithCentsRefusedAtTheSave) {
+  const struct {
+    const char* typed;
+    bool stored;
+    double amount;
+  } cases[] = {
+      {"2500", true, 2500},
+      {"2500.75", false, 0},
+      {"2500.00", true, 2500},
+      {"", true, 0},
+  };
+  int next = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string code = "0000000" + std::to_string(++next);
+    auto w = open(true);
+    w->oCodigo->setText(QString::fromStdString(code));
+    w->oSueldo->setFocus();
+    w->oSueldo->selectAll(); // over the proposed 0
+    QTest::keyClick(w->oSueldo, Qt::Key_Delete);
+    QTest::keyClicks(w->oSueldo, QString::fromLatin1(c.typed));
+    EXPECT_EQ(w->oSueldo->text(), QString::fromLatin1(c.typed)) << "the field takes the point and the cents";
+    scripted.dialogs().answerQuestion(true, kQuestion);
+    if (!c.stored)
+      scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("Sueldo"),
+                                       QStringLiteral("Aviso "));
+    press(w->oHeader1, QStringLiteral("Grabar"));
+    EXPECT_EQ(w->isVisible(), !c.stored);
+    EXPECT_EQ(shell::session().LAGREGADO, c.stored);
+    shell::session().LAGREGADO = false;
+    const auto listed = codes();
+    ASSERT_EQ(std::count(listed.begin(), listed.end(), code), c.stored ? 1 : 0);
+    if (!c.stored) {
+      EXPECT_EQ(w->oFolder->currentIndex(), 2) << "the page of the salary is shown";
+      continue;
+    }
+    dbf::Table t = dbf::Table::open(dir / "personal.dbf", dbf::shared("personal"));
+    double amount = -1;
+    for (t.goTop(); !t.eof(); t.skip()) {
+      if (t.trimmedText("CODPERSON") == code) amount = t.number("SUELDO");
+    }
+    EXPECT_EQ(amount, c.amount);
+  }
 }
 
 TEST_F(PersonnelEditor, NothingIsWrittenWithoutACodeOrAYesOrWhileAnotherStationHoldsTheFile) {
