@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     // The lock could not be made at all: no other instance is known to run,
     // so the program goes on, but says why it could not make sure.
     if (!sole) platform::dialogs().information(nullptr, kTitle, instance.problem());
+    platform::warnOfExposedPassword(settings);
 
     datastore::setDayMonthYearWithCentury();
     shell::session() = shell::Session{};

@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/services.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -124,6 +126,24 @@ QString Settings::mysqlUser() const { return read(kMysqlUser, iniFile_, startFol
 QString Settings::mysqlDatabase() const { return read(kMysqlDatabase, iniFile_, startFolder_); }
 QString Settings::mysqlPassword() const { return read(kMysqlPassword, iniFile_, startFolder_); }
 QString Settings::mysqlLibrary() const { return read(kMysqlLibrary, iniFile_, startFolder_); }
+
+QString Settings::exposedPasswordFile() const {
+  const QFile file(iniFile_);
+  if (!file.exists()) return {};
+  if (!(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))) return {};
+  const QSettings ini(iniFile_, QSettings::IniFormat);
+  if (ini.value(QLatin1String(kMysqlPassword.key)).toString().isEmpty()) return {};
+  return iniFile_;
+}
+
+void warnOfExposedPassword(const Settings& settings) {
+  const QString file = settings.exposedPasswordFile();
+  if (file.isEmpty()) return;
+  dialogs().information(nullptr, QStringLiteral("Aviso "),
+                        QStringLiteral("El archivo de configuración %1 guarda la clave de MySQL y otros usuarios "
+                                       "pueden leerlo. Déjelo legible solo para su dueño (chmod 600).")
+                            .arg(QDir::toNativeSeparators(file)));
+}
 
 bool Settings::setCRoot(const QString& folder) { return write(kCRoot, iniFile_, folder); }
 bool Settings::setWorkFolder(const QString& folder) { return write(kWorkFolder, iniFile_, folder); }

@@ -69,11 +69,22 @@ public:
   bool setUsbFolder(const QString& folder);
   bool setLockFolder(const QString& folder);
 
+  // The INI file when it holds the MySQL password and users other than its
+  // owner may read it (the program tightens it only when it writes it);
+  // empty otherwise.
+  QString exposedPasswordFile() const;
+
 private:
   QString iniFile_;
   // Folders and files given relative are taken from the current folder at
   // the time the settings were opened, never from a later one.
   QString startFolder_;
 };
+
+// Tells the person, with an "Aviso " naming the file, that the settings
+// file holds the MySQL password where others may read it; nothing when it
+// does not. The program's start calls it once, so it is seen once a run.
+// The password itself is never shown.
+void warnOfExposedPassword(const Settings& settings);
 
 } // namespace platform

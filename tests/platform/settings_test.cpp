@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
+#include "platform/scripted.h"
 #include "support/scoped_env.h"
+#include "support/scripted_test.h"
 #include "support/tempdir.h"
 
 #include <QFile>
@@ -183,4 +185,38 @@ TEST_F(Settings, AWrittenFileIsReadableByItsOwnerOnly) {
   ASSERT_TRUE(s.setWorkFolder(q(dir / "trabajo")));
   EXPECT_EQ(QFile::permissions(q(ini)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A file the program only reads keeps the rights it was given: a password
+// in it that others may read is told of, naming the file, never the
+// password.
+TEST_F(Settings, AReadablePasswordFileIsToldOfByName) {
+  constexpr auto owner =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+  const struct {
+    const char* name;
+    const char* text;
+    QFileDevice::Permissions rights;
+    bool told;
+  } cases[] = {
+      {"others may read it", "mysql_password=secreto\n", owner | QFileDevice::ReadOther, true},
+      {"its group may read it", "mysql_password=secreto\n", owner | QFileDevice::ReadGroup, true},
+      {"its owner alone may read it", "mysql_password=secreto\n", owner, false},
+      {"it holds no password", "mysql_user=lector\n", owner | QFileDevice::ReadGroup | QFileDevice::ReadOther, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ini = dir / "config.ini";
+    { std::ofstream(ini) << c.text; }
+    ASSERT_TRUE(QFile::setPermissions(q(ini), c.rights));
+    const platform::Settings s(q(ini));
+    EXPECT_EQ(s.exposedPasswordFile(), c.told ? q(ini) : QString());
+
+    platform::ScriptedServices scripted;
+    if (c.told) scripted.dialogs().expectInformation(q(ini), QStringLiteral("Aviso "));
+    platform::warnOfExposedPassword(s);
+    testsupport::expectScriptFollowed(scripted.dialogs());
+    for (const auto& shown : scripted.dialogs().shown()) EXPECT_FALSE(shown.text.contains(QStringLiteral("secreto")));
+    EXPECT_EQ(QFile::permissions(q(ini)), c.rights) << "reading changes nothing";
+  }
 }
