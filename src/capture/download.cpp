@@ -226,11 +226,13 @@ bool writeCopy(const fs::path& file, const std::string& bytes, std::string* why)
 }
 
 std::string whyLogStays(const ClearCheck& c) {
+  const std::string read = " (se leyeron " + std::to_string(c.records) + ")";
+  if (c.lost) return "se perdio la conexion con el reloj" + read;
   if (!c.frozen) return "el reloj no se pudo bloquear y pudo recibir marcaciones durante la lectura";
   if (!c.read) return "no se pudo leer el registro del reloj";
-  if (!c.count || *c.count < 0 || static_cast<std::size_t>(*c.count) != c.records)
-    return "el reloj dice tener " + (c.count ? std::to_string(*c.count) : std::string("-1")) + " registros y se leyeron " +
-           std::to_string(c.records);
+  if (!c.count) return "no se pudo saber cuantos registros tiene el reloj" + read;
+  if (*c.count < 0 || static_cast<std::size_t>(*c.count) != c.records)
+    return "el reloj dice tener " + std::to_string(*c.count) + " registros y se leyeron " + std::to_string(c.records);
   return {};
 }
 

@@ -84,6 +84,7 @@ struct ClearCheck {
   bool read = false;         // READALLGLOGDATA answered true
   std::optional<int> count;  // GETDEVICESTATUS(slot, 6): none when not had
   std::size_t records = 0;   // records walked after the read
+  bool lost = false;         // the link went before the clear
 };
 // Empty when the log may be cleared; otherwise why it stays (Spanish, for
 // the notice that tells the operator).

@@ -277,7 +277,9 @@ TEST(ClockLog, IsClearedOnlyWhenFrozenWhollyReadAndCounted) {
            {{true, true, 0, 0}, ""},
            {{false, true, 3, 3}, "no se pudo bloquear"},
            {{true, false, 3, 3}, "no se pudo leer"},
-           {{true, true, std::nullopt, 3}, "dice tener -1 registros y se leyeron 3"},
+           {{true, true, std::nullopt, 3}, "no se pudo saber cuantos registros tiene el reloj (se leyeron 3)"},
+           {{true, true, 3, 2, true}, "se perdio la conexion con el reloj (se leyeron 2)"},
+           {{true, false, std::nullopt, 0, true}, "se perdio la conexion"},
            {{true, true, 4, 3}, "dice tener 4 registros y se leyeron 3"},
            {{true, true, -1, 0}, "dice tener -1 registros y se leyeron 0"},
        }) {
@@ -286,6 +288,10 @@ TEST(ClockLog, IsClearedOnlyWhenFrozenWhollyReadAndCounted) {
       EXPECT_EQ(why, "");
     else
       EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    // A count never had is not told as the clock's.
+    if (!c.check.count) {
+      EXPECT_EQ(why.find("-1"), std::string::npos) << why;
+    }
   }
   using capture::ClearOutcome;
   EXPECT_EQ(capture::afterFailedClear(0), ClearOutcome::Cleared);

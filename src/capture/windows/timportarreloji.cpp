@@ -241,6 +241,10 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
     }
   }
   oStatusBar1->showMessage(QStringLiteral("Registros leidos del reloj %1: %2").arg(slot).arg(records));
+  // A walk also ends when the link goes: the rows read are then only part
+  // of the log.
+  const bool lost = !oClock->connected();
+  cutSlot_ = !read || lost ? slot : 0;
 
   if (oBorrar->isChecked()) {
     oLabel1->setText(QStringLiteral("Generando Copia de Datos de Reloj "));
@@ -250,6 +254,7 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
       int count = -1;
       if (oClock->GETDEVICESTATUS(slot, 6, count)) check.count = count;
     }
+    check.lost = !oClock->connected();
     const QString why = QString::fromStdString(whyLogStays(check));
     if (why.isEmpty()) {
       const std::vector<DownloadRow> own(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.end());
@@ -289,6 +294,14 @@ void Timportarreloji::fimportreloj(int slot, const clocks::SlotRecord& record) {
       platform::dialogs().information(this, QStringLiteral("Aviso "),
                                       QStringLiteral("No se borraron las marcaciones del reloj %1: %2").arg(slot).arg(why));
     }
+  } else if (cutSlot_ != 0) {
+    platform::dialogs().information(
+        this, QStringLiteral("Aviso "),
+        QStringLiteral("No se leyeron todas las marcaciones del reloj %1: %2 (se leyeron %3); el reloj las conserva.")
+            .arg(slot)
+            .arg(lost ? QStringLiteral("se perdio la conexion con el reloj")
+                      : QStringLiteral("el reloj no entrego su registro"))
+            .arg(records));
   }
   oClock->ENABLEDEVICE(slot, true);
   oClock->DISCONNECT();
@@ -347,9 +360,20 @@ void Timportarreloji::fexportar() {
   if (result.deletedPersons > 0)
     counts += QStringLiteral("   De personal anulado (quedan en la copia del reloj): %1").arg(result.deletedPersons);
   oMemo1->setPlainText(counts);
-  platform::dialogs().information(this, QStringLiteral("Proceso Completado"),
-                                  QStringLiteral("Se han generado las Marcas de Asistencia , Se han Omitido las duplicadas "));
   lprocesado = true;
+  if (cutSlot_ != 0) {
+    // What was read is stored, but the download it came from failed: no
+    // success is claimed over it.
+    platform::dialogs().information(this, QStringLiteral("Aviso "),
+                                    QStringLiteral("Se guardaron las marcaciones leidas, pero la ultima lectura del "
+                                                   "reloj %1 no se completo: el reloj conserva sus marcaciones; "
+                                                   "vuelva a Importar.")
+                                        .arg(cutSlot_));
+    return;
+  }
+  platform::dialogs().information(
+      this, QStringLiteral("Proceso Completado"),
+      QStringLiteral("Se han generado las Marcas de Asistencia , Se han Omitido las duplicadas "));
 }
 
 bool Timportarreloji::faviso() {

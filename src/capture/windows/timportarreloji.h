@@ -95,6 +95,9 @@ private:
   std::vector<DownloadRow> gridRows() const;
 
   std::vector<DownloadRow> rows_; // in the order read
+  // The slot whose last download did not read the clock's whole log (its
+  // link went, or the clock would not give it); 0 when none.
+  int cutSlot_ = 0;
   bool closing_ = false;
   int connectMs_ = 0;
   int callMs_ = 0;

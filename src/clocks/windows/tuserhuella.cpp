@@ -522,7 +522,7 @@ void Tuserhuella::ftransfiere() {
   if (reader) reader->close();
   if (!several) oClock->STARTIDENTIFY();
   const bool refreshed = oClock->REFRESHDATA(nreloj);
-  linkLost();
+  const bool lost = linkLost();
   busy.done();
 
   const QString counts = QStringLiteral("Personas enviadas: %1   Con rechazo del reloj: %2   Sin numero de reloj: %3")
@@ -536,7 +536,8 @@ void Tuserhuella::ftransfiere() {
     return;
   }
   QString why =
-      held && !heldRead
+      lost ? QStringLiteral("Se perdio la conexion con el Reloj %1 antes de terminar.").arg(nreloj)
+      : held && !heldRead
           ? QStringLiteral("No se pudo leer la lista de Usuarios del Reloj %1; no se envio a nadie.").arg(nreloj)
       : refusedPersons > 0 || noNumber > 0 ? QStringLiteral("El Reloj %1 no recibio todo lo enviado.").arg(nreloj)
                                            : QStringLiteral("El Reloj %1 no actualizo sus datos.").arg(nreloj);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -217,6 +219,53 @@ TEST_F(DownloadWindow, TheLogStaysOnTheClockUnlessItIsSafe) {
   scripted.dialogs().answerQuestion(true);
   press(w, "Salir");
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DownloadWindow, AReadThatMissedPartOfTheLogIsToldAndProcesarClaimsNoSuccess) {
+  auto net = clock(1, {{"7", "2026-12-01 08:00:00"}, {"7", "2026-12-01 12:00:00"}, {"7", "2026-12-01 13:00:00"}});
+  capture::Timportarreloji w;
+  w.setClockTimeouts(3000, 3000);
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+    const char* why;
+  } cases[] = {
+      {"link dropped", [&] { net->dropAfterRecords(1); }, "se perdio la conexion con el reloj"},
+      {"read refused", [&] { net->failCall(QStringLiteral("READALLGLOGDATA")); }, "el reloj no entrego su registro"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fault();
+    scripted.dialogs().expectInformation(
+        QStringLiteral("No se leyeron todas las marcaciones del reloj 1: %1").arg(QString::fromLatin1(c.why)),
+        QStringLiteral("Aviso "));
+    press(w, "Importar");
+    EXPECT_EQ(net->state().log.size(), 3u);
+    scripted.dialogs().expectInformation(QStringLiteral("la ultima lectura del reloj 1 no se completo"),
+                                         QStringLiteral("Aviso "));
+    press(w, "Procesar");
+    EXPECT_EQ(scripted.dialogs().pending(), 0);
+    EXPECT_TRUE(w.lprocesado);
+    net->clearFaults();
+  }
+  for (const auto& shownBox : scripted.dialogs().shown())
+    EXPECT_NE(shownBox.title, QStringLiteral("Proceso Completado")) << shownBox.text.toStdString();
+
+  // A whole read stores and says so again.
+  press(w, "Importar");
+  scripted.dialogs().expectInformation(QStringLiteral("Se han generado las Marcas de Asistencia"),
+                                       QStringLiteral("Proceso Completado"));
+  press(w, "Procesar");
+  EXPECT_EQ(punches().size(), 3u);
+
+  // A count lost with the link is not told as a count of -1.
+  w.oBorrar->setChecked(true);
+  net->dropAtCall(QStringLiteral("GETDEVICESTATUS"));
+  scripted.dialogs().expectInformation(
+      QStringLiteral("No se borraron las marcaciones del reloj 1: se perdio la conexion con el reloj (se leyeron 3)"),
+      QStringLiteral("Aviso "));
+  press(w, "Importar");
+  EXPECT_FALSE(scripted.dialogs().shown().back().text.contains(QStringLiteral("-1")));
+  EXPECT_EQ(net->state().log.size(), 3u);
 }
 
 TEST_F(DownloadWindow, ACopyThatCannotBeWrittenIsAWarningAndTheLogStaysOnTheClock) {

@@ -421,6 +421,9 @@ TEST_P(FingerprintKinds, ARefusedCallOrALostLinkEndsInACountedNotice) {
   emu->dropAtCall(setTemplate);
   scripted.dialogs().expectInformation(QStringLiteral("Con rechazo del reloj"), QStringLiteral("Aviso "));
   press(*w, "Transferir");
+  EXPECT_TRUE(scripted.dialogs().shown().back().text.startsWith(
+      QStringLiteral("Se perdio la conexion con el Reloj %1 antes de terminar.").arg(k.slot)))
+      << scripted.dialogs().shown().back().text.toStdString();
   EXPECT_FALSE(w->lconectado);
   EXPECT_TRUE(w->oLabel1->isHidden());
   EXPECT_TRUE(w->oMensaje->text().contains(QStringLiteral("Personas enviadas: 0")))
