@@ -491,7 +491,8 @@ Analysis analysePeriod(const fs::path& work, const fs::path& temp, const Analysi
                        const AnalysisProgress& progress) {
   if (request.first.empty() || request.last.empty())
     throw std::invalid_argument("Indique la fecha de inicio y la fecha final del periodo");
-  if (request.first > request.last) throw std::invalid_argument("La fecha de inicio es posterior a la fecha final");
+  // A first day after the last is taken as it stands, as the operator gave
+  // it: a period of no days gives a report of no rows.
   std::string code = leftChars(trimmed(request.code), kCodeWidth);
   code.append(kCodeWidth - chars(code), ' ');
 

@@ -105,8 +105,8 @@ using AnalysisProgress = std::function<void(int percent)>;
 // Runs the analysis over the tables of `work`, leaving `rasiste`,
 // `bpasiste` and `bpreport` in the station's `temp` folder. Throws
 // dbf::Error when a table cannot be read or written (InUse when another
-// holds it), std::invalid_argument for a period whose first day is after
-// its last or a person not on file.
+// holds it), std::invalid_argument for a missing date or a person not on
+// file. A first day after the last is no error: no day lies in that period.
 Analysis analysePeriod(const std::filesystem::path& work, const std::filesystem::path& temp,
                        const AnalysisRequest& request, const AnalysisProgress& progress = {});
 

@@ -262,11 +262,26 @@ TEST_F(Analysis, DeletedPunchesAreNeverTakenAndTheWorkTablesAreTheStations) {
   EXPECT_FALSE(fs::exists(dir / "bpreport.dbf"));
 }
 
-TEST_F(Analysis, AFirstDayAfterTheLastOrAPersonNotOnFileIsRefused) {
+TEST_F(Analysis, APersonNotOnFileIsRefused) {
   person("00000001", "UNO", "D8");
-  EXPECT_THROW(run("00000001", day(8), day(7)), std::invalid_argument);
   EXPECT_THROW(run("00000009", day(7), day(8)), std::invalid_argument);
   EXPECT_FALSE(fs::exists(temp / "bpreport.dbf"));
+}
+
+// Nothing checks the period: one whose first day is after its last holds
+// no day, even with punches on both of its dates and around them.
+TEST_F(Analysis, AFirstDayAfterTheLastGivesAReportOfNoRows) {
+  person("00000001", "UNO", "D8");
+  for (int d = 6; d <= 9; ++d) worked("00000001", day(d), {"08:00", "12:00", "13:00", "17:00"}, "D8");
+  for (const AnalysisKind kind : {AnalysisKind::Attendance, AnalysisKind::Marks}) {
+    const processing::Analysis a = run("00000001", day(8), day(7), kind);
+    EXPECT_TRUE(a.rows.empty());
+    EXPECT_EQ(a.punches, 0u);
+    EXPECT_EQ(a.shiftDays, 0u);
+    EXPECT_NE(processing::reportText(a).find("08/12/2026 AL  07/12/2026"), std::string::npos);
+    dbf::Table report = dbf::Table::open(temp / "bpreport.dbf", dbf::shared("reporte"));
+    EXPECT_EQ(report.recCount(), 0u);
+  }
 }
 
 TEST(AnalysisMarks, CountsTheMarksThatAreThere) {

@@ -963,7 +963,9 @@ std::string TIngresysali::eventLetter() const {
 void TIngresysali::flProcesabloques(const QDate& first, const QDate& last) {
   const std::string letter = eventLetter();
   if (letter.empty()) {
-    platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Seleccione el Tipo de evento "));
+    // Nothing is written without an event: the status line says so, which
+    // a command that changed nothing needs no message box for.
+    oStatusBar1->showMessage(QStringLiteral("Ningún tipo de evento elegido: no se marcó ningún día"), 8000);
     return;
   }
   const RowOwner owner{cCodperson, cDniperson, cNombreper, cEmpresa, cGrupo};

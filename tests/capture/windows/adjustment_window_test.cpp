@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -612,12 +613,12 @@ TEST_F(AdjustmentWindow, LicenciasMarkEveryDayOfTheRangeOnce) {
   w.oFechainicial->setDate(QDate(2024, 3, 6));
   w.oFechafinal->setDate(QDate(2024, 3, 8));
 
-  // No option chosen writes nothing and says why.
-  scripted.dialogs()
-      .answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"))
-      .expectInformation(QStringLiteral("Seleccione el Tipo de evento "), QStringLiteral("Aviso "));
+  // No option chosen writes nothing; the status line, not a message box,
+  // says why.
+  scripted.dialogs().answerQuestion(true, QStringLiteral("Esta seguro de iniciar el proceso?"));
   QTest::mouseClick(w.oButton2, Qt::LeftButton);
   EXPECT_EQ(w.workCopy().punches().size(), 1u);
+  EXPECT_TRUE(w.oStatusBar1->currentMessage().contains(QStringLiteral("tipo de evento")));
 
   w.oDm->setChecked(true);
   procesar(w);

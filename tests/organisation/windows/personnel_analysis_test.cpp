@@ -253,14 +253,23 @@ TEST_F(PersonnelAnalysis, ACopyThatCannotBeWrittenIsToldAndNeverAnnounced) {
   for (const auto& s : scripted.dialogs().shown()) EXPECT_FALSE(s.text.contains(QStringLiteral("Con el Nombre")));
 }
 
-TEST_F(PersonnelAnalysis, AReversedPeriodIsToldAndPrintsNothing) {
+// Nothing checks the period: one that ends before it starts prints the
+// report's frame over no day, with no notice of its own.
+TEST_F(PersonnelAnalysis, AReversedPeriodPrintsAReportOfNoDays) {
   TPERSONAL w;
   w.ofechaini->setDate(QDate(2026, 12, 13));
   w.oFechafin->setDate(QDate(2026, 12, 7));
-  scripted.dialogs().expectMessage(platform::MessageKind::Warning, QStringLiteral("posterior"),
-                                   QStringLiteral("Aviso "));
+  scripted.dialogs().answerPrinterSetup(true).expectPreview().answerQuestion(
+      false, QStringLiteral("Desea Mantener Una Copia del Reporte "));
   press(w.oHeader1, QStringLiteral("Revisar"));
-  EXPECT_EQ(w.lastAnalysis(), nullptr);
+  ASSERT_NE(w.lastAnalysis(), nullptr);
+  EXPECT_TRUE(w.lastAnalysis()->rows.empty());
+  const auto& shown = scripted.dialogs().shown();
+  const auto preview = std::find_if(shown.begin(), shown.end(),
+                                    [](const auto& s) { return s.kind == platform::ScriptedDialogs::Kind::Preview; });
+  ASSERT_NE(preview, shown.end());
+  ASSERT_EQ(preview->pages.size(), 1u);
+  EXPECT_TRUE(preview->pages[0].join(QLatin1Char('\n')).contains(QStringLiteral("13/12/2026 AL  07/12/2026")));
 }
 
 TEST(CharacterGrid, EachCharacterHasItsCellAtThePitches) {
