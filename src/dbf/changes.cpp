@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
@@ -175,6 +176,66 @@ std::string contentOf(const File& f) {
   return text;
 }
 
+// The set's records are written down once, in the list beside its first
+// table; the lists beside the others only point at it, with a digest of
+// it, so that a large set costs its bytes once.
+std::string digestOf(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull; // FNV-1a
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+std::string encodeReference(const fs::path& folder, const fs::path& full, std::string_view fullText) {
+  return std::string(kFormat) + "run " + runMark() + "\nlista " + relativeTo(folder, full) + "\t" + digestOf(fullText) +
+         "\nfin\n";
+}
+
+struct Reference {
+  fs::path full;
+  std::string digest;
+};
+
+std::optional<Reference> decodeReference(std::string_view text, const fs::path& folder) {
+  Reader in(text);
+  if (text.substr(0, kFormat.size()) != kFormat) return std::nullopt;
+  in.line();
+  const auto run = in.line();
+  if (!run || run->substr(0, 4) != "run ") return std::nullopt;
+  const auto to = in.line();
+  if (!to || to->substr(0, 6) != "lista ") return std::nullopt;
+  const auto parts = fields(to->substr(6), '\t');
+  if (parts.size() != 2 || parts[0].empty() || parts[1].size() != 16) return std::nullopt;
+  const auto end = in.line();
+  if (!end || *end != "fin" || !in.atEnd()) return std::nullopt;
+  return Reference{resolved(folder, std::string(parts[0])), std::string(parts[1])};
+}
+
+fs::path canonicalOf(const fs::path& p) { return resolved(p.parent_path(), p.filename().string()); }
+
+// A list of the set taken for this station: open and locked. Not open
+// when there is none; in use when its run, or another station finishing
+// it, holds it.
+File takeList(const fs::path& list, const fs::path& table) {
+  File f;
+  try {
+    f = File(list, File::Mode::ReadWrite);
+  } catch (const Error& e) {
+    if (e.kind() == ErrorKind::NotFound) return {};
+    throw;
+  }
+  if (!f.tryLock(kListLock, true) || f.replacedOnDisk()) {
+    std::error_code ec;
+    if (!fs::exists(list, ec)) return {};
+    throw Error(ErrorKind::InUse, table.string(), "La tabla " + table.string() + " esta en uso");
+  }
+  return f;
+}
+
 // One record made to hold exactly its bytes: written again, it is the same.
 void writeRecord(Table& t, std::uint32_t recno, std::string_view bytes) {
   const std::string_view fieldBytes = bytes.substr(1);
@@ -307,12 +368,13 @@ void ChangeSet::apply() {
   std::vector<File> held;
   std::vector<fs::path> scratches, placed;
   try {
+    const std::string full = encode(list, lists.front().parent_path());
     for (const auto& l : lists) {
       scratches.push_back(scratchPath(l));
       File f(scratches.back(), File::Mode::ReadWrite);
       if (!f.tryLock(kListLock, true))
         throw Error(ErrorKind::Io, scratches.back().string(), "No se puede bloquear " + scratches.back().string());
-      const std::string text = encode(list, l.parent_path());
+      const std::string text = &l == &lists.front() ? full : encodeReference(l.parent_path(), lists.front(), full);
       f.writeAt(0, text.data(), text.size());
       f.sync();
       held.push_back(std::move(f));
@@ -346,53 +408,60 @@ void completeChanges(const fs::path& table) {
   std::error_code ec;
   if (!fs::exists(list, ec)) return;
 
-  File mine;
-  try {
-    mine = File(list, File::Mode::ReadWrite);
-  } catch (const Error& e) {
-    if (e.kind() == ErrorKind::NotFound) return;
-    throw;
-  }
-  // Its run still going, or another station finishing it: the tables are
-  // theirs until the list is gone.
-  if (!mine.tryLock(kListLock, true) || mine.replacedOnDisk()) {
-    if (!fs::exists(list, ec)) return;
-    throw Error(ErrorKind::InUse, table.string(), "La tabla " + table.string() + " esta en uso");
-  }
-  const auto found = decode(contentOf(mine), list.parent_path());
+  std::vector<File> held;
+  held.push_back(takeList(list, table));
+  if (!held.back().isOpen()) return;
   std::vector<fs::path> done{list};
-  std::vector<File> others;
+  const auto dropDone = [&] {
+    for (const auto& l : done) (void)removeFile(l);
+    for (const auto& folder : foldersOf(done)) syncFolder(folder);
+  };
+
+  // Entered by a table whose list only points at the set's records: those
+  // are read where they were written down.
+  fs::path fullPath = canonicalOf(list);
+  std::string fullText = contentOf(held.back());
+  if (const auto ref = decodeReference(fullText, list.parent_path())) {
+    File full = takeList(ref->full, table);
+    if (!full.isOpen()) {
+      dropDone(); // the set never got its records down, or was written whole
+      return;
+    }
+    fullText = contentOf(full);
+    if (digestOf(fullText) != ref->digest) {
+      dropDone(); // another set's list took that name since
+      return;
+    }
+    fullPath = ref->full;
+    done.push_back(fullPath);
+    held.push_back(std::move(full));
+  }
+  const auto found = decode(fullText, fullPath.parent_path());
   bool whole = found.has_value();
   if (whole) {
-    const fs::path self = resolved(table.parent_path(), table.filename().string());
-    whole =
-        std::any_of(found->tables.begin(), found->tables.end(), [&](const ListedTable& t) { return t.path == self; });
+    const fs::path self = canonicalOf(list);
+    const std::string digest = digestOf(fullText);
     for (const auto& t : found->tables) {
-      const fs::path other = listOf(t.path);
-      if (t.path == self) continue;
-      File f;
-      try {
-        f = File(other, File::Mode::ReadWrite);
-      } catch (const Error& e) {
-        if (e.kind() != ErrorKind::NotFound) throw;
+      const fs::path other = canonicalOf(listOf(t.path));
+      if (other == fullPath || other == self) continue;
+      File f = takeList(other, t.path);
+      if (!f.isOpen()) {
         whole = false;
         continue;
       }
-      if (!f.tryLock(kListLock, true) || f.replacedOnDisk())
-        throw Error(ErrorKind::InUse, t.path.string(), "La tabla " + t.path.string() + " esta en uso");
-      // Another set's list (never while this one stands, but a list is
+      const auto ref = decodeReference(contentOf(f), other.parent_path());
+      // A list of another set (never while this one stands, but a list is
       // only ever removed by the run or the station it belongs to).
-      if (decode(contentOf(f), other.parent_path()) != found) {
+      if (!ref || ref->full != fullPath || ref->digest != digest) {
         whole = false;
         continue;
       }
       done.push_back(other);
-      others.push_back(std::move(f));
+      held.push_back(std::move(f));
     }
   }
   if (whole) rewrite(*found);
-  for (const auto& l : done) (void)removeFile(l);
-  for (const auto& folder : foldersOf(done)) syncFolder(folder);
+  dropDone();
 }
 
 } // namespace dbf
