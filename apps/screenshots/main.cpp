@@ -212,14 +212,11 @@ bool addSamplePhotos(const std::filesystem::path& folder) {
   return true;
 }
 
-// Draws the print preview a listing opens into a PNG file, where the
-// program would wait for the person; every other dialog is the program's own.
-class PreviewPicture final : public platform::Dialogs {
+// Every dialog handed on to the program's own, for the few a screenshot run
+// answers itself.
+class ForwardingDialogs : public platform::Dialogs {
 public:
-  PreviewPicture(std::shared_ptr<platform::Dialogs> own, QDir out, QString name)
-      : own_(std::move(own)), out_(std::move(out)), name_(std::move(name)) {}
-
-  bool saved = false;
+  explicit ForwardingDialogs(std::shared_ptr<platform::Dialogs> own) : own_(std::move(own)) {}
 
   void message(QWidget* parent, platform::MessageKind kind, const QString& title, const QString& text) override {
     own_->message(parent, kind, title, text);
@@ -243,20 +240,41 @@ public:
     own_->preview(parent, title, paint);
   }
   void preview(QWidget* parent, const QString& title, const platform::PrintDocument& document) override {
+    own_->preview(parent, title, document);
+  }
+  bool printerSetup(QWidget* parent, const QString& title) override { return own_->printerSetup(parent, title); }
+  void showPreview(QWidget* parent, const QString& title,
+                   std::shared_ptr<const platform::PrintDocument> document) override {
+    own_->showPreview(parent, title, std::move(document));
+  }
+
+private:
+  std::shared_ptr<platform::Dialogs> own_;
+};
+
+// Draws the print preview a listing opens into a PNG file, where the
+// program would wait for the person; every other dialog is the program's own.
+class PreviewPicture final : public ForwardingDialogs {
+public:
+  PreviewPicture(std::shared_ptr<platform::Dialogs> own, QDir out, QString name)
+      : ForwardingDialogs(std::move(own)), out_(std::move(out)), name_(std::move(name)) {}
+
+  bool saved = false;
+
+  using ForwardingDialogs::preview;
+  void preview(QWidget* parent, const QString& title, const platform::PrintDocument& document) override {
     platform::PreviewWindow window(document, title, parent);
     window.resize(900, 1000);
     window.show();
     saved = save(window, out_, name_);
     window.close();
   }
-  bool printerSetup(QWidget* parent, const QString& title) override { return own_->printerSetup(parent, title); }
   void showPreview(QWidget* parent, const QString& title,
                    std::shared_ptr<const platform::PrintDocument> document) override {
     if (document) preview(parent, title, *document);
   }
 
 private:
-  std::shared_ptr<platform::Dialogs> own_;
   QDir out_;
   QString name_;
 };
@@ -264,9 +282,9 @@ private:
 // A window's notice or question is told on the terminal and answered No at
 // once: nobody is there to press a button, and a window that asks while it
 // opens must not hold back the windows after it.
-class NobodyWaiting final : public platform::Dialogs {
+class NobodyWaiting final : public ForwardingDialogs {
 public:
-  explicit NobodyWaiting(std::shared_ptr<platform::Dialogs> own) : own_(std::move(own)) {}
+  using ForwardingDialogs::ForwardingDialogs;
 
   void message(QWidget*, platform::MessageKind, const QString& title, const QString& text) override {
     std::cerr << "aviso \"" << title.toStdString() << "\": " << text.toStdString() << "\n";
@@ -275,32 +293,7 @@ public:
     std::cerr << "pregunta \"" << title.toStdString() << "\" (No): " << text.toStdString() << "\n";
     return false;
   }
-  QString openFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override {
-    return own_->openFile(parent, title, folder, filter);
-  }
-  QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override {
-    return own_->saveFile(parent, title, suggested, filter);
-  }
-  QString openPicture(QWidget* parent, const QString& title, const QString& folder) override {
-    return own_->openPicture(parent, title, folder);
-  }
-  QString browseFolder(QWidget* parent, const QString& title, const QString& start) override {
-    return own_->browseFolder(parent, title, start);
-  }
-  void preview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint) override {
-    own_->preview(parent, title, paint);
-  }
-  void preview(QWidget* parent, const QString& title, const platform::PrintDocument& document) override {
-    own_->preview(parent, title, document);
-  }
   bool printerSetup(QWidget*, const QString&) override { return false; }
-  void showPreview(QWidget* parent, const QString& title,
-                   std::shared_ptr<const platform::PrintDocument> document) override {
-    own_->showPreview(parent, title, std::move(document));
-  }
-
-private:
-  std::shared_ptr<platform::Dialogs> own_;
 };
 
 } // namespace

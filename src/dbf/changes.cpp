@@ -170,12 +170,6 @@ std::optional<List> decode(std::string_view text, const fs::path& folder) {
   return list;
 }
 
-std::string contentOf(const File& f) {
-  std::string text(f.size(), '\0');
-  text.resize(f.readAt(0, text.data(), text.size()));
-  return text;
-}
-
 // The set's records are written down once, in the list beside its first
 // table; the lists beside the others only point at it, with a digest of
 // it, so that a large set costs its bytes once.
@@ -420,14 +414,14 @@ void completeChanges(const fs::path& table) {
   // Entered by a table whose list only points at the set's records: those
   // are read where they were written down.
   fs::path fullPath = canonicalOf(list);
-  std::string fullText = contentOf(held.back());
+  std::string fullText = held.back().contents();
   if (const auto ref = decodeReference(fullText, list.parent_path())) {
     File full = takeList(ref->full, table);
     if (!full.isOpen()) {
       dropDone(); // the set never got its records down, or was written whole
       return;
     }
-    fullText = contentOf(full);
+    fullText = full.contents();
     if (digestOf(fullText) != ref->digest) {
       dropDone(); // another set's list took that name since
       return;
@@ -449,7 +443,7 @@ void completeChanges(const fs::path& table) {
         whole = false;
         continue;
       }
-      const auto ref = decodeReference(contentOf(f), other.parent_path());
+      const auto ref = decodeReference(f.contents(), other.parent_path());
       // A list of another set (never while this one stands, but a list is
       // only ever removed by the run or the station it belongs to).
       if (!ref || ref->full != fullPath || ref->digest != digest) {

@@ -151,8 +151,7 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path) {
   if (fd_ < 0) {
     const int err = errno;
     const std::string p = path.string();
-    if (err == ENOENT)
-      throw Error(ErrorKind::NotFound, p, "No se encuentra el archivo " + p);
+    if (err == ENOENT) throw Error(ErrorKind::NotFound, p, "No se encuentra el archivo " + p);
     throw Error(ErrorKind::Io, p, "No se puede abrir " + p + ": " + std::strerror(err));
   }
   struct stat st {};
@@ -166,8 +165,7 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path) {
   writable_ = mode != Mode::ReadOnly;
 }
 
-File::File(File&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -219,9 +217,14 @@ std::size_t File::readAt(std::uint64_t offset, void* buf, std::size_t n) const {
 void File::readExactly(std::uint64_t offset, void* buf, std::size_t n) const {
   if (readAt(offset, buf, n) != n) {
     const std::string p = path_.string();
-    throw Error(ErrorKind::BadFile, p,
-                "El archivo " + p + " está dañado: es más corto de lo que indica su cabecera");
+    throw Error(ErrorKind::BadFile, p, "El archivo " + p + " está dañado: es más corto de lo que indica su cabecera");
   }
+}
+
+std::string File::contents() const {
+  std::string text(size(), '\0');
+  text.resize(readAt(0, text.data(), text.size()));
+  return text;
 }
 
 void File::writeAt(std::uint64_t offset, const void* buf, std::size_t n) {
@@ -359,8 +362,7 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
   const auto replaced = idOf(to);
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const int err = errno;
-    throw Error(ErrorKind::Io, to.string(),
-                "No se puede reemplazar " + to.string() + ": " + std::strerror(err));
+    throw Error(ErrorKind::Io, to.string(), "No se puede reemplazar " + to.string() + ": " + std::strerror(err));
   }
   claimsRenamed(fromId, replaced, to);
   if (durable) syncFolder(to.parent_path());

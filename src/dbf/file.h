@@ -32,6 +32,8 @@ public:
   std::size_t readAt(std::uint64_t offset, void* buf, std::size_t n) const;
   // Reads exactly n bytes or throws BadFile ("the file is shorter").
   void readExactly(std::uint64_t offset, void* buf, std::size_t n) const;
+  // The whole file, read at once (a small one: a list, a note).
+  std::string contents() const;
   void writeAt(std::uint64_t offset, const void* buf, std::size_t n);
   void truncate(std::uint64_t size);
 

@@ -118,12 +118,6 @@ File takeList(const fs::path& folder, bool& live) {
   return f;
 }
 
-std::string contentOf(const File& f) {
-  std::string text(f.size(), '\0');
-  text.resize(f.readAt(0, text.data(), text.size()));
-  return text;
-}
-
 } // namespace
 
 void completePlacing(const fs::path& folder) {
@@ -134,7 +128,7 @@ void completePlacing(const fs::path& folder) {
   bool live = false;
   File mine = takeList(folder, live);
   if (!mine.isOpen()) return;
-  const std::string text = contentOf(mine);
+  const std::string text = mine.contents();
   const auto eol = text.find('\n');
   if (eol == std::string::npos) return;
   std::vector<std::pair<fs::path, fs::path>> renames;
@@ -161,7 +155,7 @@ void completePlacing(const fs::path& folder) {
     if (live) return;
     if (!other.isOpen()) continue;
     try {
-      if (contentOf(other) != text) continue;
+      if (other.contents() != text) continue;
     } catch (const Error&) {
       continue;
     }
@@ -292,8 +286,7 @@ StagedTable::StagedTable(const fs::path& target, const std::vector<FieldDef>& fi
   try {
     createAside(path_, fields_);
     table_ = Table::open(path_, exclusive(alias_));
-    if (!table_.isOpen())
-      throw Error(ErrorKind::Io, path_.string(), "No se puede abrir la tabla " + path_.string());
+    if (!table_.isOpen()) throw Error(ErrorKind::Io, path_.string(), "No se puede abrir la tabla " + path_.string());
   } catch (...) {
     table_.close();
     removeQuietly(path_);
@@ -306,12 +299,10 @@ StagedTable::~StagedTable() {
   if (placed_) return;
   try {
     table_.close();
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     held_.close();
-  } catch (...) {
-  }
+  } catch (...) {}
   removeQuietly(path_);
   removeQuietly(companionPath(path_, ".dbt"));
   for (const auto& ix : indexes_) removeQuietly(ix->staged);
@@ -370,9 +361,7 @@ void StagedTable::Block::reserve(std::size_t records) {
     keys_[i].reserve(records * static_cast<std::size_t>(table_->indexes_[i]->key.size()));
 }
 
-std::size_t StagedTable::Block::records() const {
-  return table_->width_ == 0 ? 0 : bytes_.size() / table_->width_;
-}
+std::size_t StagedTable::Block::records() const { return table_->width_ == 0 ? 0 : bytes_.size() / table_->width_; }
 
 void StagedTable::Block::clear() {
   bytes_.clear();

@@ -4,6 +4,7 @@
 // table all as they were or all as the whole run leaves them, every index
 // true, and running again gives what an unbroken run gives.
 #include "capture/consolidate.h"
+#include "capture/office_schedule.h"
 #include "capture/trusted.h"
 #include "capture/workcopy.h"
 #include "datastore/schema.h"
@@ -13,6 +14,7 @@
 #include "schedules/schedule.h"
 #include "support/power_loss.h"
 #include "support/stop_at.h"
+#include "support/table_rows.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +67,7 @@ std::vector<std::string> records(const fs::path& table, const std::vector<fs::pa
   dbf::Table t = dbf::Table::open(table, dbf::exclusive());
   t.setIndexes(indexes);
   EXPECT_EQ(t.check(), std::vector<std::string>{}) << table;
-  std::vector<std::string> out;
-  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-    t.go(n);
-    out.push_back((t.deleted() ? "*" : " ") + std::string(t.recordView()));
-  }
-  return out;
+  return testsupport::storedRecords(t);
 }
 
 struct State {
@@ -103,15 +100,7 @@ capture::WorkCopy adjusted(const fs::path& work) {
   return copy;
 }
 
-schedules::Schedule office() {
-  schedules::Schedule s;
-  s.code = "01";
-  s.type = 'N';
-  s.general = {"08:00", "13:00", "14:00", "18:00"};
-  s.cutOff = "05:00";
-  s.rest = "SA_DO_";
-  return s;
-}
+using testsupport::office;
 
 // Both persons' stored punches voided and replaced by generated ones.
 void generated(const fs::path& work) {

@@ -1,5 +1,6 @@
 #include "capture/trusted.h"
 
+#include "capture/office_schedule.h"
 #include "capture/workcopy.h"
 #include "datastore/schema.h"
 #include "dbf/table.h"
@@ -32,15 +33,7 @@ bool holiday(dbf::Date d) { return d == kHoliday; }
 
 const capture::TrustedPerson ana{{"00000001", "11111111", "ANA PEREZ", "00001", "00002"}, "01"};
 
-schedules::Schedule office() {
-  schedules::Schedule s;
-  s.code = "01";
-  s.type = 'N';
-  s.general = {"08:00", "13:00", "14:00", "18:00"};
-  s.cutOff = "05:00";
-  s.rest = "SA_DO_";
-  return s;
-}
+using testsupport::office;
 
 TrustedRequest weekdays(dbf::Date first, dbf::Date last) {
   TrustedRequest r;

@@ -11,6 +11,7 @@
 #include "dbf/table.h"
 #include "support/power_loss.h"
 #include "support/stop_at.h"
+#include "support/table_rows.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,7 @@ std::vector<std::string> contents(const fs::path& table, const std::vector<fs::p
   Table t = Table::open(table, dbf::exclusive("t"));
   t.setIndexes(indexes);
   EXPECT_EQ(t.check(), std::vector<std::string>{}) << table;
-  std::vector<std::string> out;
-  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
-    t.go(n);
-    out.push_back((t.deleted() ? "*" : " ") + std::string(t.recordView()));
-  }
-  return out;
+  return testsupport::storedRecords(t);
 }
 
 // Both tables, the one named first opened first.

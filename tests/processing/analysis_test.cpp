@@ -48,13 +48,14 @@ protected:
     schedule("RR", {"08:00", "12:00", "13:00", "17:00"}, "LU_MA_MI_JU_VI_SA_");
   }
 
-  void schedule(const std::string& code, schedules::DayTimes general, const std::string& rest) {
+  void schedule(const std::string& code, schedules::DayTimes general, const std::string& rest,
+                const std::string& cutOff = "05:00") {
     schedules::Schedule s;
     s.code = code;
     s.type = 'N';
     s.general = general;
     s.rest = rest;
-    s.cutOff = "05:00";
+    s.cutOff = cutOff;
     s.week.fill(general);
     s.hours = schedules::weekHours(s.week, schedules::restDaysOf(rest));
     dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
@@ -167,19 +168,7 @@ TEST_F(Analysis, DayCasesFollowTheAnalysisRules) {
 
 TEST_F(Analysis, NightsAtEitherEndOfThePeriodPairWithTheirNeighbourDays) {
   // N8: 22:00 to 06:00 across midnight, cut-off 09:00 (the fixture's own is 05:00).
-  {
-    schedules::Schedule s;
-    s.code = "N8";
-    s.type = 'N';
-    s.general = {"22:00", "02:00", "03:00", "06:00"};
-    s.rest = "DO_";
-    s.cutOff = "09:00";
-    s.week.fill(s.general);
-    s.hours = schedules::weekHours(s.week, schedules::restDaysOf(s.rest));
-    dbf::Table t = dbf::Table::open(dir / "horario.dbf", dbf::exclusive());
-    t.append();
-    schedules::writeSchedule(t, s, true);
-  }
+  schedule("N8", {"22:00", "02:00", "03:00", "06:00"}, "DO_", "09:00");
   person("00000001", "NOCHE", "N8");
   // The 9th to the 11th: a night the day before whose morning is the first
   // day's, one within, and one on the last day out on the day after.

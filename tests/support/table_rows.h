@@ -3,6 +3,8 @@
 #include "dbf/table.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 // Rows the tests put into a working folder's personnel and schedule tables,
 // written the same way wherever a fixture needs a person or a schedule.
@@ -52,6 +54,18 @@ inline void appendSchedule(const std::filesystem::path& work, const ScheduleReco
   t.setText("SALIDA3", s.exit);
   t.setText("DESCANSO", s.rest);
   t.setText("CORTEDS", s.cutOff);
+}
+
+// Every record of an open table as the file keeps it, deletion mark first,
+// in record order: what a test compares to tell one state of a table from
+// another.
+inline std::vector<std::string> storedRecords(dbf::Table& t) {
+  std::vector<std::string> out;
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    out.push_back((t.deleted() ? "*" : " ") + std::string(t.recordView()));
+  }
+  return out;
 }
 
 } // namespace testsupport
