@@ -159,7 +159,10 @@ void TIngresysali::CreateForm() {
   }
   body->addWidget(oGresumen, 1);
 
-  auto* side = new QVBoxLayout;
+  // The panels of the commands sit in a row under both lists rather than
+  // beside them, so that the daily view keeps the width of all its columns
+  // on a screen 1280 wide.
+  auto* side = new QHBoxLayout;
   oGdatosinicio = new QGroupBox(this);
   auto* person = new QGridLayout(oGdatosinicio);
   oNombre = new QLineEdit(oGdatosinicio);
@@ -312,10 +315,10 @@ void TIngresysali::CreateForm() {
   note->addWidget(oLincidencia);
   note->addWidget(oIncidencia, 1);
   if (oGrabainc) note->addWidget(oGrabainc);
-  side->addLayout(note);
   side->addStretch(1);
-  body->addLayout(side);
   layout->addLayout(body, 1);
+  layout->addLayout(side);
+  layout->addLayout(note);
 
   oStatusBar1 = new QStatusBar(this);
   oStatusBar1->setSizeGripEnabled(false);
@@ -340,7 +343,7 @@ void TIngresysali::CreateForm() {
   connect(Dbfasiste, &QWidget::customContextMenuRequested, this, [this] { callGuarded("fmarcafechas"); });
 
   setMode(Mode::Opening);
-  setFixedSize(1360, 720);
+  setFixedSize(1240, 880);
 }
 
 std::vector<QWidget*> TIngresysali::commands() const {
