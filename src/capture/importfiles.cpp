@@ -33,18 +33,19 @@ bool calendarDate(std::string_view text, bool dayFirst) {
   return dbf::allDigits(y) && dbf::allDigits(m) && dbf::allDigits(d) && dbf::Date::fromYmd(number(y), number(m), number(d)).has_value();
 }
 
-// The file's lines: one trailing end-of-file byte dropped, each line without
-// its CR LF (a bare LF also ends one), no line after the last line end.
+// The file's lines: one trailing end-of-file byte and a leading UTF-8
+// byte-order mark dropped (editors add one; it is no part of the first line),
+// each line without its end, no line after the last line end. CR LF, a bare LF
+// and a bare CR each end a line, as files saved on other systems end them.
 std::vector<std::string_view> linesOf(std::string_view bytes) {
   if (!bytes.empty() && bytes.back() == '\x1A') bytes.remove_suffix(1);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::vector<std::string_view> out;
   while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.push_back(line);
+    const std::size_t end = bytes.find_first_of("\r\n");
+    out.push_back(bytes.substr(0, end));
     if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
+    bytes.remove_prefix(bytes.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
   }
   return out;
 }

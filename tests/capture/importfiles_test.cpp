@@ -126,4 +126,40 @@ TEST(ImportFiles, AFileIsItsLinesWithoutTheEndOfFileByte) {
     EXPECT_FALSE(capture::isClockLogCopy(name)) << name;
 }
 
+TEST(ImportFiles, AnyLineEndEndsALineAndAByteOrderMarkIsNoPartOfTheFirst) {
+  const capture::Persons persons = staff();
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string a = "       12\t2011-12-05 08:01:30", b = "       13\t2011-12-05 17:00:00";
+  const std::string heading = "\"Reloj\";\"Nombre\";\"Fecha\";\"Estado\";\"Codigo\";\"Dni\";";
+  const std::string x = "\"1\";\"X\";\"05/12/2011 08:01:30\";\"E\";\"00000012\";\"40000012\";";
+  struct Whole {
+    const char* what;
+    bool csv;
+    std::string bytes;
+    std::size_t lines, rows, malformed;
+  };
+  const Whole cases[] = {
+      {"bare CRs", false, a + "\r" + b + "\r" + a + "\r", 3, 3, 0},
+      {"bare CRs, the last line without one", false, a + "\r" + b, 2, 2, 0},
+      {"CR LF, LF and CR in one file", false, a + "\r\n" + b + "\n" + a + "\r" + b, 4, 4, 0},
+      {"an empty line between bare CRs", false, a + "\r\r" + b + "\r", 3, 2, 0},
+      {"LF then CR is two line ends", false, a + "\n\r" + b, 3, 2, 0},
+      {"a byte-order mark", false, bom + a + "\r\n" + b + "\r\n", 2, 2, 0},
+      {"a byte-order mark and bare CRs", false, bom + a + "\r" + b + "\r\x1A", 2, 2, 0},
+      {"only a byte-order mark", false, bom, 0, 0, 0},
+      {"a byte-order mark after the start is the line's", false, a + "\r\n" + bom + b, 2, 1, 1},
+      {"an export with bare CRs", true, heading + "\r" + x + "\r" + x + "\r", 2, 2, 0},
+      {"an export with a byte-order mark", true, bom + heading + "\r\n" + x + "\r\n", 1, 1, 0},
+  };
+  for (const Whole& w : cases) {
+    SCOPED_TRACE(w.what);
+    const auto read =
+        w.csv ? capture::readMonitorExport(w.bytes, persons) : capture::readUsbLog(w.bytes, "3.DAT", false, persons);
+    EXPECT_EQ(read.lines, w.lines);
+    EXPECT_EQ(read.rows.size(), w.rows);
+    EXPECT_EQ(read.malformed, w.malformed);
+    EXPECT_EQ(read.unknown, 0u);
+  }
+}
+
 } // namespace
