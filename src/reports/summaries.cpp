@@ -267,13 +267,7 @@ std::string weekLabel(int week) {
   return std::string("S") + digit + " ";
 }
 
-std::string weeklyDni(std::string_view element1) {
-  std::string dni = utf8Substr(element1, 3, 9);
-  // A DNI of eight characters (the usual) keeps its cell as it always was;
-  // a ninth character is the DNI's own and is kept.
-  if (dni.size() == 9 && dni.back() == ' ') dni.pop_back();
-  return dni;
-}
+std::string weeklyDni(std::string_view element1) { return utf8Substr(element1, 3, 8); }
 
 std::string weeklyName(std::string_view element2) { return utf8Substr(element2, 3, 50); }
 

@@ -135,7 +135,7 @@ std::optional<WeeklySummary> weeklySummary(const std::filesystem::path& bppasist
                                            const std::filesystem::path& workFolder);
 
 // The weekly export's and printout's DNI: element 1 from its fourth
-// character; nine characters when the ninth is not blank, else eight.
+// character for eight characters, as the other listings cut it.
 std::string weeklyDni(std::string_view element1);
 // The name: element 2 from its fourth character for 50 characters.
 std::string weeklyName(std::string_view element2);

@@ -285,7 +285,8 @@ TEST(Summaries, FormatsOfTheirOwn) {
       {reports::weekLabel(9), "S9 "},
       {reports::weekLabel(10), "S* "},
       {reports::weeklyDni("S1 40000001 "), "40000001"},
-      {reports::weeklyDni("S1 123456789"), "123456789"}, // a ninth character is kept
+      {reports::weeklyDni("S1 123456789"), "12345678"}, // cut at eight, as every listing cuts it
+      {reports::weeklyDni("S1 ÑÑÑÑÑÑÑÑÑ"), "ÑÑÑÑÑÑÑÑ"},
       {reports::weeklyName("S1 ÑU"), "ÑU"},
       {reports::summaryDate(dbf::Date()), "          "},
   };
