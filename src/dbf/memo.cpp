@@ -81,10 +81,12 @@ std::uint32_t MemoFile::write(std::string_view bytes) {
     const auto p = file_.path().string();
     throw Error(ErrorKind::Io, p, "El archivo de memos " + p + " está lleno");
   }
+  // The end marks fill the rest of the last block: a reader that looks for
+  // the pair within one block at a time finds it there even when the text
+  // leaves room for only one mark after it, and never reads on into the
+  // next text.
   std::string data(bytes);
-  data.push_back(kEndOfText);
-  data.push_back(kEndOfText);
-  data.resize(blocks * kBlockSize, '\0');
+  data.resize(blocks * kBlockSize, kEndOfText);
   file_.writeAt(next * kBlockSize, data.data(), data.size());
   putU32(header, static_cast<std::uint32_t>(next + blocks));
   file_.writeAt(0, header, sizeof header);

@@ -135,6 +135,10 @@ struct Peer {
   // The code page the reader takes from the header of our tables; empty for
   // a reader that never looks at it.
   std::string codepageOfOurs;
+  // Whether it looks for a memo's two end marks within one block at a time:
+  // a text one byte short of its block's end then comes back with the mark
+  // that ends it, the only byte it can keep from the rest of the block.
+  bool endPairWithinABlock = false;
 };
 
 void PrintTo(const Peer& p, std::ostream* os) { *os << p.name; }
@@ -393,10 +397,35 @@ TEST_P(Interop, MixedRoundTrip) {
   expectSameTable(dumpWith(GetParam(), file), expected);
 }
 
+// Texts ending at every place a block's end can fall (both end marks in the
+// block, one, none), each followed by another text that no reader may run on
+// into: a fingerprint template of 1,023 bytes is the common case.
+TEST_P(Interop, TheyStopAtTheEndOfEachMemoWhereverItsBlockEnds) {
+  testsupport::TempDir dir;
+  const fs::path file = dir / "huellas.dbf";
+  Dump expected;
+  expected.columns = {{"LARGO", 'C', 10, 0}, {"TEXTO", 'M', 10, 0}};
+  for (const std::size_t length : {509u, 510u, 511u, 512u, 1022u, 1023u, 1024u, 1535u, 3u}) {
+    const auto recno = static_cast<std::uint32_t>(expected.rows.size() + 1);
+    expected.rows.push_back(
+        {recno, false, {padded(std::to_string(length), 10), std::string(length, static_cast<char>('a' + recno))}});
+  }
+  expected.count = static_cast<std::uint32_t>(expected.rows.size());
+  dbf::Table::create(file, definitionOf(expected.columns));
+  writeWithEngine(file, expected.rows);
+  expectSameTable(readWithEngine(file), expected);
+
+  if (GetParam().endPairWithinABlock)
+    for (Row& r : expected.rows)
+      if (r.values[1]->size() % 512 == 511) *r.values[1] += '\x1A';
+  expectSameTable(dumpWith(GetParam(), file), expected);
+}
+
 const Peer kPeers[] = {
-    // XBase never looks at the code page byte of the header.
-    {"PerlXBase", "perl", "xbase_dump.pl", "xbase_write.pl", ""},
-    {"PythonDbf", "/usr/bin/python3", "pydbf_dump.py", "pydbf_write.py", "cp1252"},
+    // XBase never looks at the code page byte of the header, and looks for
+    // the two end marks within one block at a time.
+    {"PerlXBase", "perl", "xbase_dump.pl", "xbase_write.pl", "", true},
+    {"PythonDbf", "/usr/bin/python3", "pydbf_dump.py", "pydbf_write.py", "cp1252", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Peers, Interop, ::testing::ValuesIn(kPeers),
