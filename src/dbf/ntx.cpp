@@ -450,8 +450,15 @@ NtxFile::Page& NtxFile::page(std::uint32_t offset) {
   }
   p->children.push_back(getU32(entryAt(p->n)));
   const bool leaf = p->children[0] == 0;
-  for (auto child : p->children)
+  for (auto child : p->children) {
     if ((child == 0) != leaf) badIndex(file_.path(), "una página mezcla hojas y ramas");
+    // No page is its own child, nor is the root anyone's: told as soon as
+    // the page is read, however far along it the path to that child lies,
+    // so that the first read from the root finds it (where the table can
+    // still be locked to build the index again) rather than a walk that
+    // reaches the end of the keys.
+    if (child != 0 && (child == offset || child == header_.root)) badIndex(file_.path(), "sus páginas forman un ciclo");
+  }
   // A page the tree reaches without entries, an entry of no record, and
   // entries out of order would hide records from every walk and seek
   // without a word: the file is refused as soon as such a page is read.

@@ -77,7 +77,15 @@ struct IndexBytes {
   std::uint32_t child(std::uint32_t page, int j) const { return u32(entry(page, j)); }
 };
 
-enum class Damage { Cycle, EmptyLeaf, EmptyBranch, RecordPastTheEnd, KeysOutOfOrder, KeysOutOfOrderAcrossPages };
+enum class Damage {
+  Cycle,
+  LastChildIsTheRoot,
+  EmptyLeaf,
+  EmptyBranch,
+  RecordPastTheEnd,
+  KeysOutOfOrder,
+  KeysOutOfOrderAcrossPages
+};
 
 void damage(const fs::path& index, Damage d) {
   IndexBytes ix(index);
@@ -86,6 +94,13 @@ void damage(const fs::path& index, Damage d) {
   ASSERT_NE(leaf, 0u) << "the root is to be a branch";
   switch (d) {
   case Damage::Cycle: ix.put32(ix.entry(root, 0), root); break;
+  case Damage::LastChildIsTheRoot: {
+    // The walk from the top meets it only at the end; a seek of a key
+    // above every other goes there at once.
+    const int count = static_cast<unsigned char>(ix.bytes[root]) | static_cast<unsigned char>(ix.bytes[root + 1]) << 8;
+    ix.put32(ix.entry(root, count), root);
+    break;
+  }
   case Damage::EmptyLeaf: ix.put16(leaf, 0); break;
   case Damage::EmptyBranch: ix.put16(root, 0); break;
   case Damage::RecordPastTheEnd: ix.put32(ix.entry(leaf, 3) + 4, kRecords + 50); break;
@@ -168,6 +183,7 @@ TEST(DamagedIndex, AWalkOrASeekEndsInAnErrorNamingItNeverInMissingRecords) {
   };
   const Case cases[] = {
       {Damage::Cycle, "cycle", true},
+      {Damage::LastChildIsTheRoot, "last child is the root", true},
       {Damage::EmptyLeaf, "empty leaf", true},
       {Damage::EmptyBranch, "empty branch", true},
       {Damage::RecordPastTheEnd, "record past the end", true},
@@ -252,21 +268,23 @@ TEST(DamagedIndex, AStandardIndexFoundDamagedByAWriteIsBuiltAgainFromTheTable) {
     if (file != "asiste") return std::nullopt;
     return dbf::StandardIndexes{"asiste", {{"iasiscod", kKey, false}}};
   });
-  for (const Damage d : {Damage::Cycle, Damage::EmptyBranch}) {
+  // Each with a new key whose place is down the damaged path.
+  const std::pair<Damage, const char*> cases[] = {
+      {Damage::Cycle, "0000000 "}, {Damage::LastChildIsTheRoot, "99999999"}, {Damage::EmptyBranch, "0000000 "}};
+  for (const auto& [d, code] : cases) {
     TempDir dir;
     fill(dir.path());
     damage(dir / "iasiscod.ntx", d);
     {
-      // Opened for writing by a window that attaches no index at all; the
-      // new key's place is down the damaged path.
+      // Opened for writing by a window that attaches no index at all.
       auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
       t.append();
-      t.setText("codpersona", "0000000");
+      t.setText("codpersona", code);
     }
     auto t = Table::open(dir / "asiste", dbf::exclusive("asiste"));
     t.setIndexes({dir / "iasiscod"});
     EXPECT_EQ(t.check(), std::vector<std::string>{}) << static_cast<int>(d);
-    ASSERT_TRUE(t.seek("0000000 "));
+    ASSERT_TRUE(t.seek(code));
     EXPECT_EQ(t.recNo(), static_cast<std::uint32_t>(kRecords + 1));
     EXPECT_TRUE(t.seek("00000042"));
   }
@@ -293,6 +311,7 @@ TEST(DamagedIndex, AStandardIndexFoundDamagedByAReadIsBuiltAgainAndTheReadGoesOn
   };
   const Case damages[] = {
       {Damage::Cycle, "cycle"},
+      {Damage::LastChildIsTheRoot, "last child is the root"},
       {Damage::EmptyLeaf, "empty leaf"},
       {Damage::EmptyBranch, "empty branch"},
       {Damage::RecordPastTheEnd, "record past the end"},
@@ -432,5 +451,34 @@ TEST(DamagedIndex, ABatchThatFailsOnOneIndexLeavesEveryIndexToBeBuiltAgain) {
     int walked = 0;
     for (t.goTop(); !t.eof(); t.skip()) ++walked;
     EXPECT_EQ(walked, kRecords + 5);
+  }
+}
+
+// The period processing's reads: one work area holds the table lock and sets
+// the index, then readers of their own narrow their parts through it. A
+// reader cannot take the lock to build the index again, so a cycle must be
+// found by the first read from the root, under the holder's lock, wherever
+// in the root it begins.
+TEST(DamagedIndex, ACycleIsFoundByTheFirstReadFromTheRootAndBuiltAgainUnderTheHoldersLock) {
+  const StandardPunchIndex standard;
+  for (const Damage d : {Damage::Cycle, Damage::LastChildIsTheRoot}) {
+    SCOPED_TRACE(static_cast<int>(d));
+    TempDir dir;
+    fill(dir.path());
+    damage(dir / "iasiscod.ntx", d);
+    Table holder = openAs(dir.path(), Opener::SharedWriter);
+    ASSERT_TRUE(holder.lockAppend());
+    holder.setIndexes({dir / "iasiscod"});
+    try {
+      Table reader = openAs(dir.path(), Opener::Reader);
+      reader.setIndexes({dir / "iasiscod"});
+      std::vector<Table::KeyBounds> ranges;
+      for (const auto& code : reader.keyPrefixes(8)) ranges.push_back({code + "08:00:00", code + "08:00:00"});
+      EXPECT_EQ(ranges.size(), static_cast<std::size_t>(kRecords));
+      EXPECT_EQ(reader.keyRanges(ranges).size(), static_cast<std::size_t>(kRecords));
+    } catch (const dbf::Error& e) {
+      ADD_FAILURE() << e.what();
+    }
+    holder.unlockAppend();
   }
 }
