@@ -202,6 +202,7 @@ processing::DayRowOptions viewOptions(const std::string& code) {
   o.blankCodeCutoff.clear();
   o.overtimeBands = false;
   o.rowsAfterLastDay = true;
+  o.zeroTimeRestAsWorked = true;
   return o;
 }
 

@@ -153,16 +153,27 @@ std::string FPEVALUACION(dbf::Date date, const std::string& code, const std::str
   return t;
 }
 
+namespace {
+
+// A day with time on it: on a rest day that time is paid at 100 % only,
+// and as nothing was expected of the day it has no lateness either; then
+// the day's extra hours.
+void settleWorkedDay(DayRow& row, const std::string& o, bool restDay) {
+  if (restDay || contains(o, "esca")) {
+    row.hed25.clear();
+    row.hed35.clear();
+    row.tardanza = "00:00";
+    row.entrada.clear();
+  }
+  row.horasextra = datastore::FSUMHORA(row.hed25, row.hed35, row.hed100, "  ", "  ", "  ");
+}
+
+} // namespace
+
 void classifyDay(DayRow& row, const std::string& o, bool restDay) {
   const std::string h = trimmed(row.horas);
   if (!h.empty() && h != "00:00") {
-    if (restDay || contains(o, "esca")) {
-      row.hed25.clear();
-      row.hed35.clear();
-      row.tardanza = "00:00";
-      row.entrada.clear();
-    }
-    row.horasextra = datastore::FSUMHORA(row.hed25, row.hed35, row.hed100, "  ", "  ", "  ");
+    settleWorkedDay(row, o, restDay);
     row.remunerab = true;
     row.laborado = true;
     return;
@@ -434,6 +445,7 @@ std::vector<DayRow> fpreparafinal(const PersonContext& person, const NumberedPun
     const std::string observation = FPEVALUACION(r.fecha, maker.code(), r.ho, r.horas, r, data, options, &restDay);
     r.observaci = leftChars(observation, options.observationWidth);
     classifyDay(r, observation, restDay);
+    if (options.zeroTimeRestAsWorked && trimmed(r.horas) == "00:00") settleWorkedDay(r, observation, restDay);
   }
   return rows;
 }

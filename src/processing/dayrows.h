@@ -121,6 +121,11 @@ struct DayRowOptions {
   // Whether a shift-day that starts after the last day (the punches given
   // may run into the day after it) keeps its row after the period's days.
   bool rowsAfterLastDay = false;
+  // Whether a rest day whose worked time is "00:00" (event rows alone, or
+  // punches within one minute) loses its expected entry and lateness as a
+  // worked rest day does. The period processing keeps them on such a day,
+  // which it counts as not worked.
+  bool zeroTimeRestAsWorked = false;
 };
 
 // The day observation of a row, built from a holiday or programmed rest,

@@ -828,8 +828,9 @@ void TIngresysali::fbiasiste() {
 
 void TIngresysali::fbieasiste() {
   const widgets::MethodTrace trace;
-  // Enter keeps the pickers on the punch, as a click does.
-  call("fbiasiste");
+  // Only the daily view follows: the pickers keep what the operator set
+  // there, unlike a click.
+  figualarreg(true);
 }
 
 void TIngresysali::fmuestraincidencia(const QDate& date, const QString& time) {

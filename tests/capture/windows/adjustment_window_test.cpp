@@ -830,6 +830,22 @@ TEST_F(AdjustmentWindow, GridsKeepToOneDayWithoutRunningHandlersForTheirOwnMoves
   EXPECT_EQ(w.oFechafinal->date(), QDate(2024, 3, 7));
 }
 
+TEST_F(AdjustmentWindow, EnterInThePunchListTakesTheDailyViewToItsDayAndLeavesThePickers) {
+  store(day(5), "07:30:00");
+  store(day(7), "08:10:00");
+  capture::TIngresysali w(handOver);
+  w.show();
+  select(w, "08:10:00");
+  // What the operator set for an insert.
+  w.oDatePicker1->setDate(QDate(2024, 3, 6));
+  w.oTimePicker1->setTime(QTime(10, 45));
+  ASSERT_NE(w.Dbfasiste->currentIndex().data().toString().trimmed(), QStringLiteral("Jue"));
+  QTest::keyClick(w.aAsiste, Qt::Key_Return);
+  EXPECT_EQ(w.Dbfasiste->currentIndex().data().toString().trimmed(), QStringLiteral("Jue"));
+  EXPECT_EQ(w.oDatePicker1->date(), QDate(2024, 3, 6));
+  EXPECT_EQ(w.oTimePicker1->time(), QTime(10, 45));
+}
+
 // The roads both adjustment windows share, run with each window's options.
 class SharedRoads : public AdjustmentWindow,
                     public ::testing::WithParamInterface<capture::TIngresysali::Kind> {
