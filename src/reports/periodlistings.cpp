@@ -26,6 +26,20 @@ std::string left5(const std::string& s) {
 
 } // namespace
 
+bool controlPunchPeriod(const fs::path& bppasist) {
+  if (!dbf::findExisting(bppasist)) return false;
+  dbf::OpenOptions o = dbf::shared("bppasist");
+  o.readOnly = true;
+  dbf::Table t = dbf::Table::open(bppasist, o);
+  if (!t.isOpen()) return false;
+  // One run types every row alike: the first live row tells.
+  for (std::uint32_t n = 1; n <= t.recCount(); ++n) {
+    t.go(n);
+    if (!t.deleted()) return t.trimmedText("BPTREPORTE") == "M";
+  }
+  return false;
+}
+
 std::vector<LateDay> lateDays(const fs::path& preporte) {
   std::vector<LateDay> out;
   dbf::Table t = dbf::Table::open(preporte, dbf::shared("bppasist"));

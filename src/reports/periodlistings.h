@@ -11,6 +11,13 @@
 // incident table.
 namespace reports {
 
+// Whether the period last processed on this station was run over control
+// punches, as its shift-day rows `bppasist` carry the control report type
+// ("M"); every listing of that period then lists control visits, not
+// attendance. False with no such table or no shift-day in it, where nothing
+// tells.
+bool controlPunchPeriod(const std::filesystem::path& bppasist);
+
 // A day whose first punch came after the expected entry.
 struct LateDay {
   std::string dia;

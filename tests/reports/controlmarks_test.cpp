@@ -2,6 +2,7 @@
 // processing leaves: those of a run over control punches, with their marks
 // counted and their status text, under their own person's name.
 #include "reports/controlmarks.h"
+#include "reports/periodlistings.h"
 
 #include "datastore/schema.h"
 #include "dbf/table.h"
@@ -109,6 +110,23 @@ TEST_F(ControlMarks, AnAttendanceRunLeavesNothingToList) {
   // Its shift-day is there all the same, without the control type.
   dbf::Table t = dbf::Table::open(temp / "bppasist.dbf", dbf::shared());
   EXPECT_EQ(t.recCount(), 1u);
+}
+
+TEST_F(ControlMarks, ThePeriodIsOneOfControlPunchesWhenItsShiftDaysCarryTheControlType) {
+  const fs::path bppasist = temp / "bppasist.dbf";
+  EXPECT_FALSE(reports::controlPunchPeriod(bppasist)); // nothing processed yet
+  processedWith('M');
+  EXPECT_TRUE(reports::controlPunchPeriod(bppasist));
+  {
+    // A deleted row says nothing of the run.
+    dbf::Table t = dbf::Table::open(bppasist, dbf::exclusive());
+    t.go(1);
+    t.setText("BPTREPORTE", " ");
+    t.deleteRecord();
+  }
+  EXPECT_TRUE(reports::controlPunchPeriod(bppasist));
+  processedWith(' ');
+  EXPECT_FALSE(reports::controlPunchPeriod(bppasist));
 }
 
 } // namespace

@@ -65,6 +65,7 @@ void TListmarcas::fcargar() {
   const widgets::MethodTrace trace;
   const fs::path table = shiftDaysTable();
   if (!periodTablesReady({table})) return;
+  tellPeriodKind();
   std::optional<std::vector<ControlMarkDay>> days;
   if (!widgets::tableStep([&] { days = controlMarkDays(table, platform::workingFolder()); }) || !days) return;
   std::vector<widgets::GridRow> rows;

@@ -84,6 +84,7 @@ void TListIngreso::fcargar() {
   if (!periodTablesReady({CFILER()})) return;
   const auto days = entryDays(CFILER());
   if (!days) return;
+  tellPeriodKind();
   std::vector<widgets::GridRow> rows;
   rows.reserve(days->size());
   for (const auto& d : *days) rows.push_back(gridRow(d));

@@ -1,6 +1,7 @@
 #include "reports/windows/listing.h"
 
 #include "reports/export.h"
+#include "reports/periodlistings.h"
 
 #include "dbf/error.h"
 #include "dbf/paths.h"
@@ -114,6 +115,14 @@ bool ListingWindow::periodTablesReady(const std::vector<fs::path>& tables) {
   return false;
 }
 
+void ListingWindow::tellPeriodKind() {
+  if (!periodKind_) return;
+  const platform::PathMap paths(platform::Settings().cRoot().toStdString());
+  const bool control = controlPunchPeriod(dbf::tableFile(paths.tempFolder(), "bppasist"));
+  periodKind_->setText(control ? QStringLiteral("Periodo procesado con Marcaciones de Control") : QString());
+  periodKind_->setVisible(control);
+}
+
 void ListingWindow::followFilterBox() {
   if (grid_ && filterBox_) grid_->setFilterRowVisible(filterBox_->isChecked());
 }
@@ -140,6 +149,10 @@ void ListingWindow::buildFrame(const QStringList& headings, const QString& filte
   statusBar_->setSizeGripEnabled(false);
   statusLabel_ = new QLabel(statusText, statusBar_);
   statusBar_->addWidget(statusLabel_, 1);
+  periodKind_ = new QLabel(statusBar_);
+  periodKind_->setObjectName(QStringLiteral("oTipoPeriodo"));
+  periodKind_->hide();
+  statusBar_->addPermanentWidget(periodKind_);
   layout->addWidget(statusBar_);
   bind(filterBox_, filterMethod, On::Change);
   resize(1000, 600);

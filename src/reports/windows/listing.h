@@ -86,6 +86,14 @@ public:
   // empty grid, clear of the status line, and the answer is false.
   bool periodTablesReady(const std::vector<std::filesystem::path>& tables);
 
+  // Tells in a text of its own at the end of the status line, clear of the
+  // listing's own status text (which some print as their title), when the
+  // period last processed on this station was run over control punches: its
+  // listings then show control visits, not attendance, and nothing else on
+  // the window says so. Each listing of the processed period calls it as it
+  // loads.
+  void tellPeriodKind();
+
   // The rows the grid holds, in its order.
   widgets::ListingRows heldRows() const;
 
@@ -114,6 +122,7 @@ private:
   QCheckBox* filterBox_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  QLabel* periodKind_ = nullptr;
 };
 
 } // namespace reports

@@ -45,6 +45,7 @@ void TListTardanza::CreateForm() {
 
 void TListTardanza::fcargar() {
   if (!periodTablesReady({CFILER()})) return;
+  tellPeriodKind();
   std::vector<widgets::GridRow> rows;
   for (const auto& d : lateDays(CFILER()))
     rows.push_back({q(d.dia), qdate(d.fecha), q(d.dni), q(d.nombre), q(d.entrada), q(d.llegada), q(d.atraso)});
@@ -109,6 +110,7 @@ void TListMarcErroneas::CreateForm() {
 void TListMarcErroneas::fcargar() {
   const widgets::MethodTrace trace;
   if (!periodTablesReady({CFILER()})) return;
+  tellPeriodKind();
   std::vector<widgets::GridRow> rows;
   for (const auto& d : incompleteDays(CFILER())) {
     widgets::GridRow r{q(d.dia), qdate(d.fecha), q(d.dni), q(d.nombre), q(d.entrada)};

@@ -157,6 +157,7 @@ void TListHorasEx::fcargare() {
   dfechaini = qdate(summary->first);
   dfechafin = qdate(summary->last);
   setStatusText(q(summary->status));
+  tellPeriodKind();
   oAmensual->setRows(gridRows(summary->rows));
   busy.done();
   platform::dialogs().information(this, QStringLiteral("Aviso "), QStringLiteral("Proceso Finalizado"));
@@ -330,6 +331,7 @@ void TListSemanal::fcargar() {
   const widgets::MethodTrace trace;
   ready_ = periodTablesReady({CFILER(), shiftDaysTable()});
   if (!ready_) return;
+  tellPeriodKind();
   fcabecera();
   if (ready_) fdatos();
 }

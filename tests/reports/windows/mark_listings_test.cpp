@@ -1,8 +1,12 @@
 // The control-mark listing over the shift-days of a processed period, and the
 // quick absence summary's runs over a small working folder: their grids,
-// counters, printouts and the golden bytes of their exports.
+// counters, printouts and the golden bytes of their exports. Also what every
+// listing of the processed period tells of the kind of punches it was run on.
 #include "reports/windows/absencewindow.h"
 #include "reports/windows/controlmarkwindow.h"
+#include "reports/windows/entrywindow.h"
+#include "reports/windows/periodlistingwindows.h"
+#include "reports/windows/summarywindows.h"
 
 #include "../absences_fixture.h"
 
@@ -21,11 +25,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +72,9 @@ protected:
   std::string exported(const char* name) const { return platform::readTextFileBytes(exports / name); }
 
   // Control punches of two persons who share a DNI, the first with a name
-  // that needs escaping, processed as "Marcacion" (or not).
-  void processed(char punchType) {
+  // that needs escaping, processed as "Marcacion" (or not); or the same
+  // punches of another type.
+  void processed(char punchType, char storedType = 'M') {
     datastore::registerStandardIndexes();
     datastore::createMissingTables(place.path());
     {
@@ -87,7 +95,7 @@ protected:
         t.setDate("FECHA", day(d));
         t.setText("HORA", hora);
         t.setText("ESTADO", estado);
-        t.setText("TIPOMARCA", "M");
+        t.setText("TIPOMARCA", std::string(1, storedType));
         t.setText("AEMPRESA", "00001");
         t.setText("AGRUPO", "00002");
       };
@@ -102,6 +110,34 @@ protected:
     r.first = day(1);
     r.last = day(2);
     processing::processPeriod(place.path(), temp, r);
+  }
+
+  // What each listing of the processed period tells beside its own status
+  // text, which stays as it was, once loaded.
+  void expectEveryListingTells(const QString& told) {
+    const std::pair<const char*, std::function<std::unique_ptr<reports::ListingWindow>()>> listings[] = {
+        {"control marks", [] { return std::make_unique<reports::TListmarcas>(); }},
+        {"entries and exits", [] { return std::make_unique<reports::TListIngreso>(); }},
+        {"late days", [] { return std::make_unique<reports::TListTardanza>(); }},
+        {"incomplete days", [] { return std::make_unique<reports::TListMarcErroneas>(); }},
+        {"weekly summary", [] { return std::make_unique<reports::TListSemanal>(); }},
+        {"condensed summary",
+         [this] {
+           auto w = std::make_unique<reports::TListHorasEx>();
+           scripted.dialogs().expectInformation(QStringLiteral("Proceso Finalizado"), QStringLiteral("Aviso "));
+           w->oButton1->click();
+           return w;
+         }},
+    };
+    for (const auto& [name, open] : listings) {
+      SCOPED_TRACE(name);
+      const auto w = open();
+      const auto* kind = w->findChild<QLabel*>(QStringLiteral("oTipoPeriodo"));
+      ASSERT_NE(kind, nullptr);
+      EXPECT_EQ(kind->isHidden(), told.isEmpty());
+      EXPECT_EQ(kind->text(), told);
+      EXPECT_TRUE(told.isEmpty() || !w->statusText().contains(told)) << w->statusText().toStdString();
+    }
   }
 };
 
@@ -129,6 +165,16 @@ TEST_F(MarkListings, AfterAnAttendanceRunTheControlMarkListingIsEmpty) {
   reports::TListmarcas w;
   EXPECT_TRUE(w.omarcacion->rows().empty());
   EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("oAvisoPeriodo")), nullptr);
+}
+
+TEST_F(MarkListings, EveryListingOfAPeriodOfControlPunchesSaysSoBesideItsStatusText) {
+  processed('M');
+  expectEveryListingTells(QStringLiteral("Periodo procesado con Marcaciones de Control"));
+}
+
+TEST_F(MarkListings, ListingsOfAnAttendancePeriodTellNoKind) {
+  processed(' ', ' ');
+  expectEveryListingTells({});
 }
 
 TEST_F(MarkListings, WithoutAProcessedPeriodTheControlMarkListingSaysSo) {
