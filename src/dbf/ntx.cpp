@@ -634,7 +634,13 @@ void NtxFile::descendRightmost(Cursor& c, std::uint32_t offset) {
 
 void NtxFile::trimCache() {
   // Only pages as the file holds them may go: changed ones wait for flush().
-  if (!changing_ && pages_.size() > kCachedPages) pages_.clear();
+  if (changing_ || pages_.size() <= trimAt_) return;
+  // Every seek passes through the root and the inner pages, and they are few
+  // beside the leaves: the leaves go, the upper levels stay while they fit.
+  std::erase_if(pages_, [](const auto& entry) { return entry.second->leaf(); });
+  if (pages_.size() > kCachedInnerPages) pages_.clear();
+  // The next look once as many pages again came in, not at every seek.
+  trimAt_ = pages_.size() + kCachedPages;
 }
 
 bool NtxFile::first(Cursor& c) {

@@ -169,10 +169,14 @@ public:
 
 private:
   Page& page(std::uint32_t offset);
-  // Forgets the pages read when they are many, between two walks: a walk
-  // over a large index holds no more than a few thousand in memory.
+  // Forgets the leaves read when the pages are many, between two walks (and
+  // the inner pages too past their own bound): a walk over a large index
+  // holds no more than a few thousand in memory.
   void trimCache();
   static constexpr std::size_t kCachedPages = 256;
+  // The inner pages kept past that: the upper levels of an index of some
+  // fifty million keys, a few megabytes at the most.
+  static constexpr std::size_t kCachedInnerPages = 4096;
   Page& newPage();
   void freePage(std::uint32_t offset);
   void beginChange();
@@ -225,6 +229,7 @@ private:
   // The pages read or made, by offset: a walk over a few persons' keys of a
   // large index touches few of its pages.
   std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages_;
+  std::size_t trimAt_ = kCachedPages; // the cache's size that sets off the next trim
   std::uint64_t generation_ = 1;
   std::uint64_t fileEnd_ = 0;
   bool changing_ = false;
