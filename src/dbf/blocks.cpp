@@ -1,5 +1,7 @@
 #include "dbf/blocks.h"
 
+#include "dbf/pulse.h"
+
 #include <algorithm>
 
 namespace dbf {
@@ -20,6 +22,7 @@ bool BlockReader::next() {
   block_.resize(static_cast<std::size_t>(count_) * length_);
   file_.readExactly(headerLength_ + static_cast<std::uint64_t>(first_ - 1) * length_, block_.data(), block_.size());
   nextRecord_ += count_;
+  WorkPulse::beat();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dbf/bytes.h"
 #include "dbf/error.h"
+#include "dbf/pulse.h"
 
 #include <algorithm>
 #include <array>
@@ -276,6 +277,7 @@ private:
     file_.startWriteback(written_, buffer_.size());
     written_ += buffer_.size();
     buffer_.clear();
+    WorkPulse::beat();
   }
 
   File& file_;
@@ -319,7 +321,11 @@ void NtxFile::build(const fs::path& path, std::string_view expression, int keySi
   PageVector<std::uint32_t> order(count);
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   const char* keys = block.keys.data();
+  // A million keys take a good part of a second to sort: whoever waits is
+  // given a pulse every so many comparisons.
+  std::uint32_t compared = 0;
   const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    if ((++compared & 0x3FFFFu) == 0) WorkPulse::beat();
     const int c = std::memcmp(keys + static_cast<std::size_t>(a) * ks, keys + static_cast<std::size_t>(b) * ks, ks);
     return c != 0 ? c < 0 : block.recno(a) < block.recno(b);
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbf/pulse.h"
 #include "widgets/form.h"
 #include "widgets/tablestep.h"
 
@@ -23,6 +24,9 @@ protected:
     try {
       return widgets::tableStep([&] {
         const Busy busy(*this, commands(), Busy::Pointer::Wait);
+        // A pack or a re-index of a large table reads and sorts for
+        // seconds between the steps the window shows.
+        const dbf::WorkPulse painted([] { widgets::keepPainted(); });
         widgets::keepPainted();
         job();
       });

@@ -10,6 +10,8 @@
 #include "widgets/headerbar.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +38,36 @@ protected:
     scripted.clock().set(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
   }
 };
+
+// Counts the passes a long job gives the event loop (each keepPainted is
+// one) by what the window shows at each: an event that posts itself again
+// is delivered once a pass.
+class LoopPasses : public QObject {
+public:
+  explicit LoopPasses(std::function<QString()> shown) : shown_(std::move(shown)) { post(); }
+  qsizetype while_(const QString& shown) const { return seen_.count(shown); }
+
+protected:
+  void customEvent(QEvent*) override {
+    seen_ << shown_();
+    post();
+  }
+
+private:
+  void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+  std::function<QString()> shown_;
+  QStringList seen_;
+};
+
+// Punches enough for several of the engine's reads of the table.
+void fillPunches(const fs::path& work) {
+  dbf::Table t = dbf::Table::open(work / "asiste.dbf", dbf::exclusive());
+  for (int n = 0; n < 6000; ++n) {
+    t.append();
+    t.setText("CODPERSONA", std::to_string(10000000 + n % 500));
+    t.setText("HORA", "08:00:00");
+  }
+}
 
 TEST_F(MaintenanceWindows, RevisionRunsFromTheHeaderAndTheMenuAndSaysSoTwice) {
   datastore::factualizardatos w;
@@ -96,6 +130,37 @@ TEST_F(MaintenanceWindows, ReindexingFinishesInItsLabelAndThenCloses) {
   EXPECT_FALSE(fs::exists(dir / "icodhuella.ntx")); // the fingerprint table is not its business
   press(w.oHeader1, QStringLiteral("Salir"));
   EXPECT_FALSE(w.isVisible());
+}
+
+// The pack and indexes of a large punch table take seconds with no step of
+// their own to show: the window is painted through them all the same.
+TEST_F(MaintenanceWindows, ReindexingKeepsTheWindowPaintedThroughThePunchTable) {
+  for (const auto& def : datastore::persistentTables()) datastore::createTable(def, dir.path());
+  fillPunches(dir.path());
+  datastore::TIndexArchivos w;
+  w.show();
+  const LoopPasses passes([&] { return w.oLabel2->text(); });
+  press(w.oHeader1, QStringLiteral("Procesar"));
+  EXPECT_EQ(w.oLabel1->text(), QStringLiteral("Proceso Finalizado "));
+  EXPECT_GE(passes.while_(QStringLiteral("Trabajando archivo de Asistencia ")), 5);
+}
+
+TEST_F(MaintenanceWindows, RevisionKeepsTheWindowPaintedWhileItPacksThePunchTable) {
+  for (const auto& def : datastore::persistentTables()) datastore::createTable(def, dir.path());
+  fillPunches(dir.path());
+  datastore::factualizardatos w;
+  w.show();
+  // The punch table is the second the revision packs and indexes.
+  const LoopPasses passes([&] {
+    return w.oProgressBar1->value() == w.oProgressBar1->maximum() && w.oProgressBar2->value() == 2
+               ? QStringLiteral("asiste")
+               : QString();
+  });
+  scripted.dialogs()
+      .expectInformation(QStringLiteral("Proceso Finalizado "), QStringLiteral("Aviso "))
+      .expectInformation(QStringLiteral("Proceso finalizado "), QStringLiteral("Aviso "));
+  press(w.oHeader1, QStringLiteral("Procesar"));
+  EXPECT_GE(passes.while_(QStringLiteral("asiste")), 5);
 }
 
 TEST_F(MaintenanceWindows, ReindexingFailureIsToldAndSalirStillCloses) {
