@@ -30,6 +30,7 @@
 #include "shell/windows/tingreso.h"
 #include "velmoralite/windows.h"
 #include "widgets/form.h"
+#include "widgets/programstyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -318,6 +319,7 @@ int main(int argc, char** argv) {
   }
   platform::loadSpanishTranslations(app);
   QApplication::setWindowIcon(shell::programIcon());
+  widgets::useProgramStyle();
 
   QTemporaryDir work;
   if (!work.isValid()) {

@@ -9,10 +9,11 @@
 #include "platform/translations.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"
-#include "shell/windows/login.h"
 #include "shell/windows/glyphs.h"
+#include "shell/windows/login.h"
 #include "shell/windows/menuvelmora.h"
 #include "velmoralite/windows.h"
+#include "widgets/programstyle.h"
 
 #include <QApplication>
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   platform::ERRORSYS();
   platform::loadSpanishTranslations(app);
   QApplication::setWindowIcon(shell::programIcon());
+  widgets::useProgramStyle();
   // Ties the windows to the installed launcher, whose icon and name the
   // desktop then shows for them.
   QGuiApplication::setDesktopFileName(kTitle);

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "platform/workfolder.h"
 #include "shell/session.h"
+#include "widgets/drawnicon.h"
 #include "widgets/headerbar.h"
 #include "widgets/methodtrace.h"
 #include "widgets/tablestep.h"
@@ -17,13 +18,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace clocks {
@@ -44,6 +49,47 @@ constexpr int kHandWidth = 220;
 constexpr int kHandHeight = 240;
 
 QPixmap picture(const char* name) { return QPixmap(QStringLiteral(":/velmora/%1.png").arg(QLatin1String(name))); }
+
+// An open hand, palm towards the person, drawn at the pixels of the screen
+// it is shown on; each nail's centre is the finger's spot. The right hand is
+// the left one seen in a mirror.
+QPixmap handPicture(bool left, qreal ratio) {
+  return widgets::drawnPixmap(QSize(kHandWidth, kHandHeight), ratio, [left](QPainter& p) {
+    if (!left) {
+      p.translate(kHandWidth, 0);
+      p.scale(-1, 1);
+    }
+    const auto spot = [](std::size_t n) { return QPointF(kSpotCentres[n].first, kSpotCentres[n].second); };
+    constexpr double width = 26;
+    QPainterPath hand;
+    hand.setFillRule(Qt::WindingFill);
+    for (std::size_t n = 0; n < 4; ++n) {
+      const QPointF tip = spot(n);
+      hand.addRoundedRect(QRectF(tip.x() - width / 2, tip.y() - 14, width, 150 - (tip.y() - 14)), width / 2, width / 2);
+    }
+    hand.addRoundedRect(QRectF(20, 112, 150, 118), 20, 20);
+    // The thumb leans out from the palm towards its spot.
+    QTransform thumb;
+    thumb.translate(spot(4).x(), spot(4).y());
+    thumb.rotate(28);
+    QPainterPath thumbPath;
+    thumbPath.addRoundedRect(QRectF(-width / 2, -14, width, 80), width / 2, width / 2);
+    hand.addPath(thumb.map(thumbPath));
+    const QColor outline(170, 110, 70);
+    p.setPen(QPen(outline, 2));
+    p.setBrush(QColor(246, 208, 164));
+    p.drawPath(hand.simplified());
+    p.setBrush(QColor(252, 232, 214));
+    p.setPen(QPen(outline, 1.5));
+    for (std::size_t n = 0; n < 4; ++n) p.drawRoundedRect(QRectF(spot(n) - QPointF(7, 8), QSizeF(14, 16)), 6, 6);
+    p.save();
+    p.setTransform(thumb, true);
+    p.drawRoundedRect(QRectF(-7, -8, 14, 16), 6, 6);
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(55, 150, 80, 45), 200 * 16, 140 * 16);
+  });
+}
 
 const char* pictureName(TRegistrarHuella::Spot spot) {
   switch (spot) {
@@ -122,7 +168,7 @@ void TRegistrarHuella::CreateForm() {
     auto* inside = new QVBoxLayout(group);
     label = new QLabel(group);
     label->setObjectName(QStringLiteral("o%1").arg(QLatin1String(pictureFile)));
-    label->setPixmap(picture(pictureFile));
+    label->setPixmap(handPicture(std::string_view(pictureFile) == "manoizquierda", devicePixelRatioF()));
     // The spots sit at fixed places on the picture.
     label->setFixedSize(kHandWidth, kHandHeight);
     inside->addWidget(label, 0, Qt::AlignCenter);

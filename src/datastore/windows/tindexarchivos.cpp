@@ -4,6 +4,7 @@
 #include "datastore/schema.h"
 #include "platform/services.h"
 #include "platform/workfolder.h"
+#include "widgets/drawnicon.h"
 #include "widgets/headerbar.h"
 
 #include <QFont>
@@ -19,23 +20,23 @@ namespace datastore {
 
 namespace {
 
-// A stack of disks over a soft gradient: tables being put in order.
-QPixmap background() {
-  QPixmap pm(420, 180);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 0, pm.height());
-  g.setColorAt(0, QColor(232, 240, 250));
-  g.setColorAt(1, QColor(196, 214, 236));
-  p.fillRect(pm.rect(), g);
-  p.setPen(QPen(QColor(70, 100, 150), 3));
-  p.setBrush(QColor(150, 180, 220));
-  for (int i = 2; i >= 0; --i) {
-    const QRectF disk(160, 40 + i * 35, 100, 40);
-    p.drawRect(QRectF(disk.left(), disk.center().y(), disk.width(), 35));
-    p.drawEllipse(disk);
-  }
-  return pm;
+// A stack of disks over a soft gradient: tables being put in order, drawn
+// at the pixels of the screen it is shown on.
+QPixmap background(qreal ratio) {
+  const QSize size(420, 180);
+  return widgets::drawnPixmap(size, ratio, [size](QPainter& p) {
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(232, 240, 250));
+    g.setColorAt(1, QColor(196, 214, 236));
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    p.setPen(QPen(QColor(70, 100, 150), 3));
+    p.setBrush(QColor(150, 180, 220));
+    for (int i = 2; i >= 0; --i) {
+      const QRectF disk(160, 40 + i * 35, 100, 40);
+      p.drawRect(QRectF(disk.left(), disk.center().y(), disk.width(), 35));
+      p.drawEllipse(disk);
+    }
+  });
 }
 
 } // namespace
@@ -60,7 +61,7 @@ void TIndexArchivos::CreateForm() {
   layout->addWidget(oTitulo);
 
   oFondo = new QLabel(this);
-  oFondo->setPixmap(background());
+  oFondo->setPixmap(background(devicePixelRatioF()));
   oFondo->setAlignment(Qt::AlignCenter);
   layout->addWidget(oFondo, 1);
 

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/workfolder.h"
 #include "processing/paiddays.h"
+#include "widgets/drawnicon.h"
 #include "widgets/tablestep.h"
 
 #include <QHBoxLayout>
@@ -27,26 +28,26 @@ dbf::Date toDate(const QDate& d) {
   return dbf::Date::fromYmd(d.year(), d.month(), d.day()).value_or(dbf::Date());
 }
 
-// A clock face beside a coin over a dusk gradient: hours turned into pay.
-QPixmap background() {
-  QPixmap pm(320, 120);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, pm.width(), 0);
-  g.setColorAt(0, QColor(250, 236, 214));
-  g.setColorAt(1, QColor(120, 134, 176));
-  p.fillRect(pm.rect(), g);
-  p.setPen(QPen(QColor(60, 70, 110), 4));
-  p.setBrush(Qt::white);
-  const QPointF clock(80, 60);
-  p.drawEllipse(clock, 42, 42);
-  p.drawLine(clock, clock + QPointF(0, -30));
-  p.drawLine(clock, clock + QPointF(22, 8));
-  p.setBrush(QColor(226, 182, 72));
-  p.setPen(QPen(QColor(150, 110, 30), 3));
-  p.drawEllipse(QPointF(230, 62), 34, 34);
-  p.drawEllipse(QPointF(230, 62), 22, 22);
-  return pm;
+// A clock face beside a coin over a dusk gradient: hours turned into pay,
+// drawn at the pixels of the screen it is shown on.
+QPixmap background(qreal ratio) {
+  const QSize size(320, 120);
+  return widgets::drawnPixmap(size, ratio, [size](QPainter& p) {
+    QLinearGradient g(0, 0, size.width(), 0);
+    g.setColorAt(0, QColor(250, 236, 214));
+    g.setColorAt(1, QColor(120, 134, 176));
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    p.setPen(QPen(QColor(60, 70, 110), 4));
+    p.setBrush(Qt::white);
+    const QPointF clock(80, 60);
+    p.drawEllipse(clock, 42, 42);
+    p.drawLine(clock, clock + QPointF(0, -30));
+    p.drawLine(clock, clock + QPointF(22, 8));
+    p.setBrush(QColor(226, 182, 72));
+    p.setPen(QPen(QColor(150, 110, 30), 3));
+    p.drawEllipse(QPointF(230, 62), 34, 34);
+    p.drawEllipse(QPointF(230, 62), 22, 22);
+  });
 }
 
 } // namespace
@@ -59,7 +60,7 @@ void Tprocesaasistencia::CreateForm() {
   setWindowTitle(QStringLiteral("  "));
   auto* layout = new QVBoxLayout(this);
   oFondo = new QLabel(this);
-  oFondo->setPixmap(background());
+  oFondo->setPixmap(background(devicePixelRatioF()));
   oFondo->setAlignment(Qt::AlignCenter);
   layout->addWidget(oFondo);
   oLabel1 = new QLabel(QStringLiteral("Procesando informacion "), this);

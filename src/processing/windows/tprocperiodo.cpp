@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/workfolder.h"
 #include "processing/period.h"
+#include "widgets/drawnicon.h"
 #include "widgets/headerbar.h"
 #include "widgets/pickers.h"
 #include "widgets/statustext.h"
@@ -62,30 +63,29 @@ void fillCodes(QComboBox* box, const std::filesystem::path& table, const char* n
 }
 
 // A calendar leaf with a run of days marked over a soft gradient: the span
-// of days being prepared.
-QPixmap background() {
-  QPixmap pm(180, 200);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 0, pm.height());
-  g.setColorAt(0, QColor(232, 240, 250));
-  g.setColorAt(1, QColor(196, 214, 236));
-  p.fillRect(pm.rect(), g);
-  const QRectF leaf(25, 35, 130, 135);
-  p.setPen(QPen(QColor(70, 100, 150), 3));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(leaf, 8, 8);
-  p.setBrush(QColor(150, 180, 220));
-  p.drawRoundedRect(QRectF(leaf.left(), leaf.top(), leaf.width(), 28), 8, 8);
-  for (int ring : {55, 125}) p.drawLine(QPointF(ring, 25), QPointF(ring, 45));
-  p.setPen(Qt::NoPen);
-  for (int row = 0; row < 4; ++row)
-    for (int col = 0; col < 5; ++col) {
-      const int n = row * 5 + col;
-      p.setBrush(n >= 6 && n <= 13 ? QColor(70, 100, 150) : QColor(196, 214, 236));
-      p.drawRect(QRectF(leaf.left() + 12 + col * 22, leaf.top() + 40 + row * 22, 16, 16));
-    }
-  return pm;
+// of days being prepared, drawn at the pixels of the screen it is shown on.
+QPixmap background(qreal ratio) {
+  const QSize size(180, 200);
+  return widgets::drawnPixmap(size, ratio, [size](QPainter& p) {
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(232, 240, 250));
+    g.setColorAt(1, QColor(196, 214, 236));
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    const QRectF leaf(25, 35, 130, 135);
+    p.setPen(QPen(QColor(70, 100, 150), 3));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(leaf, 8, 8);
+    p.setBrush(QColor(150, 180, 220));
+    p.drawRoundedRect(QRectF(leaf.left(), leaf.top(), leaf.width(), 28), 8, 8);
+    for (int ring : {55, 125}) p.drawLine(QPointF(ring, 25), QPointF(ring, 45));
+    p.setPen(Qt::NoPen);
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 5; ++col) {
+        const int n = row * 5 + col;
+        p.setBrush(n >= 6 && n <= 13 ? QColor(70, 100, 150) : QColor(196, 214, 236));
+        p.drawRect(QRectF(leaf.left() + 12 + col * 22, leaf.top() + 40 + row * 22, 16, 16));
+      }
+  });
 }
 
 } // namespace
@@ -106,7 +106,7 @@ void TProcPeriodo::CreateForm() {
 
   auto* body = new QHBoxLayout;
   oFondo = new QLabel(this);
-  oFondo->setPixmap(background());
+  oFondo->setPixmap(background(devicePixelRatioF()));
   oFondo->setAlignment(Qt::AlignCenter);
   body->addWidget(oFondo);
   auto* form = new QGridLayout;

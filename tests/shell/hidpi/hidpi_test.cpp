@@ -2,18 +2,31 @@
 // device pixels, and whatever is drawn at the logical size and enlarged shows
 // blurred.
 
+#include "clocks/windows/tregistrarhuella.h"
+#include "datastore/schema.h"
+#include "datastore/windows/tindexarchivos.h"
 #include "platform/previewwindow.h"
 #include "platform/printdocument.h"
+#include "processing/windows/tprocesaasistencia.h"
+#include "processing/windows/tprocperiodo.h"
 #include "shell/windows/glyphs.h"
+#include "support/scripted_test.h"
+#include "support/work_folder.h"
+#include "widgets/headerbar.h"
+#include "widgets/programstyle.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,12 +136,83 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, IconAtScaleTwo,
                                            IconCase{shell::Glyph::Exit, 28}),
                          [](const auto& param) { return "Glyph" + std::to_string(param.index); });
 
+// The header bars' items take the style's standard icons at 28 logical
+// pixels: on this screen each must come at 56 device pixels, not as a
+// smaller picture the screen enlarges.
+class HeaderIconAtScaleTwo : public ::testing::TestWithParam<QStyle::StandardPixmap> {};
+
+TEST_P(HeaderIconAtScaleTwo, HasTwiceThePixelsEachWay) {
+  widgets::HeaderBar bar;
+  const int item = bar.addItem(QApplication::style()->standardIcon(GetParam()), QStringLiteral("Procesar"));
+  const QToolButton* button = bar.button(item);
+  const QPixmap asked = button->icon().pixmap(button->iconSize());
+  EXPECT_EQ(button->iconSize(), QSize(28, 28));
+  EXPECT_EQ(asked.size(), button->iconSize() * kScale);
+  EXPECT_EQ(asked.devicePixelRatio(), kScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeaderItems, HeaderIconAtScaleTwo,
+                         ::testing::Values(QStyle::SP_BrowserReload, QStyle::SP_BrowserStop, QStyle::SP_MediaPlay,
+                                           QStyle::SP_MediaStop, QStyle::SP_DriveNetIcon, QStyle::SP_DialogCloseButton,
+                                           QStyle::SP_DialogCancelButton, QStyle::SP_FileDialogNewFolder,
+                                           QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView,
+                                           QStyle::SP_FileDialogListView, QStyle::SP_FileIcon, QStyle::SP_TrashIcon,
+                                           QStyle::SP_ArrowUp, QStyle::SP_ArrowDown, QStyle::SP_DialogSaveButton,
+                                           QStyle::SP_DialogOpenButton),
+                         [](const auto& param) { return "Pixmap" + std::to_string(static_cast<int>(param.param)); });
+
+// The windows' own pictures, drawn at the screen's pixels.
+struct PictureCase {
+  const char* window;
+  std::function<std::unique_ptr<QWidget>()> open;
+  std::function<const QLabel*(const QWidget&)> picture;
+};
+
+class PictureAtScaleTwo : public testsupport::ScriptedTest, public ::testing::WithParamInterface<PictureCase> {
+protected:
+  testsupport::WorkFolder place_;
+};
+
+TEST_P(PictureAtScaleTwo, HasTwiceThePixelsOfItsPlace) {
+  datastore::registerStandardIndexes();
+  datastore::createMissingTables(place_.path());
+  const std::unique_ptr<QWidget> window = GetParam().open();
+  const QPixmap shown = GetParam().picture(*window)->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.devicePixelRatio(), kScale);
+  EXPECT_EQ(QSizeF(shown.size()), shown.deviceIndependentSize() * kScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PictureAtScaleTwo,
+    ::testing::Values(
+        PictureCase{"TIndexArchivos", [] { return std::make_unique<datastore::TIndexArchivos>(); },
+                    [](const QWidget& w) { return static_cast<const datastore::TIndexArchivos&>(w).oFondo; }},
+        PictureCase{"TProcPeriodo", [] { return std::make_unique<processing::TProcPeriodo>(); },
+                    [](const QWidget& w) { return static_cast<const processing::TProcPeriodo&>(w).oFondo; }},
+        PictureCase{"Tprocesaasistencia", [] { return std::make_unique<processing::Tprocesaasistencia>(); },
+                    [](const QWidget& w) { return static_cast<const processing::Tprocesaasistencia&>(w).oFondo; }},
+        PictureCase{"TRegistrarHuellaLeftHand",
+                    [] {
+                      return std::make_unique<clocks::TRegistrarHuella>(1, 1, QStringLiteral("00000001"),
+                                                                        QStringLiteral("11111111"));
+                    },
+                    [](const QWidget& w) { return static_cast<const clocks::TRegistrarHuella&>(w).omanoizquierda; }},
+        PictureCase{"TRegistrarHuellaRightHand",
+                    [] {
+                      return std::make_unique<clocks::TRegistrarHuella>(1, 1, QStringLiteral("00000001"),
+                                                                        QStringLiteral("11111111"));
+                    },
+                    [](const QWidget& w) { return static_cast<const clocks::TRegistrarHuella&>(w).omanoderecha; }}),
+    [](const auto& param) { return std::string(param.param.window); });
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
   QApplication app(argc, argv);
+  widgets::useProgramStyle();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
