@@ -119,7 +119,7 @@ const char* controlStatusText(std::string_view estado) {
       {'N', "DESCANSO PRE-NATAL"},       {'M', "DESCANSO POST-NATAL"},       {'V', "VACACIONES "},
       {'P', "PERMISO CON GOCE DE HABER"}, {'G', "PERMISO SIN GOCE DE HABER"}, {'L', "LIC. CON GOCE DE HABER"},
       {'H', "LIC. SIN GOCE DE HABER"},   {'C', "COMISION DE SERVICIO "},     {'R', ".. "}};
-  const std::string_view letter = trimmed(estado);
+  const std::string letter = trimmed(estado);
   if (letter.size() != 1) return nullptr;
   for (const auto& [code, text] : texts)
     if (letter[0] == code) return text;

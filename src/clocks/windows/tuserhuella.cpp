@@ -37,13 +37,9 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Elements of a person row past the shown columns: ACTIVO, the found flag
-// and the row's place in the person list; of a clock row: the found flag
-// and its place in the clock list.
-constexpr int kPersonActivo = 7;
-constexpr int kPersonFound = 8;
+// The row's place in its list, past the shown columns: a person row holds
+// ACTIVO and the found flag before it, a clock row the found flag.
 constexpr int kPersonEntry = 9;
-constexpr int kClockFound = 4;
 constexpr int kClockEntry = 5;
 
 } // namespace
