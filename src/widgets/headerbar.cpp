@@ -1,9 +1,11 @@
 #include "widgets/headerbar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace widgets {
@@ -11,11 +13,14 @@ namespace widgets {
 namespace {
 
 // A tool button that also tells of double clicks, which buttons otherwise
-// take as a second press.
+// take as a second press, and of Space while it has the focus, which it
+// would otherwise take as a click: an item bound to a double click must act
+// on the key as well.
 class HeaderItem : public QToolButton {
 public:
   using QToolButton::QToolButton;
   std::function<void()> onDoubleClick;
+  std::function<void()> onKey;
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -23,7 +28,30 @@ protected:
     if (event->button() == Qt::LeftButton && isEnabled() && onDoubleClick) onDoubleClick();
     if (alive) QToolButton::mouseDoubleClickEvent(event);
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (isSpace(*event)) {
+      if (!event->isAutoRepeat() && onKey) onKey();
+      return;
+    }
+    QToolButton::keyPressEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (!isSpace(*event)) QToolButton::keyReleaseEvent(event);
+  }
+
+private:
+  static bool isSpace(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Space || event.key() == Qt::Key_Select) && event.modifiers() == Qt::NoModifier;
+  }
 };
+
+// F2 onwards; past F12 the same keys with Shift.
+QKeySequence itemKey(int index) {
+  constexpr int kPlain = Qt::Key_F12 - Qt::Key_F2 + 1;
+  if (index < kPlain) return QKeySequence(Qt::Key_F2 + index);
+  if (index < 2 * kPlain) return QKeySequence(Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_F2 + index - kPlain));
+  return {};
+}
 
 } // namespace
 
@@ -42,11 +70,22 @@ int HeaderBar::addItem(const QIcon& icon, const QString& caption, std::function<
   button->setIconSize(QSize(28, 28));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the item; a click does not take the focus from the field.
+  button->setFocusPolicy(Qt::TabFocus);
   connect(button, &QToolButton::clicked, this, [this, index] { act(index, Trigger::Click); });
   button->onDoubleClick = [this, index] { act(index, Trigger::DoubleClick); };
+  button->onKey = [this, index] { actFromKeyboard(index); };
+  const QKeySequence key = itemKey(index);
+  if (!key.isEmpty()) {
+    // Held by the item, so that the key is dead while the item is disabled
+    // or hidden, as a click would be.
+    auto* shortcut = new QShortcut(key, button);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, index] { actFromKeyboard(index); });
+  }
   layout_->insertWidget(index, button);
-  items_.push_back({button, std::move(action), trigger, {}});
+  items_.push_back({button, std::move(action), trigger, {}, {}, key});
+  showToolTip(index);
   return index;
 }
 
@@ -60,6 +99,7 @@ void HeaderBar::setDoubleClickAction(int item, std::function<void()> action) {
 
 void HeaderBar::setTrigger(int item, Trigger trigger) {
   items_.at(static_cast<std::size_t>(item)).trigger = trigger;
+  showToolTip(item);
 }
 
 HeaderBar::Trigger HeaderBar::trigger(int item) const {
@@ -75,7 +115,25 @@ bool HeaderBar::isItemEnabled(int item) const {
 }
 
 void HeaderBar::setItemToolTip(int item, const QString& tip) {
-  button(item)->setToolTip(tip);
+  items_.at(static_cast<std::size_t>(item)).tip = tip;
+  showToolTip(item);
+}
+
+QString HeaderBar::itemToolTip(int item) const { return items_.at(static_cast<std::size_t>(item)).tip; }
+
+QKeySequence HeaderBar::shortcut(int item) const { return items_.at(static_cast<std::size_t>(item)).key; }
+
+void HeaderBar::showToolTip(int item) {
+  const Item& it = items_.at(static_cast<std::size_t>(item));
+  QString how = it.key.toString(QKeySequence::NativeText);
+  if (it.trigger == Trigger::DoubleClick)
+    how = how.isEmpty() ? QStringLiteral("Doble clic") : QStringLiteral("Doble clic o ") + how;
+  if (it.tip.isEmpty())
+    it.button->setToolTip(how);
+  else if (how.isEmpty())
+    it.button->setToolTip(it.tip);
+  else
+    it.button->setToolTip(it.tip + QLatin1Char('\n') + how);
 }
 
 void HeaderBar::setTitle(const QString& title) {
@@ -106,6 +164,8 @@ int HeaderBar::indexOf(const QString& text) const {
 QToolButton* HeaderBar::button(int item) const {
   return items_.at(static_cast<std::size_t>(item)).button;
 }
+
+void HeaderBar::actFromKeyboard(int item) { act(item, items_.at(static_cast<std::size_t>(item)).trigger); }
 
 void HeaderBar::act(int item, Trigger how) {
   const Item& it = items_.at(static_cast<std::size_t>(item));

@@ -644,10 +644,11 @@ TEST_F(MainWindowTest, TheHeaderBarHoldsItsEightButtons) {
   for (int i = 0; i < bar->count(); ++i) {
     SCOPED_TRACE(captions.at(i).toStdString());
     EXPECT_EQ(bar->caption(i), captions.at(i));
-    EXPECT_EQ(bar->button(i)->toolTip(), i == 0 ? u8("Ingreso y mantenimiento de Personal") : QString());
+    EXPECT_EQ(bar->itemToolTip(i), i == 0 ? u8("Ingreso y mantenimiento de Personal") : QString());
     EXPECT_TRUE(bar->button(i)->icon().availableSizes().contains(QSize(28, 28)));
     EXPECT_EQ(bar->trigger(i), widgets::HeaderBar::Trigger::Click);
-    EXPECT_EQ(bar->button(i)->focusPolicy(), Qt::NoFocus);
+    // Reached by Tab, never by a click, which would take the focus from a field.
+    EXPECT_EQ(bar->button(i)->focusPolicy(), Qt::TabFocus);
   }
 }
 

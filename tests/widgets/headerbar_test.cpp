@@ -4,6 +4,7 @@
 #include "window_events.h"
 
 #include <QDialog>
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,7 +98,7 @@ TEST(HeaderBarTest, DisabledItemsDoNothing) {
   }
 }
 
-TEST(HeaderBarTest, ItemsTakeNoFocus) {
+TEST(HeaderBarTest, AClickTakesNoFocusButTabReachesTheItems) {
   for (ClickPath path : {ClickPath::Widget, ClickPath::Window}) {
     SCOPED_TRACE(widgettests::name(path));
     Bar b;
@@ -108,11 +109,58 @@ TEST(HeaderBarTest, ItemsTakeNoFocus) {
     EXPECT_EQ(b.personal, 1);
     EXPECT_EQ(b.grabar, 1);
     EXPECT_EQ(QApplication::focusWidget(), b.field);
-    // Nor by Tab.
+    // The items were made after the field, so Tab goes on to them.
     QTest::keyClick(b.field, Qt::Key_Tab);
-    EXPECT_NE(QApplication::focusWidget(), b.bar->button(b.itemPersonal));
-    EXPECT_NE(QApplication::focusWidget(), b.bar->button(b.itemGrabar));
+    EXPECT_EQ(QApplication::focusWidget(), b.bar->button(b.itemPersonal));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), b.bar->button(b.itemGrabar));
   }
+}
+
+TEST(HeaderBarTest, EachItemHasAFunctionKeyThatActsAsItsTriggerWithoutTakingTheFocus) {
+  Bar b;
+  ASSERT_TRUE(b.ready());
+  EXPECT_EQ(b.bar->shortcut(b.itemPersonal), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(b.bar->shortcut(b.itemGrabar), QKeySequence(Qt::Key_F3));
+  QSignalSpy triggered(b.bar, &HeaderBar::triggered);
+
+  QTest::keyClick(b.field, Qt::Key_F2);
+  EXPECT_EQ(b.personal, 1);
+  // The double-click item acts on its key alone, once.
+  QTest::keyClick(b.field, Qt::Key_F3);
+  EXPECT_EQ(b.grabar, 1);
+  EXPECT_EQ(triggered.count(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), b.field);
+
+  // A disabled item's key is as dead as its click.
+  b.bar->setItemEnabled(b.itemGrabar, false);
+  QTest::keyClick(b.field, Qt::Key_F3);
+  EXPECT_EQ(b.grabar, 1);
+}
+
+TEST(HeaderBarTest, SpaceActsOnTheFocusedItemAsItsTriggerSays) {
+  Bar b;
+  ASSERT_TRUE(b.ready());
+  b.bar->button(b.itemGrabar)->setFocus();
+  QTest::keyClick(b.bar->button(b.itemGrabar), Qt::Key_Space);
+  EXPECT_EQ(b.grabar, 1);
+  b.bar->button(b.itemPersonal)->setFocus();
+  QTest::keyClick(b.bar->button(b.itemPersonal), Qt::Key_Space);
+  EXPECT_EQ(b.personal, 1);
+  EXPECT_EQ(b.grabar, 1);
+}
+
+TEST(HeaderBarTest, TheToolTipKeepsTheWindowsTextAndTellsTheKeyAndTheDoubleClick) {
+  Bar b;
+  const QString f2 = QKeySequence(Qt::Key_F2).toString(QKeySequence::NativeText);
+  const QString f3 = QKeySequence(Qt::Key_F3).toString(QKeySequence::NativeText);
+  EXPECT_EQ(b.bar->button(b.itemPersonal)->toolTip(), f2);
+  EXPECT_EQ(b.bar->button(b.itemGrabar)->toolTip(), QStringLiteral("Doble clic o ") + f3);
+  b.bar->setItemToolTip(b.itemGrabar, QStringLiteral("Guarda los datos "));
+  EXPECT_EQ(b.bar->itemToolTip(b.itemGrabar), QStringLiteral("Guarda los datos "));
+  EXPECT_EQ(b.bar->button(b.itemGrabar)->toolTip(), QStringLiteral("Guarda los datos \nDoble clic o ") + f3);
+  b.bar->setTrigger(b.itemGrabar, HeaderBar::Trigger::Click);
+  EXPECT_EQ(b.bar->button(b.itemGrabar)->toolTip(), QStringLiteral("Guarda los datos \n") + f3);
 }
 
 TEST(HeaderBarTest, ItemsKeepCaptionsOrderAndActions) {

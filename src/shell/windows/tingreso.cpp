@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -105,6 +106,8 @@ void Tingreso::CreateForm() {
   oLista->addItem(QString());
   oLista->setEnabled(false);
   oLista->setFocusPolicy(Qt::NoFocus);
+  // Its group's title is the version, which says nothing of what the list is.
+  oLista->setAccessibleName(QStringLiteral("Informacion de la Version"));
   oLista->setMaximumHeight(oLista->fontMetrics().height() * 2);
   oIngresar = new QPushButton(QStringLiteral("Ingresar"), oVersion);
   version->addWidget(oLista, 1);
@@ -118,6 +121,20 @@ void Tingreso::CreateForm() {
   setLeaveCheck(oLogin, "fvalidaop");
   setLeaveCheck(oClave, "fvalclave");
   bind(oIngresar, "fingresar");
+  oClave->installEventFilter(this);
+}
+
+bool Tingreso::eventFilter(QObject* watched, QEvent* event) {
+  // The field's check has run on this key before it arrives here (a refused
+  // one drops it); a wrong password moves on to "Ingresar" as before.
+  if (watched == oClave && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && lok) {
+      callGuarded("fingresar");
+      return true;
+    }
+  }
+  return widgets::TForm::eventFilter(watched, event);
 }
 
 bool Tingreso::fvalidaop() {

@@ -23,7 +23,8 @@ namespace shell {
 
 // The login window. The code and the password are each checked as the
 // person leaves their field; four departures from the code field (an
-// unregistered code counts twice) or four wrong passwords close it. The
+// unregistered code counts twice) or four wrong passwords close it. Enter in
+// the password field logs in once that check passes, as "Ingresar" does. The
 // result is left in the session: LINGRESO, COPERADOR and CDIRL.
 class Tingreso : public widgets::TForm {
   Q_OBJECT
@@ -56,6 +57,9 @@ public:
   QGroupBox* oVersion = nullptr;
   QListWidget* oLista = nullptr;
   QPushButton* oIngresar = nullptr;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void fillSystem();

@@ -331,7 +331,7 @@ TEST_F(InstallerWindow, ShowsItsItemsTextsAndTheHelpUntilAModeStarts) {
   ASSERT_EQ(window->oHeader1()->count(), 4);
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(window->oHeader1()->caption(k), items[static_cast<std::size_t>(k)].first);
-    EXPECT_EQ(window->oHeader1()->button(k)->toolTip(), items[static_cast<std::size_t>(k)].second) << k;
+    EXPECT_EQ(window->oHeader1()->itemToolTip(k), items[static_cast<std::size_t>(k)].second) << k;
   }
   EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("Sistema Instalador de Control de  Asistencia  "));
   EXPECT_EQ(window->oLabel1()->text(), QStringLiteral("Copiando Archivos ......"));

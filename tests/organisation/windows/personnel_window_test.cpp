@@ -255,7 +255,7 @@ TEST_F(PersonnelWindow, TheBarsCarryTheirCaptionsTipsAndTheEntriesOfWindowsToCom
   ASSERT_EQ(w.oHeader1->count(), static_cast<int>(items.size()));
   for (int i = 0; i < w.oHeader1->count(); ++i) {
     EXPECT_EQ(w.oHeader1->caption(i), items[static_cast<std::size_t>(i)].first);
-    EXPECT_EQ(w.oHeader1->button(i)->toolTip(), items[static_cast<std::size_t>(i)].second);
+    EXPECT_EQ(w.oHeader1->itemToolTip(i), items[static_cast<std::size_t>(i)].second);
   }
   // Without the editor and the adjustment windows their entries wait,
   // disabled; the period analysis is the window's own.
