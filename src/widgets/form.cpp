@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include "widgets/controlnames.h"
 #include "widgets/headerbar.h"
 #include "widgets/tedit.h"
 
@@ -13,6 +14,7 @@
 #include <QDateTimeEdit>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
@@ -98,6 +100,7 @@ protected:
         return onWindowPress(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
       return watched->isWidgetType() && putBackRefused();
     case QEvent::Wheel: return watched->isWidgetType() && putBackRefused();
+    case QEvent::Shortcut: return onMnemonic(watched);
     case QEvent::FocusAboutToChange:
       if (watched->isWidgetType())
         onFocusAboutToChange(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event));
@@ -146,6 +149,19 @@ private:
     if (watched != focus) return false;
     QWidget* field = fieldOf(focus);
     if (!field || !keyLeaves(focus, *key)) return false;
+    return !runCheck(field);
+  }
+
+  // Alt and a label's letter put the focus in the label's field, a move out
+  // of the focused one as Tab is.
+  bool onMnemonic(QObject* watched) {
+    const auto* label = qobject_cast<const QLabel*>(watched);
+    if (!label || !label->buddy() || running_ || checks_.empty()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* field = focus ? fieldOf(focus) : nullptr;
+    if (!field || field->window() != label->window()) return false;
+    const QWidget* target = deepestProxy(label->buddy());
+    if (target == field || field->isAncestorOf(target)) return false;
     return !runCheck(field);
   }
 
@@ -255,6 +271,12 @@ bool TForm::event(QEvent* event) {
   if (busy() && event->type() == QEvent::Close) {
     event->ignore();
     return true;
+  }
+  // At every showing, as a window may add or re-caption controls between
+  // two; what is already named or marked stays.
+  if (event->type() == QEvent::Show) {
+    giveMnemonics(this);
+    nameControls(this);
   }
   return QDialog::event(event);
 }

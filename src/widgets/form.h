@@ -22,13 +22,15 @@ class HeaderBar;
 // so one event filter on the application (installed with the first check)
 // runs the focused field's check before the person moves the focus away
 // inside the field's window: a mouse press on another widget of that window
-// that would take the focus, Tab and Backtab, and the keys by which an edit
-// field moves the focus itself (Enter, Up, Down). A check that answers false
-// keeps the focus in the field, and the press or key is dropped.
+// that would take the focus, Tab and Backtab, the keys by which an edit
+// field moves the focus itself (Enter, Up, Down), and Alt with the letter of
+// another field's label. A check that answers false keeps the focus in the
+// field, and the press or key is dropped.
 //
 // Nothing else runs it: the focus set by the program, menus and header-bar
-// items (they take no focus), message boxes and other windows, a picker's
-// drop-down calendar, closing the window.
+// items chosen by click or by their keys (they take no focus that way),
+// message boxes and other windows, a picker's drop-down calendar, closing the
+// window.
 //
 // Tests get the same behaviour whether they click through the window
 // (QTest::mouseClick on its QWindow, as the platform delivers a real click)
@@ -78,6 +80,9 @@ public:
   // a new state of a check box or option button.
   enum class On { Click, DoubleClick, Change };
 
+  // Each time it is shown, the window's labels that name a field get their
+  // mnemonic, and its fields and grids their names for screen readers
+  // (widgets/controlnames.h).
   explicit TForm(QWidget* parent = nullptr);
 
   // The caption is the prefix (the program's version caption, or a

@@ -116,6 +116,8 @@ void GenerationFrame::buildFrame(const Captions& captions) {
   tipo_->addButton(oRemplazar);
   tipo_->addButton(oTardanza);
   oMemo1 = new QPlainTextEdit(oTipoMarcacion);
+  // Beside the two choices of its group, the memo has only the group's title.
+  oMemo1->setAccessibleName(oTipoMarcacion->title());
   oMemo1->setMaximumHeight(40);
   tipo->addWidget(oRemplazar);
   tipo->addWidget(oTardanza);

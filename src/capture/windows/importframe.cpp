@@ -98,6 +98,8 @@ void ImportFrame::buildFrame(const QString& title, const QString& status, const 
   oMemo1->setReadOnly(true);
   oMemo1->setMaximumHeight(90);
   layout->addWidget(oMemo1);
+  // The file as read; the window's heading is all that names it.
+  oMemo1->setAccessibleName(status.trimmed());
 
   oStatusBar1 = new QStatusBar(this);
   oStatusBar1->setSizeGripEnabled(false);

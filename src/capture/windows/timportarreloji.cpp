@@ -117,6 +117,8 @@ void Timportarreloji::CreateForm() {
   oMemo1->setReadOnly(true);
   oMemo1->setMaximumHeight(70);
   layout->addWidget(oMemo1);
+  // The import's own notes; the window's heading is all that names them.
+  oMemo1->setAccessibleName(QStringLiteral("Importacion de registros desde Reloj Marcador"));
 
   oStatusBar1 = new QStatusBar(this);
   oStatusBar1->setSizeGripEnabled(false);

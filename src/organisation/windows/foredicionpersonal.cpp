@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <initializer_list>
 
 namespace organisation {
 
@@ -76,6 +77,19 @@ protected:
 private:
   std::function<void()> onDoubleClick_;
 };
+
+// A row whose caption stands before several fields: the caption leads into
+// the first, and names the others by their place after it.
+void leadsInto(QFormLayout* form, QLayout* row, std::initializer_list<QWidget*> fields) {
+  auto* label = qobject_cast<QLabel*>(form->labelForField(row));
+  if (!label || fields.size() == 0) return;
+  label->setBuddy(*fields.begin());
+  int place = 1;
+  for (QWidget* field : fields) {
+    if (place > 1) field->setAccessibleName(label->text().trimmed() + QLatin1Char(' ') + QString::number(place));
+    ++place;
+  }
+}
 
 } // namespace
 
@@ -153,6 +167,7 @@ void Foredicionpersonal::CreateForm() {
     cards->addWidget(edit(ofotocheck, "ofotocheck"));
     cards->addWidget(edit(oRfid, "oRfid"));
     form->addRow(QStringLiteral("Fotocheck "), cards);
+    leadsInto(form, cards, {ofotocheck, oRfid});
     grid->addLayout(form, 0, 0);
     oImage2 = new PhotoField([this] { call("fcargarimagen"); }, this);
     oImage2->setObjectName(QStringLiteral("oImage2"));
@@ -162,6 +177,7 @@ void Foredicionpersonal::CreateForm() {
     grid->addWidget(oImage2, 0, 1, Qt::AlignTop);
     oMemo1 = new widgets::TMemo(this);
     oMemo1->setObjectName(QStringLiteral("oMemo1"));
+    oMemo1->setAccessibleName(g->title());
     grid->addWidget(oMemo1, 1, 0, 1, 2);
     outer->addWidget(g);
     oFolder->addTab(page, QStringLiteral("Datos Generales"));
@@ -184,6 +200,7 @@ void Foredicionpersonal::CreateForm() {
     phones->addWidget(edit(oTele2, "oTele2"));
     phones->addWidget(edit(oCelular, "oCelular"));
     form->addRow(QStringLiteral("Telefonos"), phones);
+    leadsInto(form, phones, {oTele1, oTele2, oCelular});
     form->addRow(QStringLiteral("Referencias"), edit(oReferencias, "oReferencias"));
     form->addRow(QStringLiteral("Dir. Referencial"), edit(oDirReferencial, "oDirReferencial"));
     form->addRow(QStringLiteral("Familiar"), edit(oFamiliar, "oFamiliar"));
@@ -251,6 +268,7 @@ void Foredicionpersonal::CreateForm() {
     retiro->addWidget(oFecharetiro);
     retiro->addWidget(oFretiro);
     form->addRow(QStringLiteral("Fecha Retiro"), retiro);
+    leadsInto(form, retiro, {oFecharetiro});
     grid->addLayout(form, 0, 0, 2, 1);
     auto* state = group(QStringLiteral("Estado Trabajador"), nullptr);
     auto* stateLayout = new QVBoxLayout(state);

@@ -76,6 +76,7 @@ void TFeriados::CreateForm() {
   oTipo->setMinimumWidth(oTipo->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 22);
   oLabelFecha->setBuddy(oFecha);
   oLabelMotivo->setBuddy(oTipo);
+  oFecha1->setAccessibleName(oLabelFecha->text());
   entries->addWidget(oLabelFecha, 0, 0);
   // The picker and the stored date's text share one place.
   entries->addWidget(oFecha, 0, 1);

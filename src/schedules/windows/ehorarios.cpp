@@ -149,8 +149,11 @@ void Ehorarios::CreateForm() {
       oSemana[d][k] = new widgets::TimePicker(week);
       w->addWidget(oSemana[d][k], row, static_cast<int>(k) + 1);
     }
-    // The day's name leads into its row, at the first time.
+    // The day's name leads into its row, at the first time; each time is
+    // announced by its day and its column.
     day->setBuddy(oSemana[d][0]);
+    for (std::size_t k = 0; k < 4; ++k)
+      oSemana[d][k]->setAccessibleName(day->text() + QLatin1Char(' ') + QString::fromLatin1(heads[k]).trimmed());
     oTiempo[d] = new QLabel(QStringLiteral("00:00"), week);
     w->addWidget(oTiempo[d], row, 5);
   }

@@ -177,6 +177,8 @@ void Ttareos::CreateForm() {
   (new QVBoxLayout(oProgramacion))->addWidget(aTareos);
   right->addWidget(oProgramacion, 2);
   oRevision = grid(this, kDayHeadings, false);
+  // Shown in the place of the roster by "Revisar", and named after it.
+  oRevision->setAccessibleName(QStringLiteral("Revisar"));
   oRevision->hide();
   right->addWidget(oRevision, 3);
   body->addLayout(right, 4);
