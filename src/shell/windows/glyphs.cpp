@@ -1,16 +1,11 @@
 #include "shell/windows/glyphs.h"
 
-#include <QApplication>
-#include <QIconEngine>
+#include "widgets/drawnicon.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QStyle>
-#include <QStyleOption>
 
 #include <cmath>
-#include <functional>
-#include <utility>
 
 namespace shell {
 
@@ -250,66 +245,16 @@ void drawGlyph(QPainter& p, Glyph glyph) {
   }
 }
 
-namespace {
-
-QPixmap drawAt(QSize size, const std::function<void(QPainter&)>& picture) {
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size.width() / 16.0, size.height() / 16.0);
-  picture(p);
-  return pixmap;
-}
-
-// Draws the picture anew at every size asked for, so that a scaled screen
-// gets it at its own pixels rather than a small pixmap enlarged.
-class GlyphEngine final : public QIconEngine {
-public:
-  explicit GlyphEngine(std::function<void(QPainter&)> picture) : picture_(std::move(picture)) {}
-
-  QIconEngine* clone() const override { return new GlyphEngine(picture_); }
-
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-    if (size.isEmpty()) return {};
-    QPixmap pixmap = drawAt(size, picture_);
-    if (mode == QIcon::Normal || mode == QIcon::Active) return pixmap;
-    // Disabled and selected entries look as the style makes them for any
-    // other icon.
-    QStyleOption option;
-    option.palette = QGuiApplication::palette();
-    return QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
-  }
-
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
-    drawn.setDevicePixelRatio(ratio);
-    painter->drawPixmap(rect, drawn);
-  }
-
-  // The sizes the program shows them at (menus, the header bar, the
-  // window's icon), for whoever needs a list; any other size is drawn too.
-  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-    return {QSize(16, 16), QSize(28, 28), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
-  }
-
-private:
-  std::function<void(QPainter&)> picture_;
-};
-
-} // namespace
-
 QIcon glyphIcon(Glyph glyph) {
-  return QIcon(new GlyphEngine([glyph](QPainter& p) { drawGlyph(p, glyph); }));
+  return widgets::drawnIcon([glyph](QPainter& p) { drawGlyph(p, glyph); });
 }
 
 QIcon programIcon() {
-  return QIcon(new GlyphEngine([](QPainter& p) {
+  return widgets::drawnIcon([](QPainter& p) {
     p.setPen(QPen(QColor(40, 48, 64), 0.9));
     clockFace(p, {8, 8}, 7);
     person(p, {11.5, 11.5}, 0.5, QColor(52, 120, 200));
-  }));
+  });
 }
 
 } // namespace shell
