@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -65,6 +66,13 @@ QPixmap drawnPixmap(QSize size, qreal ratio, const std::function<void(QPainter&)
   p.setRenderHint(QPainter::Antialiasing);
   picture(p);
   return pixmap;
+}
+
+void paintSoftGround(QPainter& painter, QSize size) {
+  QLinearGradient g(0, 0, 0, size.height());
+  g.setColorAt(0, QColor(232, 240, 250));
+  g.setColorAt(1, QColor(196, 214, 236));
+  painter.fillRect(QRect(QPoint(0, 0), size), g);
 }
 
 } // namespace widgets

@@ -19,4 +19,8 @@ QIcon drawnIcon(std::function<void(QPainter&)> picture);
 // pixel ratio: size x ratio pixels, which the pixmap says are `size`.
 QPixmap drawnPixmap(QSize size, qreal ratio, const std::function<void(QPainter&)>& picture);
 
+// The soft blue gradient the maintenance and processing windows draw their
+// pictures over, filling `size` from the origin.
+void paintSoftGround(QPainter& painter, QSize size);
+
 } // namespace widgets

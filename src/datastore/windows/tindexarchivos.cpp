@@ -25,10 +25,7 @@ namespace {
 QPixmap background(qreal ratio) {
   const QSize size(420, 180);
   return widgets::drawnPixmap(size, ratio, [size](QPainter& p) {
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(232, 240, 250));
-    g.setColorAt(1, QColor(196, 214, 236));
-    p.fillRect(QRect(QPoint(0, 0), size), g);
+    widgets::paintSoftGround(p, size);
     p.setPen(QPen(QColor(70, 100, 150), 3));
     p.setBrush(QColor(150, 180, 220));
     for (int i = 2; i >= 0; --i) {

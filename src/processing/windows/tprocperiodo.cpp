@@ -67,10 +67,7 @@ void fillCodes(QComboBox* box, const std::filesystem::path& table, const char* n
 QPixmap background(qreal ratio) {
   const QSize size(180, 200);
   return widgets::drawnPixmap(size, ratio, [size](QPainter& p) {
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(232, 240, 250));
-    g.setColorAt(1, QColor(196, 214, 236));
-    p.fillRect(QRect(QPoint(0, 0), size), g);
+    widgets::paintSoftGround(p, size);
     const QRectF leaf(25, 35, 130, 135);
     p.setPen(QPen(QColor(70, 100, 150), 3));
     p.setBrush(Qt::white);
