@@ -6,6 +6,7 @@
 #include "datastore/schema.h"
 #include "datastore/timerules.h"
 #include "dbf/codepage.h"
+#include "dbf/file.h"
 #include "dbf/paths.h"
 #include "dbf/recordview.h"
 #include "dbf/table.h"
@@ -89,9 +90,9 @@ template <typename Day> void appendDay(dbf::Table& t, const Day& v) {
 void writeControlDay(dbf::Table& t, const ControlViewDay& v) {
   appendDay(t, v);
   const std::pair<const char*, const std::string*> texts[] = {
-      {"TARDANZA", &v.tardanza}, {"HORAS", &v.horas},   {"ESTADO", &v.estado}, {"DIASEXTRA", &v.diasextra},
-      {"HORASEXTRA", &v.horasextra}, {"HED25", &v.hed25}, {"HED35", &v.hed35}, {"HED100", &v.hed100},
-      {"HEND25", &v.hend25},     {"HEND35", &v.hend35}, {"OBSERVACI", &v.observaci}};
+      {"TARDANZA", &v.tardanza},     {"HORAS", &v.horas},   {"ESTADO", &v.estado},      {"DIASEXTRA", &v.diasextra},
+      {"HORASEXTRA", &v.horasextra}, {"HED25", &v.hed25},   {"HED35", &v.hed35},        {"HED100", &v.hed100},
+      {"HEND25", &v.hend25},         {"HEND35", &v.hend35}, {"OBSERVACI", &v.observaci}};
   for (const auto& [name, value] : texts) t.setText(name, *value);
 }
 
@@ -115,10 +116,10 @@ std::string markCountText(int n) {
 // does not word itself.
 const char* controlStatusText(std::string_view estado) {
   static const std::pair<char, const char*> texts[] = {
-      {'D', "DESCANSO MEDICO "},         {'A', "DESCANSO PERMUTADO "},       {'S', "SUSPENSION "},
-      {'N', "DESCANSO PRE-NATAL"},       {'M', "DESCANSO POST-NATAL"},       {'V', "VACACIONES "},
+      {'D', "DESCANSO MEDICO "},          {'A', "DESCANSO PERMUTADO "},       {'S', "SUSPENSION "},
+      {'N', "DESCANSO PRE-NATAL"},        {'M', "DESCANSO POST-NATAL"},       {'V', "VACACIONES "},
       {'P', "PERMISO CON GOCE DE HABER"}, {'G', "PERMISO SIN GOCE DE HABER"}, {'L', "LIC. CON GOCE DE HABER"},
-      {'H', "LIC. SIN GOCE DE HABER"},   {'C', "COMISION DE SERVICIO "},     {'R', ".. "}};
+      {'H', "LIC. SIN GOCE DE HABER"},    {'C', "COMISION DE SERVICIO "},     {'R', ".. "}};
   const std::string letter = trimmed(estado);
   if (letter.size() != 1) return nullptr;
   for (const auto& [code, text] : texts)
@@ -169,9 +170,9 @@ ViewDay viewDayOf(const processing::DayRow& d) {
 void writeViewDay(dbf::Table& t, const ViewDay& v) {
   appendDay(t, v);
   const std::pair<const char*, const std::string*> texts[] = {
-      {"TARDANZA", &v.tardanza}, {"HORAS", &v.horas},   {"ESTADO", &v.estado}, {"DIASEXTRA", &v.diasextra},
+      {"TARDANZA", &v.tardanza},     {"HORAS", &v.horas},     {"ESTADO", &v.estado}, {"DIASEXTRA", &v.diasextra},
       {"HORASEXTRA", &v.horasextra}, {"HORALAB", &v.horalab}, {"SALIDA", &v.salida}, {"HED25", &v.hed25},
-      {"HED35", &v.hed35},       {"HED100", &v.hed100}, {"HEND25", &v.hend25}, {"HEND35", &v.hend35},
+      {"HED35", &v.hed35},           {"HED100", &v.hed100},   {"HEND25", &v.hend25}, {"HEND35", &v.hend35},
       {"OBSERVACI", &v.observaci}};
   for (const auto& [name, value] : texts) t.setText(name, *value);
 }
@@ -206,9 +207,8 @@ processing::DayRowOptions viewOptions(const std::string& code) {
   return o;
 }
 
-std::string FEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule,
-                        const std::string& hours, processing::DayRow& row, const processing::EvaluationData& data,
-                        bool* restDay) {
+std::string FEVALUACION(dbf::Date date, const std::string& code, const std::string& schedule, const std::string& hours,
+                        processing::DayRow& row, const processing::EvaluationData& data, bool* restDay) {
   return processing::FPEVALUACION(date, code, schedule, hours, row, data, viewOptions(storedCode(code)), restDay);
 }
 
@@ -260,11 +260,10 @@ const processing::DayRowTables& DailyView::tablesFor(const std::string& code, db
   const auto key = std::make_tuple(code, first, last);
   if (!l.tables || l.rostersOf != key) {
     l.tables.reset();
-    l.rosters = processing::readRosters(dbf::tableFile(l.work, "tareos"), "tareo", l.work / "itareos.ntx", {code},
-                                        first, last);
+    l.rosters =
+        processing::readRosters(dbf::tableFile(l.work, "tareos"), "tareo", l.work / "itareos.ntx", {code}, first, last);
     l.rostersOf = key;
-    l.tables =
-        std::make_unique<processing::DayRowTables>(l.persons, l.schedules, l.rosters, l.rosters, l.holidays);
+    l.tables = std::make_unique<processing::DayRowTables>(l.persons, l.schedules, l.rosters, l.rosters, l.holidays);
   }
   return *l.tables;
 }
@@ -301,8 +300,8 @@ std::vector<ControlViewDay> DailyView::buildControl(WorkCopy& copy, std::string_
   return rows;
 }
 
-void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date first, dbf::Date last,
-                         std::size_t total, const ViewProgress& progress, Marks marks) {
+void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date first, dbf::Date last, std::size_t total,
+                         const ViewProgress& progress, Marks marks) {
   const processing::DayRowTables& tables = tablesFor(code, first, last);
   built_ = std::make_unique<Built>();
   Built& b = *built_;
@@ -312,9 +311,9 @@ void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date firs
   static const std::vector<dbf::Field> fields = dbf::normalise(datastore::tableDef("asiste").fields);
   dbf::RecordBuffer rec(fields);
   const int fCodsoc = rec.fieldIndex("CODSOC"), fFecha = rec.fieldIndex("FECHA"), fHora = rec.fieldIndex("HORA"),
-            fTipo = rec.fieldIndex("TIPO"), fEstado = rec.fieldIndex("ESTADO"),
-            fCode = rec.fieldIndex("CODPERSONA"), fEmpresa = rec.fieldIndex("AEMPRESA"),
-            fGrupo = rec.fieldIndex("AGRUPO"), fControl = rec.fieldIndex("CONTROL"), fTareo = rec.fieldIndex("TAREO"),
+            fTipo = rec.fieldIndex("TIPO"), fEstado = rec.fieldIndex("ESTADO"), fCode = rec.fieldIndex("CODPERSONA"),
+            fEmpresa = rec.fieldIndex("AEMPRESA"), fGrupo = rec.fieldIndex("AGRUPO"),
+            fControl = rec.fieldIndex("CONTROL"), fTareo = rec.fieldIndex("TAREO"),
             fTipomarca = rec.fieldIndex("TIPOMARCA"), fOrden = rec.fieldIndex("TORDENAC");
   const std::size_t length = rec.view().stored().size();
   b.set.describe(fields, length, "tasiste");
@@ -344,8 +343,8 @@ void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date firs
   }
   std::copy(stored.begin(), stored.end(), b.set.makeRoom(b.rowOf.size()));
 
-  const processing::PersonContext person{tables, first, last, b.set,
-                                         std::span<const processing::Punch>(b.set.punches.data(), b.set.punches.size())};
+  const processing::PersonContext person{
+      tables, first, last, b.set, std::span<const processing::Punch>(b.set.punches.data(), b.set.punches.size())};
   b.numbered = processing::FIPROCASISTE(person, viewOptions(code));
 
   // Every row loses the order of the previous build; the punches that count
@@ -365,6 +364,7 @@ void DailyView::fprocesa(WorkCopy& copy, const std::string& code, dbf::Date firs
 
 // The shift-day rows of the numbering, as `bpasiste`.
 void DailyView::FPROCESARASISTENCIA() {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   const fs::path& temp = loaded_->temp;
   dbf::Table t = freshTable(temp / "bpasiste.dbf", datastore::tableDef("bpasiste").fields, "bpasiste");
   for (const processing::ShiftRow& r : built_->numbered.shiftRows) {
@@ -385,11 +385,13 @@ void DailyView::FPROCESARASISTENCIA() {
   t.createIndex(temp / "ibpasist.ntx", "dtos(bpasiste->fechain)+bpasiste->codperson");
 }
 
-std::vector<ViewDay> DailyView::FPERIODO(const std::string& code, dbf::Date first, dbf::Date last,
-                                         std::size_t total, const ViewProgress& progress) {
+std::vector<ViewDay> DailyView::FPERIODO(const std::string& code, dbf::Date first, dbf::Date last, std::size_t total,
+                                         const ViewProgress& progress) {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   const Built& b = *built_;
-  const processing::PersonContext person{*loaded_->tables, first, last, b.set,
-                                         std::span<const processing::Punch>(b.set.punches.data(), b.set.punches.size())};
+  const processing::PersonContext person{
+      *loaded_->tables, first, last, b.set,
+      std::span<const processing::Punch>(b.set.punches.data(), b.set.punches.size())};
   const std::vector<processing::DayRow> days = processing::fpreparafinal(person, b.numbered, viewOptions(code));
   std::vector<ViewDay> rows;
   rows.reserve(days.size());
@@ -411,6 +413,7 @@ std::string DailyView::restOf(std::string_view schedule) const {
 
 std::vector<ControlViewDay> DailyView::FMPERIODO(const std::string& code, dbf::Date first, dbf::Date last,
                                                  std::size_t total, const ViewProgress& progress) {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   const Loaded& l = *loaded_;
   const auto holiday = [&](dbf::Date d) { return l.holidays.contains(d); };
   // Days before the first shift-day, and a period without any, follow the
@@ -473,7 +476,8 @@ std::vector<ControlViewDay> DailyView::FMPERIODO(const std::string& code, dbf::D
   }
   // After the last shift-day the rest days are found below, by the last
   // schedule seen.
-  for (; cursor <= last; cursor = cursor.addDays(1)) add(bareControlDay(cursor, holiday(cursor) ? "FERIADO  " : "        "));
+  for (; cursor <= last; cursor = cursor.addDays(1))
+    add(bareControlDay(cursor, holiday(cursor) ? "FERIADO  " : "        "));
 
   // The day's words: a rest day of the schedule in force, a holiday, then
   // the status letter, each over what came before.

@@ -1,6 +1,7 @@
 #include "capture/workcopy.h"
 
 #include "datastore/schema.h"
+#include "dbf/file.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
 
@@ -471,6 +472,7 @@ std::vector<NoteRow> WorkCopy::changedNotes() const {
 }
 
 void WorkCopy::writeFiles(const fs::path& folder) const {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   fs::create_directories(folder);
   {
     dbf::Table::create(folder / "tasiste.dbf", datastore::tableDef("asiste").fields);

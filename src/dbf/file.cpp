@@ -19,6 +19,7 @@ namespace dbf {
 
 namespace {
 FileStepHook gStepHook;
+thread_local bool tNoWaits = false;
 
 void step(FileStep what, const std::filesystem::path& path) {
   if (gStepHook) gStepHook(what, path);
@@ -270,7 +271,11 @@ bool File::replacedOnDisk() const {
   return mine.st_ino != there.st_ino || mine.st_dev != there.st_dev;
 }
 
+NoDurabilityWaits::NoDurabilityWaits() : before_(tNoWaits) { tNoWaits = true; }
+NoDurabilityWaits::~NoDurabilityWaits() { tNoWaits = before_; }
+
 void File::sync() {
+  if (tNoWaits) return;
   step(FileStep::Sync, path_);
   if (::fdatasync(fd_) != 0) fail("guardar");
 }
@@ -369,6 +374,7 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 void syncFolder(const std::filesystem::path& dir) {
+  if (tNoWaits) return;
   step(FileStep::Sync, dir);
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

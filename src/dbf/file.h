@@ -84,6 +84,21 @@ std::string runMark();
 // name is taken, or the file was taken from under it before it was claimed.
 bool claimNewFile(const std::filesystem::path& path);
 
+// While one lives, this thread's file and folder syncs are skipped: the
+// work tables a station builds in its own temporary folder for a window,
+// and builds again at the next need, are worth no wait for the disk. The
+// working folder's tables are never written in such a scope.
+class NoDurabilityWaits {
+public:
+  NoDurabilityWaits();
+  ~NoDurabilityWaits();
+  NoDurabilityWaits(const NoDurabilityWaits&) = delete;
+  NoDurabilityWaits& operator=(const NoDurabilityWaits&) = delete;
+
+private:
+  bool before_;
+};
+
 // Replaces `to` by `from` in one step (rename), and makes the new name
 // durable in its folder unless told not to (several renames in one folder
 // then make their names durable together with syncFolder()).

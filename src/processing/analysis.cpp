@@ -5,6 +5,7 @@
 #include "datastore/timerules.h"
 #include "dbf/codepage.h"
 #include "dbf/error.h"
+#include "dbf/file.h"
 #include "dbf/paths.h"
 #include "dbf/table.h"
 #include "dbf/text.h"
@@ -169,6 +170,7 @@ dbf::Table freshTable(const fs::path& file, const std::vector<dbf::FieldDef>& fi
 // The selected punches with their numbering, as `rasiste`.
 void writeSelectedPunches(const fs::path& temp, const PunchSet& set, const NumberedPunches& numbered, dbf::Date first,
                           dbf::Date last) {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   const auto& def = datastore::tableDef("asiste");
   dbf::Table t = freshTable(temp / "rasiste.dbf", def.fields, "asiste");
   const std::vector<dbf::Field>& target = t.fields();
@@ -192,6 +194,7 @@ void writeSelectedPunches(const fs::path& temp, const PunchSet& set, const Numbe
 // The shift-day rows, as `bpasiste`.
 void writeShiftRows(const fs::path& temp, const NumberedPunches& numbered, const std::string& company,
                     const std::string& group) {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   const auto& def = datastore::tableDef("bpasiste");
   dbf::Table t = freshTable(temp / "bpasiste.dbf", def.fields, "bpasiste");
   for (const ShiftRow& r : numbered.shiftRows) {
@@ -231,6 +234,7 @@ std::vector<dbf::FieldDef> reportFields(AnalysisKind kind) {
 }
 
 void writeReportRows(const fs::path& temp, const Analysis& a) {
+  const dbf::NoDurabilityWaits scratch; // the station's own work table
   dbf::Table t = freshTable(temp / "bpreport.dbf", reportFields(a.kind), "reporte");
   for (const ReportRow& r : a.rows) {
     t.append();
@@ -511,9 +515,8 @@ Analysis analysePeriod(const fs::path& work, const fs::path& temp, const Analysi
   persons.emplace(code, Person{trimmed(a.person.dni), leftChars(trimmed(a.person.name), 30), option, ownSchedule});
   const Schedules schedules = readSchedules(work);
   if (const auto own = schedules.find(ownSchedule); own != schedules.end()) a.person.restDays = own->second.rest;
-  const Rosters rosters =
-      readRosters(dbf::tableFile(work, "tareos"), "tareo", work / "itareos.ntx", {code}, request.first.addDays(-1),
-                  request.last.addDays(1));
+  const Rosters rosters = readRosters(dbf::tableFile(work, "tareos"), "tareo", work / "itareos.ntx", {code},
+                                      request.first.addDays(-1), request.last.addDays(1));
   const datastore::HolidayCache holidays(work);
   const DayRowTables tables(persons, schedules, rosters, rosters, holidays);
 
@@ -521,12 +524,12 @@ Analysis analysePeriod(const fs::path& work, const fs::path& temp, const Analysi
   const std::string type(1, request.kind == AnalysisKind::Marks ? 'M' : ' ');
   // With the day before and the day after, for the nights that cross into
   // the period or out of it.
-  const PunchSet set = readPersonPunches(
-      work, code, request.first.addDays(-1), request.last.addDays(1),
-      [&type](const dbf::RecordView& r, const PunchColumns& c) {
-        const std::string_view mark = c.tipomarca < 0 ? std::string_view(" ") : r.field(c.tipomarca);
-        return mark == type;
-      });
+  const PunchSet set = readPersonPunches(work, code, request.first.addDays(-1), request.last.addDays(1),
+                                         [&type](const dbf::RecordView& r, const PunchColumns& c) {
+                                           const std::string_view mark =
+                                               c.tipomarca < 0 ? std::string_view(" ") : r.field(c.tipomarca);
+                                           return mark == type;
+                                         });
   if (progress) progress(0);
   const PersonContext context{tables, request.first, request.last, set,
                               std::span<const Punch>(set.punches.data(), set.punches.size())};
