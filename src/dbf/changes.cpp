@@ -216,17 +216,8 @@ fs::path canonicalOf(const fs::path& p) { return resolved(p.parent_path(), p.fil
 // it, holds it.
 File takeList(const fs::path& list, const fs::path& table) {
   File f;
-  try {
-    f = File(list, File::Mode::ReadWrite);
-  } catch (const Error& e) {
-    if (e.kind() == ErrorKind::NotFound) return {};
-    throw;
-  }
-  if (!f.tryLock(kListLock, true) || f.replacedOnDisk()) {
-    std::error_code ec;
-    if (!fs::exists(list, ec)) return {};
+  if (takeHeldFile(list, kListLock, f) == HeldFile::Held)
     throw Error(ErrorKind::InUse, table.string(), "La tabla " + table.string() + " esta en uso");
-  }
   return f;
 }
 

@@ -271,6 +271,24 @@ bool File::replacedOnDisk() const {
   return mine.st_ino != there.st_ino || mine.st_dev != there.st_dev;
 }
 
+HeldFile takeHeldFile(const std::filesystem::path& path, std::uint64_t lockByte, File& file) {
+  File f;
+  try {
+    f = File(path, File::Mode::ReadWrite);
+  } catch (const Error& e) {
+    if (e.kind() == ErrorKind::NotFound) return HeldFile::Missing;
+    throw;
+  }
+  // Refused, or removed or replaced by a new run's between the open and the
+  // lock: whoever holds the file at that name now, if any, is at work.
+  if (!f.tryLock(lockByte, true) || f.replacedOnDisk()) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) ? HeldFile::Held : HeldFile::Missing;
+  }
+  file = std::move(f);
+  return HeldFile::Ours;
+}
+
 NoDurabilityWaits::NoDurabilityWaits() : before_(tNoWaits) { tNoWaits = true; }
 NoDurabilityWaits::~NoDurabilityWaits() { tNoWaits = before_; }
 

@@ -63,6 +63,13 @@ private:
   std::filesystem::path path_;
 };
 
+// A small file a run holds locked on one byte for as long as it uses it
+// (a placing list, a change list), taken for this process: `Ours` with
+// `file` open and locked; `Held` when another run, on whatever station,
+// holds it; `Missing` when there is none (or it went while it was taken).
+enum class HeldFile { Missing, Held, Ours };
+HeldFile takeHeldFile(const std::filesystem::path& path, std::uint64_t lockByte, File& file);
+
 // A name beside `target` for a file being built until it is complete, unique
 // to this process and call: `<target>.<runMark()>-<n>.tmp`, made as an
 // empty file claimed for this process (claimNewFile).

@@ -96,25 +96,8 @@ File writePlacingList(const fs::path& folder, const std::vector<std::pair<fs::pa
 // otherwise. `live` tells which: true when another run (or another
 // station finishing a stopped one) holds it.
 File takeList(const fs::path& folder, bool& live) {
-  live = false;
-  const fs::path list = folder / kPlacingList;
   File f;
-  try {
-    f = File(list, File::Mode::ReadWrite);
-  } catch (const Error& e) {
-    if (e.kind() == ErrorKind::NotFound) return {};
-    throw;
-  }
-  if (!f.tryLock(kPlacingLock, true)) {
-    live = true;
-    return {};
-  }
-  // Removed, or replaced by a new run's, between the open and the lock:
-  // the list at that name is not the one locked.
-  if (f.replacedOnDisk()) {
-    live = fs::exists(list);
-    return {};
-  }
+  live = takeHeldFile(folder / kPlacingList, kPlacingLock, f) == HeldFile::Held;
   return f;
 }
 

@@ -10,11 +10,19 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace punchtables {
+
+// A file's bytes, read whole.
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 inline const std::vector<dbf::FieldDef> kPunch = {{"codpersona", 'C', 8, 0}, {"hora", 'C', 8, 0}};
 inline constexpr const char* kKey = "asiste->codpersona+asiste->hora";

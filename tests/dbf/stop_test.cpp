@@ -23,20 +23,13 @@
 
 namespace fs = std::filesystem;
 using dbf::FileStep;
-using testsupport::stoppedBefore;
 using dbf::StagedTable;
 using dbf::Table;
+using testsupport::stoppedBefore;
 using testsupport::TempDir;
 using namespace punchtables;
 
-namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(StoppedPlacing, EveryStopLeavesTheOldTablesOrTheNewOnesWithTrueIndexes) {
   struct Case {
