@@ -1,3 +1,5 @@
+#include "registered_windows_fixture.h"
+
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "organisation/windows/foredicionpersonal.h"
@@ -146,40 +148,19 @@ void checkKeys(const QWidget& window) {
   }
 }
 
-class WindowKeys : public testsupport::ScriptedTest {
+class WindowKeys : public RegisteredWindowsTest {
 protected:
-  testsupport::WorkFolder place_;
-
   void SetUp() override {
-    const std::filesystem::path& folder = place_.path();
-    shell::createShippedOperators(folder, platform::Settings().cipherKey().toStdString(), "clave");
-    shell::createShippedClockSettings(folder);
-    datastore::registerStandardIndexes();
-    datastore::createMissingTables(folder);
-    // A person and a schedule, so that no window opens an editor for a
-    // first one as it does on an empty file.
-    {
-      dbf::Table personal = dbf::Table::open(folder / "personal", dbf::exclusive());
-      personal.append();
-      personal.setText("CODPERSON", "00000001");
-      personal.setText("NOMPERSON", "PRUEBA");
-    }
-    {
-      dbf::Table horario = dbf::Table::open(folder / "horario", dbf::exclusive());
-      schedules::Schedule day;
-      day.code = "D1";
-      day.general = {"08:00", "13:00", "14:00", "17:00"};
-      day.week.fill(day.general);
-      horario.append();
-      schedules::writeSchedule(horario, day, true);
-    }
-    program::registerProgramWindows();
-    shell::session().COPERADOR = "ADMIN";
-    shell::session().CDIRL = folder.string();
-  }
-  void TearDown() override {
-    for (const std::string& name : shell::registeredWindows()) shell::unregisterWindow(name);
-    ScriptedTest::TearDown();
+    RegisteredWindowsTest::SetUp();
+    // And a schedule, so that no window opens an editor for a first one as
+    // it does on an empty file.
+    dbf::Table horario = dbf::Table::open(place_.path() / "horario", dbf::exclusive());
+    schedules::Schedule day;
+    day.code = "D1";
+    day.general = {"08:00", "13:00", "14:00", "17:00"};
+    day.week.fill(day.general);
+    horario.append();
+    schedules::writeSchedule(horario, day, true);
   }
 
   // Every window the menu opens by name, and those other windows open that

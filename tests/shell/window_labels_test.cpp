@@ -1,3 +1,5 @@
+#include "registered_windows_fixture.h"
+
 #include "datastore/schema.h"
 #include "dbf/table.h"
 #include "platform/settings.h"
@@ -120,33 +122,7 @@ std::unique_ptr<QWidget> openWindow(const std::string& name) {
   return shell::opener(name)(nullptr);
 }
 
-class WindowLabels : public testsupport::ScriptedTest, public ::testing::WithParamInterface<WindowCase> {
-protected:
-  testsupport::WorkFolder place_;
-
-  void SetUp() override {
-    const std::filesystem::path& folder = place_.path();
-    shell::createShippedOperators(folder, platform::Settings().cipherKey().toStdString(), "clave");
-    shell::createShippedClockSettings(folder);
-    datastore::registerStandardIndexes();
-    datastore::createMissingTables(folder);
-    // One person, so that the personnel window does not open its editor
-    // for a first person as it does on an empty file.
-    {
-      dbf::Table personal = dbf::Table::open(folder / "personal", dbf::exclusive());
-      personal.append();
-      personal.setText("CODPERSON", "00000001");
-      personal.setText("NOMPERSON", "PRUEBA");
-    }
-    program::registerProgramWindows();
-    shell::session().COPERADOR = "ADMIN";
-    shell::session().CDIRL = folder.string();
-  }
-  void TearDown() override {
-    for (const std::string& name : shell::registeredWindows()) shell::unregisterWindow(name);
-    ScriptedTest::TearDown();
-  }
-};
+class WindowLabels : public RegisteredWindowsTest, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(WindowLabels, EveryLabelBesideAnInputNamesItAndEveryFilterIsNamed) {
   const WindowCase& c = GetParam();
@@ -177,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowLabels,
                                            WindowCase{"TConGeneral", 1, false}, WindowCase{"Ttareos", 2, true},
                                            WindowCase{"Ehorarios", 12, false}, WindowCase{"TOperadores", 5, false},
                                            WindowCase{"Tingreso", 2, false}, WindowCase{"Timportarreloji", 0, true},
-                                           WindowCase{"TChequeousuarios", 0, true}, WindowCase{"TSincRelojPc", 5, false},
-                                           WindowCase{"TPERSONAL", 7, true}, WindowCase{"TMonitoreo", 0, true},
-                                           WindowCase{"TAlarma", 0, false}, WindowCase{"TListmarcas", 0, true},
-                                           WindowCase{"Tfaltas", 4, true}, WindowCase{"Tprocesoespecial", 4, true}),
+                                           WindowCase{"TChequeousuarios", 0, true},
+                                           WindowCase{"TSincRelojPc", 5, false}, WindowCase{"TPERSONAL", 7, true},
+                                           WindowCase{"TMonitoreo", 0, true}, WindowCase{"TAlarma", 0, false},
+                                           WindowCase{"TListmarcas", 0, true}, WindowCase{"Tfaltas", 4, true},
+                                           WindowCase{"Tprocesoespecial", 4, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
